@@ -1,0 +1,36 @@
+// Process-wide values read across the editor.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace hd {
+
+// Screen logical DPI / 96; widgets pick their smaller font sizes when it is exactly 1.0.
+extern double dpi_factor;
+
+extern const QString app_version;          // "1.0.1"
+extern QString reported_update_version;    // "1.0.0", set again by the update check
+extern const QString product_folder_name;  // "HaloDraft"
+extern const QString update_product_id;    // "Uu419"
+extern const QString companion_address;    // "127.0.0.1"
+
+// Application directory + "/"; every picture is a file under it named "Images/...".
+extern QString resource_base;
+
+extern QString settings_folder;
+extern QString controller_settings_path;  // settings folder + "/BoxInformatin.ini"
+extern QString undo_settings_path;        // settings folder + "/Undolist.ini"
+
+constexpr bool update_check_enabled = true;
+
+// Transfer buffer of the keyboard reports.
+extern std::uint8_t *const keyboard_buffer;
+constexpr int kKeyboardBufferSize = 168;
+
+// Picks the smaller of two font sizes when dpi_factor is exactly 1.0.
+inline int font_size(int small_size, int large_size) { return dpi_factor == 1.0 ? small_size : large_size; }
+
+inline QString image_path(const QString &name) { return resource_base + name; }
+
+}  // namespace hd

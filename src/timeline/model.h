@@ -1,0 +1,122 @@
+// The timeline's process-wide data: block tables, per-LED block colors and the
+// row records. Widget-free; the GUI, the frame thread, the device writers and
+// the storage thread all read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+namespace hd {
+
+constexpr int kMaxRows = 80;          // 16 boxes x 5 ports
+constexpr int kTableSlots = 4000;     // second dimension of the block tables (storage only)
+constexpr int kBlockSlots = 1000;     // usable block indices are 1 .. 999
+constexpr int kMaxBlocksPerRow = kBlockSlots - 1;
+constexpr int kBoxes = 20;            // box indices of the writers (16 boxes, keyboard at 16)
+constexpr int kPorts = 5;
+constexpr int kMaxLeds = 180;         // per-block color capacity
+constexpr int kTimelineFrames = 1000; // 40 s at 25 frames/s
+constexpr int kOrigin = 5;            // x of time 0
+constexpr int kRowHeight = 25;
+constexpr int kCustomColors = 40;
+
+// The one guard of the timeline data.
+//
+// It protects: the block tables (block_x1, block_x2, block_motion, block_count,
+// device_row_count), the per-LED block colors and the row records of the
+// project model. Editors on the GUI thread take it exclusively around every
+// change; the frame thread takes it shared for one frame's scan, each device
+// writer takes it shared while it copies one block's colors and edges.
+// Nobody holds it across a USB transfer or a signal emission.
+extern std::shared_mutex timeline_guard;
+
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
+
+// Block tables. Positions are timeline pixels at the current zoom, origin
+// included; x1 == 0 marks an empty slot. Index 0 is never used.
+struct BlockTables {
+    int block_x1[kMaxRows][kTableSlots];
+    int block_x2[kMaxRows][kTableSlots];
+    std::uint8_t block_motion[kMaxRows][kTableSlots];
+    int block_count[kMaxRows];  // 1 + committed blocks of the row
+    int device_row_count;
+
+    void reset();  // empty timeline: every block_count 1, all slots 0
+};
+
+BlockTables &tables();
+
+// One block's colors: an unwritten LED reads 0.
+struct BlockColors {
+    std::uint8_t r[kMaxLeds];
+    std::uint8_t g[kMaxLeds];
+    std::uint8_t b[kMaxLeds];
+};
+
+// Row record of the project model.
+struct RowRecord {
+    int box = 0;
+    int port = 0;
+    int kind = 0;      // controller kind
+    int type = 0;      // device type code
+    std::string text;  // table name in project files
+    int led_count = 0;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The project model. Block colors are keyed by (box, port, block) and are
+// allocated only for blocks that were written, so an empty project costs
+// next to nothing and a full one grows with its blocks.
+class ProjectModel {
+public:
+    ProjectModel();
+    ~ProjectModel();
+    ProjectModel(const ProjectModel &) = delete;
+    ProjectModel &operator=(const ProjectModel &) = delete;
+
+    // All color calls expect the caller to hold timeline_guard (exclusive for
+    // writes, shared for reads). Out-of-range arguments are ignored / read 0.
+    void set_led(int box, int port, int block, int led, int r, int g, int b);
+    Rgb led(int box, int port, int block, int led) const;
+    const BlockColors *block_colors(int box, int port, int block) const;
+    // Copies block a's colors to a+1 and moves a+1 .. b-1 up one place.
+    void shift_up(int box, int port, int a, int b);
+    // Moves a+1 .. b down one place; block a's colors are dropped.
+    void shift_down(int box, int port, int a, int b);
+    void clear_colors();
+    std::size_t allocated_blocks() const;
+
+    RowRecord rows[kMaxRows];
+    int port_row[kBoxes][kPorts];  // row of each (box, port), -1 when none
+    Rgb custom_colors[kCustomColors];
+    int zoom = 1;
+
+    void reset_rows();
+
+private:
+    BlockColors *&slot(int box, int port, int block);
+    BlockColors *slot(int box, int port, int block) const;
+    std::unique_ptr<BlockColors *[]> colors_;  // kBoxes * kPorts * kBlockSlots pointers
+};
+
+ProjectModel &model();
+
+// Convenience geometry of the timeline.
+inline int frame_px(int zoom) { return 2 * zoom; }
+inline int timeline_end(int zoom) { return 2000 * zoom + kOrigin; }
+
+// Snap x to the frame grid; ties go to the lower point.
+int snap_to_frame(int x, int zoom);
+
+// Duration text of a block w pixels wide: w*0.02/z seconds, 'g' 6 digits, "s".
+std::string duration_text(int width, int zoom);
+
+}  // namespace hd

@@ -1,0 +1,65 @@
+// The timeline widget: one row per device, a ColorBlock per block, the red
+// playhead. It is a thin view over TimelineEditor, which holds the rules.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include "timeline/editor.h"
+#include "timeline/palette_draw_rect.h"
+
+namespace hd {
+
+class ColorBlock;
+
+class TimeBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimeBar(QWidget *parent = nullptr);
+    ~TimeBar() override;
+
+    TimelineEditor &editor() { return editor_; }
+    const TimelineEditor &editor() const { return editor_; }
+
+    ColorBlock *block_widget(int row, int index) const;
+    QLabel *motion_marker(int row, int index) const;
+    QLabel *playhead() const { return playhead_; }
+    QLabel *white_line() const { return white_line_; }
+    QLabel *duration_label() const { return duration_label_; }
+    Palette_draw_rect *rubber_band() const { return rubber_band_; }
+    int timeline_width() const { return line_width_; }
+
+public slots:
+    // Zoom change from the ruler: direction 1 = in, 0 = out.
+    void change_block_size(int direction, int zoom);
+    // Re-creates row r's blocks after a project was loaded into the tables.
+    void openproject(int row);
+    void pushsave();
+
+signals:
+    void send_id(int block, int row);
+    void chnage_bar(int row);
+    void send_white_line_pos(int x);
+    void save_edit_map(int block, int row);
+    void send_rgb(int r, int g, int b, int led, int row);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void sync_row(int row);
+    void place_playhead(int x);
+
+    TimelineEditor editor_;
+    ColorBlock *blocks_[kMaxRows][kBlockSlots] = {};
+    QLabel *markers_[kMaxRows][kBlockSlots] = {};
+    int high_water_[kMaxRows] = {};  // highest slot that may own a widget
+    QLabel *playhead_ = nullptr;
+    QLabel *white_line_ = nullptr;
+    QLabel *duration_label_ = nullptr;
+    QWidget *overlay_ = nullptr;
+    Palette_draw_rect *rubber_band_ = nullptr;
+    int line_width_ = 64800;
+};
+
+}  // namespace hd

@@ -1,0 +1,23 @@
+// "Do you want to save this project?" with Yes (1), No (2) and Cancel (3).
+#pragma once
+
+#include <QDialog>
+
+namespace hd {
+
+class messagecloseapp : public QDialog {
+    Q_OBJECT
+public:
+    explicit messagecloseapp(QWidget *parent = nullptr);
+
+signals:
+    void send_btn_message(int code);
+
+public slots:
+    void select_btn();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+}  // namespace hd

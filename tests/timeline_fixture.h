@@ -1,0 +1,33 @@
+// Puts blocks into the process-wide tables by hand, as a loaded project would.
+#pragma once
+
+#include <initializer_list>
+#include <utility>
+
+#include "timeline/editor.h"
+#include "timeline/model.h"
+
+namespace hd::test {
+
+// Fresh tables with `rows` rows in use and every editor flag reset.
+inline void reset_timeline(TimelineEditor &ed, int rows)
+{
+    tables().reset();
+    tables().device_row_count = rows;
+    ed.reset();
+}
+
+// Committed blocks [x1, x2) in row r, in order, starting at index 1.
+inline void put_blocks(int r, std::initializer_list<std::pair<int, int>> blocks)
+{
+    BlockTables &t = tables();
+    int i = 1;
+    for (auto [x1, x2] : blocks) {
+        t.block_x1[r][i] = x1;
+        t.block_x2[r][i] = x2;
+        ++i;
+    }
+    t.block_count[r] = i;
+}
+
+}  // namespace hd::test
