@@ -14,6 +14,7 @@ QString resource_base;
 QString settings_folder;
 QString controller_settings_path;
 QString undo_settings_path;
+std::uint8_t led_editor_open = 0;
 std::uint8_t *const keyboard_buffer = new std::uint8_t[kKeyboardBufferSize]();
 
 namespace {

@@ -24,6 +24,9 @@ extern QString undo_settings_path;        // settings folder + "/Undolist.ini"
 
 constexpr bool update_check_enabled = true;
 
+// Set while a device view is enlarged for LED editing (GUI thread only).
+extern std::uint8_t led_editor_open;
+
 // Transfer buffer of the keyboard reports.
 extern std::uint8_t *const keyboard_buffer;
 constexpr int kKeyboardBufferSize = 168;
