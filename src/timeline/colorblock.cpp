@@ -1,17 +1,19 @@
 #include "timeline/colorblock.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "timeline/block_look.h"
+#include "timeline/editor.h"
 #include "timeline/model.h"
 
 namespace hd {
 
-ColorBlock::ColorBlock(QWidget *parent, int row, int index, int type, int zoom)
-    : QWidget(parent), row_(row), index_(index), type_(type), zoom_(zoom)
+ColorBlock::ColorBlock(QWidget *parent, TimelineEditor *editor, int row, int index, int type, int zoom)
+    : QWidget(parent), editor_(editor), row_(row), index_(index), type_(type), zoom_(zoom)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(true);  // hover shows the duration without a button
 }
 
 void ColorBlock::set_type(int type)
@@ -51,6 +53,76 @@ void ColorBlock::paintEvent(QPaintEvent *)
     p.setPen(QPen(selected_ ? QColor(255, 255, 255) : QColor(80, 80, 80), 1));
     p.setBrush(grad);
     p.drawRect(1, 1, width() - 2, 20);
+}
+
+void ColorBlock::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    press_pos_ = mapToParent(e->pos());
+    widget_at_press_ = pos();
+    slide_x_ = x();
+    sliding_ = selection_drag_ = resize_started_ = resized_ = false;
+    body_hit_ = on_body(e->pos().x(), width());
+    grip_hit_ = !body_hit_;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl) {
+        emit block_true(index_, row_);
+    } else if (body_hit_) {
+        set_selected(true);
+        emit block_true(index_, row_);
+        selection_drag_ = true;
+        emit send_selection_move(press_pos_, row_);
+    } else {
+        emit block_true(index_, row_);
+    }
+}
+
+void ColorBlock::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!(e->buttons() & Qt::LeftButton)) {
+        const bool grip = !on_body(e->pos().x(), width());
+        setCursor(grip && selected_ && width() >= 3 ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        if (!grip)
+            emit send_block_time(row_, index_);
+        return;
+    }
+    const QPoint at = mapToParent(e->pos());
+    if (grip_hit_) {
+        if (!resize_started_) {
+            resize_started_ = true;
+            emit send_change_width();
+        }
+        const int w = editor_->resize_step(row_, index_, e->pos().x());
+        resized_ = true;
+        emit send_block_width(w);
+        return;
+    }
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool in_row = at.y() >= kRowHeight * row_ && at.y() < kRowHeight * (row_ + 1);
+    if (ctrl && selected_ && in_row && !selection_drag_) {
+        slide_x_ = editor_->slide_target(row_, index_, widget_at_press_.x() + at.x() - press_pos_.x());
+        sliding_ = true;
+        move(slide_x_, y());
+        emit line_move(slide_x_);
+        return;
+    }
+    if (selection_drag_)
+        emit send_framseletctionpos(at, 0);
+}
+
+void ColorBlock::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (sliding_)
+        editor_->release_block(row_, index_, slide_x_, width(), false);
+    else if (resized_)
+        editor_->release_block(row_, index_, x(), width(), true);
+    else if (selection_drag_)
+        emit send_framseletctionpos(mapToParent(e->pos()), 1);
+    sliding_ = selection_drag_ = resize_started_ = resized_ = false;
+    grip_hit_ = body_hit_ = false;
 }
 
 }  // namespace hd

@@ -14,6 +14,8 @@ TimelineEditor::TimelineEditor(QObject *parent) : QObject(parent)
     std::memset(row_first, 1, sizeof row_first);
     std::memset(row_pending, 1, sizeof row_pending);
     std::memset(block_selected, 0, sizeof block_selected);
+    std::memset(marker_width, 5, sizeof marker_width);
+    std::memset(route_known, 0, sizeof route_known);
     for (auto &r : row_device)
         r[0] = r[1] = r[2] = -1;
 }
@@ -39,7 +41,10 @@ void TimelineEditor::reset()
     std::memset(row_first, 1, sizeof row_first);
     std::memset(row_pending, 1, sizeof row_pending);
     std::memset(block_selected, 0, sizeof block_selected);
+    std::memset(marker_width, 5, sizeof marker_width);
     block_edit_active = 0;
+    ctrl_held = false;
+    last_block = last_row = -1;
     for (int r = 0; r < kMaxRows; ++r)
         emit row_changed(r);
     move_playhead(kOrigin);
@@ -192,8 +197,10 @@ void TimelineEditor::rebuild_row(int r)
     emit send_row_route(r, rec.box, rec.port, rec.kind);
     for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i) {
         block_selected[r][i] = 0;
-        if (t.block_motion[r][i])
+        if (t.block_motion[r][i]) {
             qDebug() << "color_mode()";
+            marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
+        }
     }
     row_pending[r] = 0;
     emit row_changed(r);
@@ -304,6 +311,400 @@ QString TimelineEditor::check_consistency() const
                 return QString("row %1: slot %2 beyond the row is used").arg(r).arg(i);
     }
     return {};
+}
+
+}  // namespace hd
+
+namespace hd {
+
+namespace {
+void set_edges(int row, int index, int x1, int x2)
+{
+    WriteLock lock(timeline_guard);
+    tables().block_x1[row][index] = x1;
+    tables().block_x2[row][index] = x2;
+}
+}  // namespace
+
+int TimelineEditor::clipboard_gap(int entry) const
+{
+    if (entry < 0 || entry >= int(clipboard_gaps.size()))
+        return 0;
+    return std::max(0, clipboard_gaps[std::size_t(entry)]);
+}
+
+bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
+{
+    Q_UNUSED(type)
+    if (frameselection_mode)
+        return false;
+    const int row = current_row;
+    BlockTables &t = tables();
+    locate(playhead_x);
+    const int n = t.block_count[row];
+    const bool pending_empty = !pending_holds_block(row);
+    const bool inserting = isnew == 1 || isnew == 2;
+    const bool creating = pending_empty || (inserting && t.block_x1[row][insert_index] == 0);
+    if (!block_edit_active && !pasting && !restoring && !selection_dragging && !generating && creating)
+        emit send_save_undo_list();
+
+    has_content = 1;
+    if (!block_edit_active)
+        current_block = n;
+    emit send_id(current_block, current_row);
+
+    const int width = block_length * 2 * zoom;
+    bool done = false;
+    if (!inserting && !block_edit_active) {
+        // Append at the pending slot; later LEDs only recolor it.
+        if (pending_empty) {
+            if (!create_block(row, n, playhead_x, width, true))
+                return false;
+            row_first[row] = 0;
+        }
+        emit block_repaint(row, n);
+        done = true;
+    } else if (block_edit_active) {
+        if (!pending_empty && !inserting) {
+            emit block_repaint(row, n);
+            done = true;
+        } else if (pending_empty) {
+            // Recolor every selected block of the row, in the model too, so
+            // what is shown is what plays and what is saved.
+            const RowRecord &rec = model().rows[row];
+            {
+                WriteLock lock(timeline_guard);
+                for (int i = 1; i < n && i < kBlockSlots; ++i)
+                    if (block_selected[row][i])
+                        model().set_led(rec.box, rec.port, i, led, r, g, b);
+            }
+            for (int i = 1; i < n && i < kBlockSlots; ++i)
+                if (block_selected[row][i])
+                    emit block_repaint(row, i);
+            done = true;
+        }
+    }
+
+    if (!done) {
+        // Insert at insert_index.
+        const int ti = insert_index;
+        if (needs_shift) {
+            // Opening a slot moves the last block into the pending slot.
+            if (!can_create_block(row) || playhead_x >= timeline_end(zoom))
+                return false;
+        }
+        const bool slot_empty_after = needs_shift || t.block_x1[row][ti] == 0;
+        int w = width;
+        int push = 0;
+        if (slot_empty_after && !restoring) {
+            // The block that follows the new one, and the end of the row.
+            const int next_x1 = needs_shift ? t.block_x1[row][ti] : t.block_x1[row][ti + 1];
+            int last_x2 = 0;
+            for (int i = ti; i <= n && i < kTableSlots; ++i)
+                last_x2 = std::max(last_x2, t.block_x2[row][i]);
+            const int gap = clipboard_gap(ti);
+            if (next_x1 != 0 && playhead_x + gap + w > next_x1) {
+                push = playhead_x + w - next_x1 + (gap >= 1 ? gap : 0);
+                const int overflow = last_x2 + push - timeline_end(zoom);
+                if (overflow > 0) {
+                    // Pushed blocks must stay on the timeline: the new block gives way.
+                    w -= overflow;
+                    push -= overflow;
+                }
+            }
+            if (w < 1 || playhead_x + w > timeline_end(zoom))
+                return false;
+        }
+        if (needs_shift) {
+            const RowRecord &rec = model().rows[row];
+            {
+                WriteLock lock(timeline_guard);
+                for (int i = n; i > ti; --i) {
+                    t.block_x1[row][i] = t.block_x1[row][i - 1];
+                    t.block_x2[row][i] = t.block_x2[row][i - 1];
+                    t.block_motion[row][i] = t.block_motion[row][i - 1];
+                }
+                t.block_x1[row][ti] = t.block_x2[row][ti] = 0;
+                t.block_motion[row][ti] = 0;
+                model().shift_up(rec.box, rec.port, ti, n);
+            }
+            for (int i = std::min(n, kBlockSlots - 1); i > ti; --i) {
+                block_selected[row][i] = block_selected[row][i - 1];
+                marker_width[row][i] = marker_width[row][i - 1];
+            }
+            block_selected[row][ti] = 0;
+            needs_shift = 0;
+        }
+        if (t.block_x1[row][ti] == 0) {
+            if (push > 0) {
+                WriteLock lock(timeline_guard);
+                for (int i = n; i > ti; --i) {
+                    if (t.block_x1[row][i] == 0)
+                        continue;
+                    t.block_x1[row][i] += push;
+                    t.block_x2[row][i] += push;
+                }
+            }
+            if (!create_block(row, ti, playhead_x, w, true))
+                return false;
+            row_first[row] = 0;
+        }
+        emit block_repaint(row, ti);
+        current_block = ti;
+        emit send_id(ti, current_row);
+    }
+    unsaved_block = 1;
+    emit row_changed(row);
+    return true;
+}
+
+void TimelineEditor::save_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind)
+{
+    if (row < 0 || row >= kMaxRows || box < 0 || box >= kBoxes || port < 0 || port >= kPorts)
+        return;
+    bool new_route = false;
+    {
+        WriteLock lock(timeline_guard);
+        model().set_led(box, port, block, led, r, g, b);
+        RowRecord &rec = model().rows[row];
+        rec.box = box;
+        rec.port = port;
+        if (!route_known[row]) {
+            rec.kind = kind;
+            model().port_row[box][port] = row;
+            new_route = true;
+        }
+    }
+    row_device[row][1] = box;
+    row_device[row][2] = port;
+    if (new_route) {
+        route_known[row] = 1;
+        emit send_row_route(row, box, port, kind);
+    }
+    emit block_repaint(row, block);
+}
+
+void TimelineEditor::edit_block(int index, int row)
+{
+    if (row < 0 || row >= kMaxRows || index < 1 || index >= kBlockSlots)
+        return;
+    const int prev_block = last_block;
+    const int prev_row = last_row;
+    if (!frameselection_mode) {
+        if (block_exists(prev_row, prev_block)) {
+            for (int i = 0; i < kBlockSlots; ++i)
+                block_selected[prev_row][i] = 0;
+            commit(prev_row);
+        }
+    } else if (ctrl_held) {
+        block_selected[row][index] ^= 1;
+    } else {
+        if (prev_row >= 0) {
+            for (int i = 0; i < kBlockSlots; ++i)
+                block_selected[prev_row][i] = 0;
+            commit(prev_row);
+        }
+        frameselection_mode = 0;
+    }
+    current_row = row;
+    emit send_undo_row(row);
+    current_block = index;
+    block_edit_active = 1;
+    unsaved_block = 1;
+    if (!pending_holds_block(row) && !frameselection_mode) {
+        block_selected[row][index] = 1;
+        const RowRecord &rec = model().rows[row];
+        Rgb colors[113];
+        {
+            ReadLock lock(timeline_guard);
+            for (int k = 0; k < 113; ++k)
+                colors[k] = model().led(rec.box, rec.port, index, k);
+        }
+        for (int k = 0; k < 113; ++k)
+            emit send_rgb(colors[k].r, colors[k].g, colors[k].b, k, row);
+    }
+    last_block = index;
+    last_row = row;
+    emit selection_changed();
+    emit chnage_bar(row);
+    emit row_changed(row);
+}
+
+bool TimelineEditor::band_press_allowed(int x, int y) const
+{
+    return x > kOrigin && x < 2000 * zoom && y > 0 && y < 480;
+}
+
+QRect TimelineEditor::clamp_band(int x0, int y0, int x1, int y1) const
+{
+    auto cx = [this](int x) { return std::clamp(x, kOrigin, 2000 * zoom); };
+    auto cy = [](int y) { return std::clamp(y, 0, 2000); };
+    return QRect(QPoint(cx(x0), cy(y0)), QPoint(cx(x1), cy(y1))).normalized();
+}
+
+int TimelineEditor::select_band(int x0, int y0, int x1, int y1)
+{
+    Q_UNUSED(y1)
+    const int row = current_row;
+    const BlockTables &t = tables();
+    const int last = pending_holds_block(row) ? t.block_count[row] : t.block_count[row] - 1;
+    int selected = 0;
+    for (int i = 1; i < kBlockSlots; ++i)
+        block_selected[row][i] = 0;
+    const bool below = kRowHeight * row + 1 + 25 > y0;
+    for (int i = 1; i <= last && i < kBlockSlots && below; ++i) {
+        const int bx1 = t.block_x1[row][i], bx2 = t.block_x2[row][i];
+        const bool hit = x1 < x0 ? (x1 < bx2 && bx2 < x0) : (x0 < bx1 && bx1 < x1);
+        if (hit) {
+            block_selected[row][i] = 1;
+            ++selected;
+        }
+    }
+    if (selected) {
+        frameselection_mode = 1;
+        block_edit_active = 1;
+    }
+    emit selection_changed();
+    return selected;
+}
+
+int TimelineEditor::slide_target(int row, int index, int proposed_x1) const
+{
+    const BlockTables &t = tables();
+    const int w = t.block_x2[row][index] - t.block_x1[row][index];
+    int x = std::max(proposed_x1, kOrigin);
+    x = std::min(x, timeline_end(zoom) - w);
+    if (index + 1 < kTableSlots && t.block_x1[row][index + 1] != 0)
+        x = std::min(x, t.block_x1[row][index + 1] - w);
+    if (index > 1)
+        x = std::max(x, t.block_x2[row][index - 1]);
+    const int snapped = snap_to_frame(x, zoom);
+    return snapped < kOrigin ? kOrigin : snapped;
+}
+
+void TimelineEditor::release_block(int row, int index, int x1, int width, bool after_resize)
+{
+    if (!block_exists(row, index))
+        return;
+    const BlockTables &t = tables();
+    const int z2 = 2 * zoom;
+    int right = x1 + width;
+    const int next_x1 = index + 1 < kTableSlots ? t.block_x1[row][index + 1] : 0;
+    if (next_x1 != 0 && right > next_x1) {
+        right = next_x1;
+        width = right - x1;
+    } else if (right > timeline_end(zoom)) {
+        right = timeline_end(zoom);
+        width = right - x1;
+    } else if (after_resize && (right - kOrigin) % z2 != 0) {
+        width += z2 - (right - kOrigin) % z2;
+    }
+    // An empty block would vanish from every lookup: it keeps one frame.
+    if (width <= 0)
+        width = z2;
+    set_edges(row, index, x1, x1 + width);
+    emit row_changed(row);
+}
+
+int TimelineEditor::resize_step(int row, int index, int pointer_x)
+{
+    if (!block_exists(row, index))
+        return 0;
+    const BlockTables &t = tables();
+    const int left = t.block_x1[row][index];
+    const int w = t.block_x2[row][index] - left;
+    const int next_x1 = index + 1 < kTableSlots ? t.block_x1[row][index + 1] : 0;
+    auto attracted = [&](int px) {
+        const int x = left + px;
+        if (std::abs(x - playhead_x) <= 10 && playhead_x > left)
+            return playhead_x - left;
+        return px;
+    };
+    int nw = w;
+    if (pointer_x < w) {
+        if (pointer_x > w - 3 || w <= 2 * zoom)
+            return w;
+        nw = attracted(pointer_x);
+    } else if (pointer_x > w) {
+        if ((next_x1 != 0 && left + w >= next_x1) || w > 500)
+            return w;
+        nw = attracted(pointer_x);
+    } else {
+        return w;
+    }
+    nw = std::max(nw, 1);  // the release rules settle the final width
+    set_edges(row, index, left, left + nw);
+    emit send_block_width(nw);
+    emit row_changed(row);
+    return nw;
+}
+
+void TimelineEditor::new_motion_mode()
+{
+    const int row = current_row;
+    BlockTables &t = tables();
+    auto toggle = [&](int i, int marker) {
+        {
+            WriteLock lock(timeline_guard);
+            t.block_motion[row][i] ^= 1;
+        }
+        marker_width[row][i] = std::uint8_t(marker);
+    };
+    if (!frameselection_mode) {
+        if (!block_edit_active || !block_exists(row, current_block))
+            return;
+        const int w = t.block_x2[row][current_block] - t.block_x1[row][current_block];
+        toggle(current_block, w < 5 ? 2 : 5);
+    } else {
+        const int last = pending_holds_block(row) ? t.block_count[row] : t.block_count[row] - 1;
+        for (int i = 1; i <= last && i < kBlockSlots; ++i)
+            if (block_selected[row][i] && block_exists(row, i))
+                toggle(i, 5);
+    }
+    emit row_changed(row);
+}
+
+void TimelineEditor::receive_fan_Num(int row)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    current_row = row;
+    emit send_undo_row(row);
+    qDebug() << "FanNumber:" << row;
+    emit chnage_bar(row);
+}
+
+void TimelineEditor::row_up()
+{
+    if (current_row <= 0)
+        return;
+    if (unsaved_block)
+        commit(current_row);
+    --current_row;
+    emit chnage_bar(current_row);
+    emit send_fannum(current_row);
+}
+
+void TimelineEditor::row_down()
+{
+    if (current_row >= tables().device_row_count - 1)
+        return;
+    if (unsaved_block)
+        commit(current_row);
+    ++current_row;
+    emit chnage_bar(current_row);
+    emit send_fannum(current_row);
+}
+
+void TimelineEditor::ctrl_pressed()
+{
+    frameselection_mode = 1;
+    ctrl_held = true;
+}
+
+void TimelineEditor::ctrl_released()
+{
+    ctrl_held = false;
 }
 
 }  // namespace hd

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <cstdint>
+#include <vector>
 
 #include "timeline/model.h"
 
@@ -41,6 +43,8 @@ public:
     std::uint8_t block_selected[kMaxRows][kBlockSlots];
     // Row record of the timeline: device type code, box, port (all -1 at start).
     int row_device[kMaxRows][3];
+    // Whether the frame computation knows the row's route yet.
+    std::uint8_t route_known[kMaxRows];
 
     int playhead_x = 5;
     // While blocks are dragged the white line stands in for the playhead.
@@ -72,6 +76,50 @@ public:
     bool pending_holds_block(int row) const;
     bool block_exists(int row, int index) const;
 
+    // --- hand editing -------------------------------------------------------
+    // Current palette color (the generators use it).
+    Rgb palette_color{255, 0, 0};
+    // Ctrl is held (multi-selection gestures).
+    bool ctrl_held = false;
+    // Operations that replay blocks and must not take undo snapshots or push.
+    bool pasting = false;
+    bool restoring = false;
+    bool selection_dragging = false;
+    bool generating = false;
+    // Gap the explicit clipboard recorded for an entry; 0 when none.
+    int clipboard_gap(int entry) const;
+    std::vector<int> clipboard_gaps;
+    // The block and row pressed before the last edit_block().
+    int last_block = -1;
+    int last_row = -1;
+    // Width of each Motion marker (2 or 5 pixels).
+    std::uint8_t marker_width[kMaxRows][kBlockSlots];
+
+    // Paints one LED of the block at the playhead (creating the block when
+    // needed). Returns false when nothing could be created.
+    bool newblock(int r, int g, int b, int led, int type);
+    // Stores one LED color of a block in the project model.
+    void save_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind);
+    void edit_block(int index, int row);
+    // Rubber band from (x0, y0) to (x1, y1) in timeline pixels.
+    bool band_press_allowed(int x, int y) const;
+    QRect clamp_band(int x0, int y0, int x1, int y1) const;
+    int select_band(int x0, int y0, int x1, int y1);
+    // Left edge a slid block may take for a proposed left edge.
+    int slide_target(int row, int index, int proposed_x1) const;
+    // Applies a finished slide or resize: the block's new edges and the release rules.
+    void release_block(int row, int index, int x1, int width, bool after_resize);
+    // One resize step with the pointer at block-relative x; returns the new width
+    // (unchanged when the step is refused).
+    int resize_step(int row, int index, int pointer_x);
+    void new_motion_mode();
+    void receive_fan_Num(int row);
+    void row_up();
+    void row_down();
+    // Key: Ctrl pressed alone enters multi-selection.
+    void ctrl_pressed();
+    void ctrl_released();
+
     // Resets the tables and this editor to a fresh, empty timeline.
     void reset();
 
@@ -84,6 +132,12 @@ signals:
     void chnage_bar(int row);
     void send_white_line_pos(int x);
     void save_edit_map(int block, int row);
+    void send_save_undo_list();
+    void send_fannum(int row);
+    void send_rgb(int r, int g, int b, int led, int row);
+    void send_block_width(int width);
+    void send_undo_row(int row);
+    void block_repaint(int row, int index);
     // The route (box, port, controller kind) of a row for the frame computation.
     void send_row_route(int row, int box, int port, int kind);
     // View notifications.

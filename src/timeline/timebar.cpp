@@ -1,5 +1,7 @@
 #include "timeline/timebar.h"
 
+#include <QDebug>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/globals.h"
@@ -55,6 +57,14 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     connect(&editor_, &TimelineEditor::chnage_bar, this, &TimeBar::chnage_bar);
     connect(&editor_, &TimelineEditor::send_white_line_pos, this, &TimeBar::send_white_line_pos);
     connect(&editor_, &TimelineEditor::save_edit_map, this, &TimeBar::save_edit_map);
+    connect(&editor_, &TimelineEditor::send_rgb, this, &TimeBar::send_rgb);
+    connect(&editor_, &TimelineEditor::send_fannum, this, &TimeBar::send_fannum);
+    connect(&editor_, &TimelineEditor::send_save_undo_list, this, &TimeBar::send_save_undo_list);
+    connect(&editor_, &TimelineEditor::block_repaint, this, [this](int row, int index) {
+        if (ColorBlock *w = block_widget(row, index))
+            w->update();
+    });
+    setMouseTracking(true);
 
     // Playhead starts at 300 in the field but is placed at the origin.
     editor_.move_playhead(kOrigin);
@@ -104,7 +114,18 @@ void TimeBar::sync_row(int row)
             continue;
         }
         if (!w) {
-            w = new ColorBlock(this, row, i, type < 0 ? 100 : type, editor_.zoom);
+            w = new ColorBlock(this, &editor_, row, i, type < 0 ? 100 : type, editor_.zoom);
+            connect(w, &ColorBlock::block_true, this, &TimeBar::edit_block);
+            connect(w, &ColorBlock::block_true, this, &TimeBar::block_true);
+            connect(w, &ColorBlock::send_deleteblock, this, &TimeBar::send_deleteblock);
+            connect(w, &ColorBlock::send_change_width, this, &TimeBar::save_undo);
+            connect(w, &ColorBlock::send_block_width, this, &TimeBar::change_motion_size);
+            connect(w, &ColorBlock::send_block_time, this, &TimeBar::receive_block_time);
+            connect(w, &ColorBlock::line_move, this, [this, w](int x) {
+                sliding_row_ = w->row();
+                sliding_index_ = w->index();
+                line_move_fun(x);
+            });
             w->show();
         }
         w->set_index(i);
@@ -118,7 +139,7 @@ void TimeBar::sync_row(int row)
                 m->setStyleSheet(QString::fromLatin1(kMarkerStyle));
                 m->show();
             }
-            m->setGeometry(x1, kRowHeight * row, (x2 - x1) <= 5 ? 2 : 5, 25);
+            m->setGeometry(x1, kRowHeight * row, editor_.marker_width[row][i], 25);
             m->raise();
         } else {
             delete m;
@@ -154,6 +175,133 @@ void TimeBar::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(100, 100, 100), 2));
     for (int k = 1; k <= kMaxRows; ++k)
         p.drawLine(0, kRowHeight * k, line_width_, kRowHeight * k);
+}
+
+}  // namespace hd
+
+namespace hd {
+
+void TimeBar::newblock(int r, int g, int b, int led, int type)
+{
+    editor_.newblock(r, g, b, led, type);
+    playhead_->raise();
+}
+
+void TimeBar::save_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind)
+{
+    editor_.save_color(r, g, b, led, block, box, port, row, kind);
+}
+
+void TimeBar::edit_block(int index, int row)
+{
+    editor_.edit_block(index, row);
+    if (ColorBlock *w = block_widget(row, index)) {
+        w->raise();
+        if (QLabel *m = motion_marker(row, index))
+            m->raise();
+    }
+    playhead_->raise();
+}
+
+void TimeBar::line_move_fun(int x)
+{
+    if (QLabel *m = motion_marker(sliding_row_, sliding_index_))
+        m->move(x, m->y());
+}
+
+void TimeBar::change_motion_size(int width)
+{
+    const int row = editor_.current_row;
+    const int i = editor_.current_block;
+    if (row >= 0 && row < kMaxRows && i > 0 && i < kBlockSlots) {
+        editor_.marker_width[row][i] = width < 8 ? 2 : 5;
+        if (QLabel *m = markers_[row][i])
+            m->resize(editor_.marker_width[row][i], 25);
+    }
+    duration_label_->setText(QString::fromStdString(duration_text(width, editor_.zoom)));
+}
+
+void TimeBar::receive_block_time(int row, int index)
+{
+    const BlockTables &t = tables();
+    if (!editor_.block_exists(row, index))
+        return;
+    const int x1 = t.block_x1[row][index], x2 = t.block_x2[row][index];
+    const int w = x2 - x1;
+    duration_label_->setText(QString::fromStdString(duration_text(w, editor_.zoom)));
+    duration_label_->move(w < 26 ? x1 : x2 - 25, kRowHeight * row + 1 + 11);
+    duration_label_->show();
+    duration_label_->raise();
+}
+
+void TimeBar::show_time_view()
+{
+    duration_label_->hide();
+}
+
+void TimeBar::receive_RGB(int r, int g, int b)
+{
+    editor_.palette_color = {r, g, b};
+}
+
+void TimeBar::receive_fan_Num(int row)
+{
+    editor_.receive_fan_Num(row);
+    update();
+}
+
+void TimeBar::new_motion_mode()
+{
+    editor_.new_motion_mode();
+}
+
+void TimeBar::save_undo()
+{
+    emit send_save_undo_list();
+}
+
+void TimeBar::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const int row = e->pos().y() / kRowHeight;
+    if (row < tables().device_row_count) {
+        editor_.current_row = row;
+        emit send_fannum(row);
+        emit chnage_bar(row);
+    } else {
+        editor_.commit(editor_.current_row);
+    }
+    if (!(e->modifiers() & Qt::ControlModifier))
+        pushsave();
+    if (editor_.band_press_allowed(e->pos().x(), e->pos().y())) {
+        band_active_ = true;
+        band_start_ = e->pos();
+    }
+}
+
+void TimeBar::mouseMoveEvent(QMouseEvent *e)
+{
+    show_time_view();
+    if (band_active_ && (e->buttons() & Qt::LeftButton)) {
+        rubber_band_->set_rect(editor_.clamp_band(band_start_.x(), band_start_.y(), e->pos().x(), e->pos().y()));
+        rubber_band_->show();
+        rubber_band_->raise();
+    }
+}
+
+void TimeBar::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (band_active_) {
+        band_active_ = false;
+        rubber_band_->hide();
+        if (e->pos() != band_start_) {
+            const QRect r = editor_.clamp_band(e->pos().x(), e->pos().y(), e->pos().x(), e->pos().y());
+            editor_.select_band(band_start_.x(), band_start_.y(), r.x(), r.y());
+        }
+    }
 }
 
 }  // namespace hd

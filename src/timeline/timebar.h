@@ -36,15 +36,35 @@ public slots:
     void openproject(int row);
     void pushsave();
 
+    // Hand editing.
+    void newblock(int r, int g, int b, int led, int type);
+    void save_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind);
+    void edit_block(int index, int row);
+    void line_move_fun(int x);
+    void change_motion_size(int width);
+    void receive_block_time(int row, int index);
+    void show_time_view();
+    void receive_RGB(int r, int g, int b);
+    void receive_fan_Num(int row);
+    void new_motion_mode();
+    void save_undo();
+
 signals:
     void send_id(int block, int row);
     void chnage_bar(int row);
     void send_white_line_pos(int x);
     void save_edit_map(int block, int row);
     void send_rgb(int r, int g, int b, int led, int row);
+    void block_true(int index, int row);
+    void send_deleteblock();
+    void send_fannum(int row);
+    void send_save_undo_list();
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     void sync_row(int row);
@@ -60,6 +80,9 @@ private:
     QWidget *overlay_ = nullptr;
     Palette_draw_rect *rubber_band_ = nullptr;
     int line_width_ = 64800;
+    QPoint band_start_;
+    bool band_active_ = false;
+    int sliding_row_ = -1, sliding_index_ = -1;  // block whose marker follows a slide
 };
 
 }  // namespace hd
