@@ -1,39 +1,95 @@
-// The main window's close path.
+// The main window: construction, the close path, and the rows built from a
+// stored controller layout.
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QtTest>
 
 #include "app/globals.h"
+#include "setup/time_device_name.h"
+#include "timeline/colorblock.h"
 #include "timeline/timebar.h"
+#include "ui/help_view.h"
 #include "ui/mainwindow.h"
 #include "ui/messagecloseapp.h"
+#include "views/editfan.h"
+#include "views/ringview.h"
 
 using namespace hd;
 
 class TstMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir home;
+    QString folder;
+
+    void store_layout(const QList<std::tuple<int, int, QString>> &ports)
+    {
+        QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
+        for (auto &[box, port, name] : ports) {
+            s.setValue(QString("/%1/device%2").arg(box).arg(port), 17);
+            s.setValue(QString("/%1/name%2").arg(box).arg(port), name);
+        }
+        s.setValue("/Controllerbox/status", 1);
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        folder = home.path() + "/Vk/HaloDraft";
         dpi_factor = 1.0;
     }
+    void init()
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        tables().reset();
+        model().reset_rows();
+    }
 
-    void window_is_fixed_frameless_and_titled()
+    void fresh_start_waits_for_the_set_up()
     {
         MainWindow w;
         QCOMPARE(w.size(), QSize(1200, 800));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.windowTitle(), QString("HaloDraft"));
-        QVERIFY(w.timebar());
-        QCOMPARE(settings_folder, home.path() + "/Vk/HaloDraft");
-        QCOMPARE(controller_settings_path, home.path() + "/Vk/HaloDraft/BoxInformatin.ini");
-        QCOMPARE(w.fan_position_path(), home.path() + "/Vk/HaloDraft/Fanpositionini.ini");
+        QCOMPARE(settings_folder, folder);
+        QCOMPARE(controller_settings_path, folder + "/BoxInformatin.ini");
+        QCOMPARE(w.fan_position_path(), folder + "/Fanpositionini.ini");
+        QVERIFY(!w.dimming_overlay()->isHidden());
+        QCOMPARE(w.row_count(), 0);
+        QCOMPARE(w.block_length_box()->currentText(), QString("1.0(s)"));
+        // Nothing was written by a plain start.
+        QVERIFY(!QFile::exists(folder + "/BoxInformatin.ini"));
+    }
+
+    void buttons_carry_their_command_codes()
+    {
+        MainWindow w;
+        for (const char *name : {"newbtn", "openbtn", "savebtn", "helpbtn", "wavebtn", "pulsebtn", "tempo1btn",
+                                 "tempo1btn2", "motionbtn", "heapupbtn", "0", "1", "2", "3", "5", "6", "btn_play"})
+            QVERIFY2(w.findChild<QPushButton *>(name), name);
+        QCOMPARE(w.findChild<QPushButton *>("6")->geometry(), QRect(135, 555, 30, 15));
+        QCOMPARE(w.findChild<QPushButton *>("savebtn")->geometry(), QRect(125, 60, 40, 40));
+        QCOMPARE(w.findChild<QComboBox *>("blocktime")->count(), 6);
+    }
+
+    void help_toggles_with_nine_lines()
+    {
+        MainWindow w;
+        QVERIFY(w.help()->isHidden());
+        w.findChild<QPushButton *>("helpbtn")->click();
+        QVERIFY(!w.help()->isHidden());
+        QCOMPARE(help_view::texts().size(), 9);
+        QVERIFY(w.help()->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+        w.help()->findChild<QPushButton *>("close_btn")->click();
+        QVERIFY(w.help()->isHidden());
     }
 
     void close_request_goes_through_the_dialog()
@@ -54,6 +110,123 @@ private slots:
         w.message_dialog();
         w.close_dialog()->findChild<QPushButton *>("2")->click();  // No
         QVERIFY(!w.isVisible());
+    }
+
+    void stored_layout_builds_labelled_rows()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}, {5, 2, "Not a device"}});
+        MainWindow w;
+        QVERIFY(w.dimming_overlay()->isHidden());
+        QCOMPARE(w.row_count(), 3);
+        QCOMPARE(tables().device_row_count, 3);
+        const int expected[3][3] = {{0, 4, 17}, {0, 0, 1}, {3, 1, 1}};
+        const QPoint at[3] = {{5, 10}, {5, 100}, {95, 100}};
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(w.row_field(r, MainWindow::Box), expected[r][0]);
+            QCOMPARE(w.row_field(r, MainWindow::Port), expected[r][1]);
+            QCOMPARE(w.row_field(r, MainWindow::Type), expected[r][2]);
+            QCOMPARE(model().rows[r].type, expected[r][2]);
+            QCOMPARE(w.timebar()->editor().row_device[r][0], expected[r][2]);
+            QVERIFY(w.row_widget(r));
+            QCOMPARE(w.row_widget(r)->row(), r);
+            QCOMPARE(w.row_widget(r)->pos(), at[r]);
+            QVERIFY(w.row_labels()->label(r));
+        }
+        QCOMPARE(w.row_labels()->label(0)->text(), QString("Orbix Quad"));
+        QCOMPARE(w.row_labels()->label(1)->text(), QString("Orbix Plus"));
+        QCOMPARE(w.row_labels()->label(0)->geometry(), QRect(5, 2, 165, 22));
+        QCOMPARE(w.row_labels()->label(2)->geometry(), QRect(5, 52, 165, 22));
+        QVERIFY(!w.row_widget(3));
+        QVERIFY(!w.row_labels()->label(3));
+        // The unknown name was written back empty.
+        QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
+        QCOMPARE(s.value("/5/name2").toString(), QString("NULL"));
+    }
+
+    void stored_positions_apply_only_to_the_same_port()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {1, 0, "Orbix Plus"}});
+        {
+            QSettings s(folder + "/Fanpositionini.ini", QSettings::IniFormat);
+            s.setValue("/Fanini0/box", 0);
+            s.setValue("/Fanini0/device", 0);
+            s.setValue("/Fanini0/X", 300);
+            s.setValue("/Fanini0/Y", 200);
+            s.setValue("/Fanini1/box", 7);  // written for another layout
+            s.setValue("/Fanini1/device", 0);
+            s.setValue("/Fanini1/X", 400);
+            s.setValue("/Fanini1/Y", 300);
+        }
+        MainWindow w;
+        QCOMPARE(w.row_widget(0)->pos(), QPoint(300, 200));
+        QCOMPARE(w.row_widget(1)->pos(), QPoint(95, 10));
+    }
+
+    void timeline_grows_beyond_seven_rows()
+    {
+        QList<std::tuple<int, int, QString>> ports;
+        for (int i = 0; i < 8; ++i)
+            ports.append({i / 5, i % 5, "Orbix Plus"});
+        store_layout(ports);
+        MainWindow w;
+        QCOMPARE(w.row_count(), 8);
+        QCOMPARE(w.timeline_height(), 225);
+        QCOMPARE(w.timebar()->height(), 225);
+        QCOMPARE(w.row_labels()->height(), 225);
+        QCOMPARE(w.timeline_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void seven_rows_keep_the_height()
+    {
+        QList<std::tuple<int, int, QString>> ports;
+        for (int i = 0; i < 7; ++i)
+            ports.append({i / 5, i % 5, "Orbix Plus"});
+        store_layout(ports);
+        MainWindow w;
+        QCOMPARE(w.row_count(), 7);
+        QCOMPARE(w.timeline_height(), 175);
+        QCOMPARE(w.timeline_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void clicking_a_view_led_creates_a_block()
+    {
+        store_layout({{0, 4, "Orbix Quad"}});
+        MainWindow w;
+        RingView *view = w.row_widget(0)->ring_view();
+        QVERIFY(view);
+        view->setRGB(0, 255, 0);
+        const int c = view->side() / 2;
+        // A point in the outer ring straight above the centre: LED 0.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(c, c - int(0.93 * c)));
+        QCOMPARE(tables().block_x1[0][1], 5);
+        QCOMPARE(tables().block_x2[0][1], 55);
+        QVERIFY(w.timebar()->block_widget(0, 1));
+        QCOMPARE(model().led(0, 4, 1, 0).g, 255);
+        QCOMPARE(model().led(0, 4, 1, 1).g, 0);
+        QCOMPARE(model().rows[0].box, 0);
+        QCOMPARE(model().rows[0].port, 4);
+        w.timebar()->pushsave();
+        QCOMPARE(tables().block_count[0], 2);
+    }
+
+    void clearing_rows_returns_to_the_set_up()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        tables().block_x1[0][1] = 5;
+        tables().block_x2[0][1] = 55;
+        tables().block_count[0] = 2;
+        w.set_device();
+        QCOMPARE(w.row_count(), 0);
+        QCOMPARE(tables().device_row_count, 0);
+        QCOMPARE(tables().block_count[0], 1);
+        QVERIFY(!w.row_widget(0));
+        QVERIFY(!w.row_labels()->label(0));
+        QVERIFY(!w.dimming_overlay()->isHidden());
+        w.view_off();  // the set-up completes again
+        QCOMPARE(w.row_count(), 2);
+        QVERIFY(w.row_widget(1));
     }
 };
 

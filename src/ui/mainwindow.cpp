@@ -1,25 +1,77 @@
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDebug>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 
 #include "app/globals.h"
+#include "setup/catalogue.h"
+#include "setup/row_plan.h"
+#include "setup/time_device_name.h"
 #include "timeline/timebar.h"
+#include "ui/help_view.h"
+#include "ui/main_menu.h"
 #include "ui/messagecloseapp.h"
+#include "views/editfan.h"
 
 namespace hd {
 
+namespace {
+
+const char *kTextButtonStyle =
+    "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
+    "QPushButton:hover{background:rgb(150, 0, 0);}QPushButton:Checked{background:rgb(150, 0, 0);}"
+    "QPushButton:disabled{background: black;}";
+
+QString scroll_style(const char *background)
+{
+    return QStringLiteral(
+               "QScrollArea{%1 border:none;}"
+               "QScrollBar:vertical{width:5px;background:transparent;}"
+               "QScrollBar:horizontal{height:5px;background:transparent;}"
+               "QScrollBar::handle{background:rgba(150,0,0,255);border-radius:1.9px;}"
+               "QScrollBar::add-line,QScrollBar::sub-line{width:0px;height:0px;}"
+               "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+        .arg(QLatin1String(background));
+}
+
+QFont main_font()
+{
+    QFont f(QStringLiteral("Arial"), font_size(8, 10));
+    f.setWeight(25);
+    return f;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    // 1. Tables and flags.
+    for (auto &r : rows_)
+        for (int &v : r)
+            v = -1;
+    for (int &k : box_kind_)
+        k = -1;
+
+    // 2. Every key goes to the window until a number field asks for it.
+    grabKeyboard();
+
+    // 3. Frameless, fixed size.
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFixedSize(1200, 800);
     setWindowTitle(QStringLiteral("HaloDraft"));
-    setStyleSheet(QStringLiteral("QMainWindow{background-color:rgb(40,40,40);}"));
 
+    // 4. Settings folder and paths.
     {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vk/HaloDraft/"),
                     QStringLiteral("application"));
@@ -30,23 +82,593 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     fan_position_path_ = settings_folder + QStringLiteral("/Fanpositionini.ini");
     undo_settings_path = settings_folder + QStringLiteral("/Undolist.ini");
 
-    timeline_area_ = new QScrollArea(this);
-    timeline_area_->setGeometry(180, 621, 1018, 180);
-    timeline_area_->setStyleSheet(QStringLiteral("background-color:rgb(30,30,30)"));
-    timeline_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    timeline_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *panel = new QWidget;
-    panel->resize(2025, 175);
-    timebar_ = new TimeBar(panel);
-    timebar_->resize(2025, 175);
-    timeline_area_->setWidget(panel);
+    // 5. Desktop centre.
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        desktop_center_ = QPoint(s->geometry().width() / 2, s->geometry().height() / 2);
+    qDebug() << "desktopCenterPoint" << desktop_center_;
 
+    // 7, 8. Panels and buttons.
+    build_panels();
+    build_buttons();
+
+    // 9. The dimming overlay covers everything while the set-up is up.
+    overlay_ = new QLabel(this);
+    overlay_->setGeometry(0, 30, 1200, 800);
+    overlay_->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,70%)"));
+    overlay_->show();
+    overlay_->raise();
+
+    // 10 - 12. The controller set-up; a stored layout completes it at once.
+    qDebug() << "init_controller_view";
+    const int status = read_layout_status(controller_settings_path);
+    qDebug() << "isboxstatus" << (status != 0);
+    if (status != 0)
+        complete_stored_layout();
+
+    // 13. Click shields, shown while the timeline is busy.
+    const QRect shield_rects[2] = {QRect(0, 0, 1200, 580), QRect(0, 625, 1200, 772)};
+    for (int i = 0; i < 2; ++i) {
+        shields_[i] = new QLabel(this);
+        shields_[i]->setGeometry(shield_rects[i]);
+        shields_[i]->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
+        shields_[i]->hide();
+        shields_[i]->lower();
+    }
+
+    // 15. The close dialog.
     close_dialog_ = new messagecloseapp(this);
     close_dialog_->hide();
     connect(close_dialog_, &messagecloseapp::send_btn_message, this, &MainWindow::closeandexport);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::build_panels()
+{
+    menu_ = new main_menu(this);
+    menu_->setGeometry(0, 0, width(), 30);
+    connect(menu_, &main_menu::clicked, this, &MainWindow::message_dialog);
+    connect(menu_, &main_menu::click_min, this, &QWidget::showMinimized);
+
+    // Device area.
+    device_area_ = new QScrollArea(this);
+    device_area_->setGeometry(180, 30, 800, 560);
+    device_area_->setStyleSheet(scroll_style("background-color:rgba(60,60,60,255);"));
+    device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    device_panel_ = new QWidget;
+    device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
+    device_panel_->resize(800, 1170);
+    device_area_->setWidget(device_panel_);
+    device_host_ = new device_widget(device_panel_);
+    device_host_->setObjectName(QStringLiteral("devicewidget"));
+    device_host_->resize(800, 570);
+    device_host_->hide();
+    connect(device_host_, &device_widget::send_close, this, &MainWindow::receive_close_view);
+
+    // Ruler area (the ruler itself joins with the transport).
+    ruler_area_ = new QScrollArea(this);
+    ruler_area_->setGeometry(180, 590, 1018, 35);
+    ruler_area_->setStyleSheet(scroll_style(""));
+    ruler_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ruler_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ruler_area_->verticalScrollBar()->setEnabled(false);
+    ruler_panel_ = new QWidget;
+    ruler_panel_->setStyleSheet(QStringLiteral("background-color:rgba(40,40,40,255)"));
+    ruler_panel_->resize(width(), 100);
+    ruler_area_->setWidget(ruler_panel_);
+
+    // Row labels.
+    label_area_ = new QScrollArea(this);
+    label_area_->setGeometry(0, 620, 180, 180);
+    label_area_->setStyleSheet(scroll_style("background-color:rgba(40,40,40,255);") +
+                               QStringLiteral("QScrollBar:horizontal{background:black;}"
+                                              "QScrollBar::handle:horizontal{background:rgba(45,45,45,255);border-radius:3px;}"));
+    label_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    label_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    label_area_->horizontalScrollBar()->hide();
+    label_panel_ = new QWidget;
+    label_panel_->resize(180, timeline_height_);
+    row_labels_ = new time_device_name(label_panel_);
+    row_labels_->resize(180, timeline_height_);
+    label_area_->setWidget(label_panel_);
+
+    // Timeline.
+    timeline_area_ = new QScrollArea(this);
+    timeline_area_->setGeometry(180, 621, 1018, 180);
+    timeline_area_->setStyleSheet(scroll_style("background-color:rgb(30,30,30);"));
+    timeline_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    timeline_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    timeline_area_->verticalScrollBar()->setEnabled(false);
+    timeline_panel_ = new QWidget;
+    timeline_panel_->resize(2025, timeline_height_);
+    timebar_ = new TimeBar(timeline_panel_);
+    timebar_->resize(2025, timeline_height_);
+    timeline_area_->setWidget(timeline_panel_);
+
+    connect(timeline_area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::scrollbar_valueX);
+    connect(timeline_area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::scrollbar_valueY);
+    connect(label_area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::scrollbar_valueX);
+    connect(label_area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::scrollbar_valueY);
+
+    // Colors for a row go to that row's host only: every other host would
+    // ignore them, and playback sends thousands per frame.
+    connect(timebar_, &TimeBar::send_rgb, this, [this](int r, int g, int b, int led, int row) {
+        if (EditFan *fan = row_widget(row))
+            fan->send_rgb(r, g, b, led, row);
+    });
+
+    help_ = new help_view(this);
+    help_->hide();
+    connect(help_, &help_view::send_close_help_view, this, &MainWindow::slotMenu_help);
+}
+
+void MainWindow::build_buttons()
+{
+    const QFont font = main_font();
+    auto text_button = [&](const char *name, const char *text, int x, int y) {
+        auto *b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, y, 40, 40);
+        b->setFont(font);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QString::fromLatin1(kTextButtonStyle));
+        return b;
+    };
+    auto label = [&](const char *name, const QString &text, const QRect &r) {
+        auto *l = new QLabel(text, this);
+        if (name)
+            l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(r);
+        l->setFont(font);
+        l->setStyleSheet(QStringLiteral("color:white"));
+        return l;
+    };
+    auto picture_button = [&](const char *name, const char *picture, int x, int y, int w = 40, int h = 40) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, y, w, h);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);border-radius: 6px;}")
+                             .arg(image_path(QString::fromLatin1(picture))));
+        return b;
+    };
+
+    text_button("newbtn", "Return", 10, 60);
+    text_button("openbtn", "Open", 67, 60);
+    text_button("savebtn", "Save", 125, 60);
+    connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
+
+    label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15))->setAlignment(Qt::AlignCenter);
+    const struct {
+        const char *name, *picture, *text;
+        int x, y, label_x, label_y;
+    } templates[] = {
+        {"wavebtn", "Images/Wave.png", "Wave", 10, 220, 10, 260},
+        {"pulsebtn", "Images/Pulse.png", "Pulse", 70, 220, 70, 260},
+        {"tempo1btn", "Images/Tempo 1.png", "Tempo 1", 130, 220, 130, 260},
+        {"tempo1btn2", "Images/Tempo 2.png", "Tempo 2", 10, 300, 10, 340},
+        {"motionbtn", "Images/Motion.png", "Motion", 70, 300, 70, 340},
+        {"heapupbtn", "Images/heap up.png", "Heap Up", 130, 300, 130, 340},
+    };
+    for (const auto &t : templates) {
+        picture_button(t.name, t.picture, t.x, t.y);
+        label(nullptr, QString::fromLatin1(t.text), QRect(t.label_x, t.label_y, 50, 15));
+    }
+
+    label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15))->setAlignment(Qt::AlignCenter);
+    const struct {
+        const char *name, *picture, *text;
+        int x, y, label_x, label_y;
+    } functions[] = {
+        {"1", "Images/Clockwise.png", "Clockwise", 10, 405, 10, 445},
+        {"0", "Images/Counter.png", "  Counter\nClockwise", 70, 405, 70, 445},
+        {"5", "Images/Gradual.png", "Gradual", 130, 405, 130, 445},
+        {"3", "Images/Cycle +.png", "Rotate +", 10, 485, 15, 530},
+        {"2", "Images/Cycle -.png", "Rotate -", 70, 485, 75, 530},
+    };
+    for (const auto &f : functions) {
+        picture_button(f.name, f.picture, f.x, f.y);
+        label(nullptr, QString::fromLatin1(f.text), QRect(f.label_x, f.label_y, 60, 30))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    picture_button("6", "Images/auto_on.png", 135, 555, 30, 15);
+    label("autoaddtextlbl", QStringLiteral("Add Object"), QRect(120, 570, 60, 15));
+
+    play_ = new QPushButton(this);
+    play_->setObjectName(QStringLiteral("btn_play"));
+    play_->setGeometry(2, 590, 35, 25);
+    play_->setFocusPolicy(Qt::NoFocus);
+    play_->setIcon(QIcon(image_path(QStringLiteral("Images/Play.png"))));
+    play_->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(100,0,0);border:none;}"));
+
+    auto *timeline_label = label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25));
+    timeline_label->setAlignment(Qt::AlignCenter);
+    timeline_label->setStyleSheet(QStringLiteral("background-color:rgb(100,0,0);color:white"));
+
+    block_time_ = new QComboBox(this);
+    block_time_->setObjectName(QStringLiteral("blocktime"));
+    block_time_->setGeometry(113, 590, 65, 25);
+    block_time_->setEditable(false);
+    block_time_->setFocusPolicy(Qt::NoFocus);
+    block_time_->addItems({QStringLiteral("0.04(s)"), QStringLiteral("0.2(s)"), QStringLiteral("0.4(s)"),
+                           QStringLiteral("0.6(s)"), QStringLiteral("0.8(s)"), QStringLiteral("1.0(s)")});
+    block_time_->setCurrentIndex(5);
+    block_time_->setStyleSheet(
+        QStringLiteral("QComboBox{background-color:black;color:white;font:12px \"Arial\";border:none;}"
+                       "QComboBox::drop-down{border:none;}"
+                       "QComboBox::down-arrow{image:url(%1);}"
+                       "QComboBox QAbstractItemView{background-color:black;color:white;selection-background-color:rgb(120,0,0);}")
+            .arg(image_path(QStringLiteral("Images/Switch1.png"))));
+}
+
+EditFan *MainWindow::row_widget(int row) const
+{
+    return row >= 0 && row < kMaxRows ? fans_[row] : nullptr;
+}
+
+int MainWindow::row_field(int row, RowField f) const
+{
+    return row >= 0 && row < kMaxRows ? rows_[row][f] : -1;
+}
+
+void MainWindow::complete_stored_layout()
+{
+    // Until the box scan runs, every box of the stored layout counts as
+    // found, as a kind-4 box, enabled.
+    for (int b = 0; b < kMaxBoxes; ++b) {
+        read_box_keys(controller_settings_path, b, setup_.boxes[b]);
+        if (!setup_.is_found(b))
+            setup_.add_found(b, 4);
+    }
+    const int rows = setup_.complete(controller_settings_path);
+    tables().device_row_count = rows;
+    if (rows != 0)
+        view_off();
+}
+
+void MainWindow::view_off()
+{
+    overlay_->hide();
+    const int timeline_width = int(1.68 * width());
+
+    BoxRecord enabled[kMaxBoxes];
+    for (int b = 0; b < kMaxBoxes; ++b)
+        if (setup_.is_found(b))
+            enabled[b] = setup_.boxes[b];
+    const RowPlan plan = plan_rows(enabled, setup_.keyboard_in_use);
+
+    int r = 0;
+    for (const PlannedRow &p : plan.rows) {
+        if (r >= kMaxRows)
+            break;
+        auto *fan = new EditFan(device_panel_);
+        fans_[r] = fan;
+        fan->set_type(p.type);
+        fan->set_box(p.box);
+        fan->set_port(p.port);
+        rows_[r][Box] = p.box;
+        rows_[r][Port] = p.port;
+        rows_[r][Type] = p.type;
+        rows_[r][Leds] = p.leds;
+        if (p.type != kKeyboardType) {
+            box_kind_[p.box] = p.kind;
+            rows_[r][Kind] = p.kind;
+        }
+        {
+            WriteLock lock(timeline_guard);
+            RowRecord &rec = model().rows[r];
+            rec.type = p.type;
+            rec.led_count = p.leds;
+            if (p.type != kKeyboardType) {
+                rec.box = p.box;
+                rec.port = p.port;
+                rec.kind = p.kind;
+            }
+        }
+        fan->create_view(p.type, p.box, p.port, p.kind, r);
+        fan->setGeometry(QRect(p.pos, p.host));
+        row_labels_->set_device_name(p.type, r);
+        timebar_->editor().row_device[r][0] = p.type;
+        fan->show();
+        fan->set_row(r);
+        ++r;
+    }
+    row_count_ = r;
+    tables().device_row_count = r;
+    set_timewindow(timeline_width);
+    set_devicewindow(plan.panel_height());
+
+    QSettings positions(fan_position_path_, QSettings::IniFormat);
+    for (int i = 0; i < row_count_; ++i) {
+        EditFan *fan = fans_[i];
+        wire_row(fan);
+        fan->shrink(kDeviceViewSize);
+        fan->set_panel_size(device_panel_->width(), device_panel_->height());
+        const QString base = QStringLiteral("/Fanini%1").arg(i);
+        const int box = positions.value(base + QStringLiteral("/box")).toInt();
+        const int port = positions.value(base + QStringLiteral("/device")).toInt();
+        if (positions.contains(base + QStringLiteral("/X")) && box == rows_[i][Box] && port == rows_[i][Port])
+            fan->move(positions.value(base + QStringLiteral("/X")).toInt(), positions.value(base + QStringLiteral("/Y")).toInt());
+    }
+
+    if (!first_build_done_ || !new_project_) {
+        connect(timebar_, &TimeBar::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
+        connect(row_labels_, &time_device_name::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
+        connect(timebar_, &TimeBar::block_true, this, &MainWindow::receive_block, Qt::UniqueConnection);
+        connect(timebar_, &TimeBar::chnage_bar, this, &MainWindow::receive_bar, Qt::UniqueConnection);
+        first_build_done_ = true;
+    }
+    new_project_ = 0;
+    for (int i = row_count_; i < kMaxRows; ++i)
+        timebar_->editor().row_device[i][0] = -1;
+    timebar_->update();
+}
+
+void MainWindow::wire_row(EditFan *fan)
+{
+    TimeBar *tb = timebar_;
+    connect(fan, &EditFan::sendnewblock, tb, &TimeBar::newblock);
+    connect(fan, &EditFan::send_fan_Num, tb, &TimeBar::receive_fan_Num);
+    connect(fan, &EditFan::send_fan_Num, this, &MainWindow::receive_edit_fan);
+    connect(fan, &EditFan::send_comput_rgb, tb, &TimeBar::save_color);
+    connect(fan, &EditFan::send_m_point, this, &MainWindow::receive_mpoint);
+    connect(fan, &EditFan::send_close_view, this, &MainWindow::receive_close_view);
+    connect(fan, &EditFan::change_fan_mode, this, &MainWindow::change_fan_size);
+    connect(fan, &EditFan::send_select_cmd, this, &MainWindow::select_cmd);
+    connect(fan, &EditFan::send_fannum_pos, this, &MainWindow::ini_fan_pos);
+    connect(tb, &TimeBar::send_id, fan, &EditFan::send_id);
+    connect(tb, &TimeBar::save_edit_map, fan, &EditFan::save_edit_map);
+}
+
+void MainWindow::set_device()
+{
+    device_area_->show();
+    overlay_->show();
+    overlay_->raise();
+    for (int r = 0; r < row_count_; ++r) {
+        if (EditFan *fan = fans_[r]) {
+            for (int led = 0; led < kMaxLeds; ++led)
+                fan->send_rgb(0, 0, 0, led, r);
+            delete fan;
+            fans_[r] = nullptr;
+        }
+        row_labels_->remove_row(r);
+        for (int &v : rows_[r])
+            v = -1;
+    }
+    timebar_->editor().clear();
+    tables().device_row_count = 0;
+    block_time_->setCurrentIndex(5);
+    timebar_->editor().block_length = 25;
+    qDebug() << "send_block_value_index" << 25;
+    row_labels_->select_device_row(0);
+    row_count_ = 0;
+    selected_count_ = 0;
+    selected_row_ = last_selected_row_ = -1;
+}
+
+void MainWindow::set_timewindow(int width)
+{
+    int height = timeline_height_;
+    for (int r = 7; r < tables().device_row_count; ++r)
+        height += 50;
+    if (tables().device_row_count > 7) {
+        timeline_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        timeline_area_->verticalScrollBar()->setEnabled(true);
+    }
+    timeline_height_ = height;
+    qDebug() << "devicecount" << tables().device_row_count;
+    timeline_panel_->resize(width, height);
+    timebar_->resize(width, height);
+    ruler_panel_->resize(width, ruler_panel_->height());
+    label_panel_->resize(180, height);
+    row_labels_->resize(180, height);
+}
+
+void MainWindow::set_devicewindow(int h)
+{
+    qDebug() << "set_devicewindow" << h << device_panel_->size();
+    if (h < 460)
+        return;
+    device_panel_->resize(800, h);
+    device_host_->resize(800, h);
+    device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void MainWindow::receive_edit_fan(int row)
+{
+    if (row < 0 || row >= row_count_ || !fans_[row])
+        return;
+    row_labels_->select_device_row(row);
+    timebar_->editor().current_row = row;
+    last_selected_row_ = selected_row_ == -1 ? row : selected_row_;
+    selected_row_ = row;
+    const int prev = last_selected_row_;
+    if (EditFan *old = row_widget(prev)) {
+        old->set_selected(false);
+        old->lower();
+        if (old->is_enlarged()) {
+            if (prev == row) {
+                old->set_selected(true);
+                old->raise();
+            } else {
+                qDebug() << "lastfanNum != fanNum";
+                receive_close_view(prev);
+                device_host_->hide();
+            }
+        }
+    }
+    EditFan *fan = fans_[row];
+    if (!fan->is_enlarged()) {
+        if (led_editor_open) {
+            qDebug() << "set_size";
+            enlarge_row(row);
+        }
+        fan->set_selected(true);
+        fan->raise();
+    }
+    if (row != prev) {
+        qDebug() << "lastfanNum != nowfanNum";
+        timebar_->update();
+        timebar_->editor().current_row = row;
+        timebar_->editor().commit(prev);
+    }
+    scroll_to_row(row);
+    update();
+}
+
+void MainWindow::receive_block(int, int row)
+{
+    if (row < 0 || row >= row_count_ || !fans_[row])
+        return;
+    last_selected_row_ = selected_row_;
+    row_labels_->select_device_row(row);
+    if (EditFan *old = row_widget(selected_row_)) {
+        old->set_selected(false);
+        old->lower();
+        if (old->is_enlarged() && selected_row_ != row) {
+            receive_close_view(selected_row_);
+            device_host_->hide();
+        }
+    }
+    selected_row_ = row;
+    fans_[row]->set_selected(true);
+    if (led_editor_open && !fans_[row]->is_enlarged())
+        enlarge_row(row);
+    scroll_to_row(row);
+}
+
+void MainWindow::scroll_to_row(int row)
+{
+    EditFan *fan = row_widget(row);
+    if (!fan)
+        return;
+    if (fan->y() >= 501)
+        device_area_->verticalScrollBar()->setValue(fan->y() + fan->height());
+    else if (fan->y() < 101)
+        device_area_->verticalScrollBar()->setValue(0);
+}
+
+void MainWindow::change_fan_size(int row, int mode)
+{
+    if (mode == 1) {
+        led_editor_open = 1;
+        receive_edit_fan(row);
+    } else {
+        led_editor_open = 0;
+    }
+}
+
+void MainWindow::enlarge_row(int row)
+{
+    EditFan *fan = row_widget(row);
+    if (!fan)
+        return;
+    device_host_->set_row(row);
+    device_host_->show();
+    device_host_->raise();
+    fan->enlarge();
+    device_area_->verticalScrollBar()->setEnabled(false);
+    if (view_memory_ == QPoint(-1, -1)) {
+        view_memory_ = fan->pos();
+        qDebug() << "fansizex" << view_memory_;
+    }
+    fan->move(enlarged_host_position(fan->type(), fan->pos()));
+    scroll_memory_v_ = device_area_->verticalScrollBar()->value();
+    scroll_memory_h_ = device_area_->horizontalScrollBar()->value();
+    device_area_->verticalScrollBar()->setValue(0);
+    fan->raise();
+    update();
+}
+
+void MainWindow::receive_close_view(int row)
+{
+    qDebug() << "receive_close_view";
+    EditFan *fan = row_widget(row);
+    if (!fan)
+        return;
+    fan->shrink(kDeviceViewSize);
+    if (view_memory_ != QPoint(-1, -1)) {
+        fan->move(view_memory_);
+        view_memory_ = QPoint(-1, -1);
+    }
+    device_host_->hide();
+    device_area_->verticalScrollBar()->setValue(scroll_memory_v_);
+    device_area_->horizontalScrollBar()->setValue(scroll_memory_h_);
+    device_area_->verticalScrollBar()->setEnabled(true);
+    led_editor_open = 0;
+    update();
+}
+
+void MainWindow::select_cmd(int row, int box, int port)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    rows_[row][Box] = box;
+    rows_[row][Port] = port;
+    qDebug() << "select_cmd";
+}
+
+void MainWindow::ini_fan_pos()
+{
+    QSettings s(fan_position_path_, QSettings::IniFormat);
+    for (int r = 0; r < tables().device_row_count && r < kMaxRows; ++r) {
+        if (!fans_[r])
+            continue;
+        const QString base = QStringLiteral("/Fanini%1").arg(r);
+        s.setValue(base + QStringLiteral("/box"), model().rows[r].box);
+        s.setValue(base + QStringLiteral("/device"), model().rows[r].port);
+        s.setValue(base + QStringLiteral("/X"), fans_[r]->x());
+        s.setValue(base + QStringLiteral("/Y"), fans_[r]->y());
+    }
+}
+
+void MainWindow::receive_mpoint(QPoint p)
+{
+    Q_UNUSED(p)
+    qDebug() << "mainwindow";
+}
+
+void MainWindow::receive_bar(int row)
+{
+    scroll_to_row(row);
+    int v = -1;
+    if (row == 0 || row == 1)
+        v = 0;
+    else if (row >= 7 && row <= 13)
+        v = 175;
+    else if (row >= 14 && row <= 20)
+        v = 350;
+    if (v >= 0) {
+        timeline_area_->verticalScrollBar()->setValue(v);
+        label_area_->verticalScrollBar()->setValue(v);
+    }
+}
+
+void MainWindow::receive_allclicked()
+{
+    for (int r = 0; r < row_count_; ++r)
+        if (fans_[r] && fans_[r]->is_selected())
+            fans_[r]->fill_all();
+    if (led_editor_open)
+        return;
+    TimelineEditor &ed = timebar_->editor();
+    if (ed.block_exists(ed.current_row, ed.current_block)) {
+        ed.move_playhead(tables().block_x2[ed.current_row][ed.current_block]);
+        timebar_->pushsave();
+    }
+}
+
+void MainWindow::scrollbar_valueX(int v)
+{
+    ruler_area_->horizontalScrollBar()->setValue(v);
+}
+
+void MainWindow::scrollbar_valueY(int v)
+{
+    label_area_->verticalScrollBar()->setValue(v);
+    timeline_area_->verticalScrollBar()->setValue(v);
+}
 
 void MainWindow::message_dialog()
 {
@@ -80,6 +702,25 @@ void MainWindow::close_window()
     close();
 }
 
+void MainWindow::slotMenu_help()
+{
+    help_shown_ = !help_->isHidden();
+    if (help_shown_)
+        help_->hide();
+    else
+        help_->show();
+    help_->raise();
+}
+
+void MainWindow::editfocus(bool focused)
+{
+    qDebug() << "focus" << focused;
+    if (focused)
+        releaseKeyboard();
+    else
+        grabKeyboard();
+}
+
 void MainWindow::raise_from_second_start()
 {
     qDebug() << "raise: second start";
@@ -93,11 +734,25 @@ void MainWindow::raise_from_second_start()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (closing_) {
+        releaseKeyboard();
         event->accept();
         return;
     }
     event->ignore();
     message_dialog();
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(40, 40, 40));
+    if (background_.isNull())
+        background_ = QPixmap(image_path(QStringLiteral("Images/background.png")));
+    p.drawPixmap(0, 0, 5000, 800, background_);
+    p.setPen(QPen(QColor(100, 100, 100), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(5, 200, 175, 200);
+    p.drawLine(5, 390, 175, 390);
 }
 
 }  // namespace hd

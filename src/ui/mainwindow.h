@@ -1,15 +1,30 @@
-// The editor's one top-level window.
+// The editor's one top-level window: builds every panel, wires the
+// subsystems together and reacts to the user's commands.
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
+#include <cstdint>
 
+#include "setup/setup_model.h"
+#include "timeline/model.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace hd {
 
+class EditFan;
 class TimeBar;
+class device_widget;
+class help_view;
+class main_menu;
 class messagecloseapp;
+class time_device_name;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -17,30 +32,113 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Row table entry: box, port, controller kind, device type code, LED count.
+    enum RowField { Box = 0, Port, Kind, Type, Leds };
+
     TimeBar *timebar() const { return timebar_; }
+    time_device_name *row_labels() const { return row_labels_; }
     messagecloseapp *close_dialog() const { return close_dialog_; }
+    help_view *help() const { return help_; }
+    QLabel *dimming_overlay() const { return overlay_; }
+    QWidget *device_panel() const { return device_panel_; }
+    device_widget *device_host() const { return device_host_; }
+    QScrollArea *device_area() const { return device_area_; }
+    QScrollArea *timeline_area() const { return timeline_area_; }
+    QComboBox *block_length_box() const { return block_time_; }
+    EditFan *row_widget(int row) const;
+    int row_field(int row, RowField f) const;
+    int row_count() const { return row_count_; }
+    int selected_row() const { return selected_row_; }
+    int timeline_height() const { return timeline_height_; }
+    SetupModel &setup() { return setup_; }
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
 
 public slots:
+    // Rows.
+    void view_off();
+    void set_device();
+    void set_timewindow(int width);
+    void set_devicewindow(int h);
+    void receive_edit_fan(int row);
+    void receive_block(int index, int row);
+    void change_fan_size(int row, int mode);
+    void receive_close_view(int row);
+    void select_cmd(int row, int box, int port);
+    void ini_fan_pos();
+    void receive_mpoint(QPoint p);
+    void receive_bar(int row);
+    void receive_allclicked();
+
+    // Scrolling.
+    void scrollbar_valueX(int v);
+    void scrollbar_valueY(int v);
+
+    // Close path and panels.
     void message_dialog();
     void closeandexport(int code);
     void close_window();
+    void slotMenu_help();
+    void editfocus(bool focused);
     // A second start of the editor asked this one to come forward.
     void raise_from_second_start();
 
 protected:
     // The window manager's close request goes through the close dialog.
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
-    TimeBar *timebar_ = nullptr;
+    void build_panels();
+    void build_buttons();
+    void complete_stored_layout();
+    void enlarge_row(int row);
+    void scroll_to_row(int row);
+    void wire_row(EditFan *fan);
+
+    // Row table, -1 at construction.
+    int rows_[kMaxRows][5];
+    EditFan *fans_[kMaxRows] = {};
+    int box_kind_[16];
+    int row_count_ = 0;
+    int zoom_ = 1;
+    int timeline_height_ = 175;
+    int selected_row_ = -1;
+    int last_selected_row_ = -1;
+    int selected_count_ = 0;
+    bool first_build_done_ = false;
+    std::uint8_t new_project_ = 0;
+    std::uint8_t help_shown_ = 0;
+    std::uint8_t close_after_save_ = 0;
+    bool closing_ = false;
+    QPoint view_memory_{-1, -1};
+    int scroll_memory_v_ = 0;
+    int scroll_memory_h_ = 0;
+    QPoint desktop_center_;
+
+    SetupModel setup_;
+
+    main_menu *menu_ = nullptr;
+    QScrollArea *device_area_ = nullptr;
+    QWidget *device_panel_ = nullptr;
+    device_widget *device_host_ = nullptr;
+    QScrollArea *ruler_area_ = nullptr;
+    QWidget *ruler_panel_ = nullptr;
     QScrollArea *timeline_area_ = nullptr;
+    QWidget *timeline_panel_ = nullptr;
+    TimeBar *timebar_ = nullptr;
+    QScrollArea *label_area_ = nullptr;
+    QWidget *label_panel_ = nullptr;
+    time_device_name *row_labels_ = nullptr;
+    help_view *help_ = nullptr;
+    QPushButton *play_ = nullptr;
+    QComboBox *block_time_ = nullptr;
+    QLabel *overlay_ = nullptr;
+    QLabel *shields_[2] = {};
     messagecloseapp *close_dialog_ = nullptr;
     QString custom_color_path_;
     QString fan_position_path_;
-    bool closing_ = false;
-    std::uint8_t close_after_save_ = 0;
+    QPixmap background_;
 };
 
 }  // namespace hd
