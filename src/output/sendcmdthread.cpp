@@ -1,0 +1,223 @@
+#include "output/sendcmdthread.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cstring>
+
+#include "output/preview_relay.h"
+
+namespace hd {
+
+std::atomic<std::uint8_t> box_present[kControllerKinds][kBoxNumbers];
+std::atomic<hid_device *> box_handle[kControllerKinds][kBoxNumbers];
+
+sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
+{
+    for (auto &b : port_row)
+        for (int &r : b)
+            r = -1;
+    for (auto &bp : row_box_port)
+        bp[0] = bp[1] = -1;
+    std::memset(led_level, 0, sizeof led_level);
+    std::memset(led_step, 0, sizeof led_step);
+    std::memset(step_block, 0, sizeof step_block);
+}
+
+bool sendcmdthread::open_box(int n)
+{
+    if (n < 0 || n >= kBoxNumbers)
+        return false;
+    std::uint8_t buf[kReport4Size];
+    pack_greeting(buf);
+    hid_device *h = hid_open(kBoxVendorId, kBoxProductBase + n, nullptr);
+    box_handle[4][n] = h;
+    if (!h)
+        return false;
+    hid_write(h, buf, kReport4Size);
+    // A box that stays silent within the wait still counts as present; only
+    // a read error means it is gone.
+    return hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs) >= 0;
+}
+
+void sendcmdthread::light_port(int box, int port, int on)
+{
+    if (box < 0 || box >= kBoxNumbers || port < 0 || port >= kPorts)
+        return;
+    hid_device *h = box_handle[4][box];
+    if (!h)
+        return;
+    std::uint8_t buf[kReport4Size];
+    pack_light_port(buf, port, on == 1);
+    hid_write(h, buf, kReport4Size);
+    hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);
+}
+
+void sendcmdthread::test_fill(int kind, int box, int port, bool on)
+{
+    if (kind < 0 || kind > 2 || box < 0 || box >= kBoxNumbers || port < 0 || port >= kPorts)
+        return;
+    std::uint8_t buf[2][kReport65Size];
+    pack_test_fill(buf[0], kind, 0, port, on);
+    pack_test_fill(buf[1], kind, 1, port, on);
+    hid_device *h = box_handle[kind][box];
+    if (!box_present[kind][box] || !h)
+        return;
+    hid_write(h, buf[0], kReport65Size);
+    hid_write(h, buf[1], kReport65Size);
+    // Called on the GUI thread: wait for the answer no longer than a probe does.
+    hid_read_timeout(h, buf[0], kAnswerSize, kAnswerWaitMs);
+}
+
+void sendcmdthread::send_Command(int box, int port, int block, int mode, int fade)
+{
+    drive_port(0, box, port, block, mode, fade);
+}
+
+void sendcmdthread::send_Command_36(int box, int port, int block, int mode, int fade)
+{
+    drive_port(1, box, port, block, mode, fade);
+}
+
+void sendcmdthread::send_Command_temp(int box, int port, int block, int mode, int fade)
+{
+    drive_port(2, box, port, block, mode, fade);
+}
+
+void sendcmdthread::send_Command_180(int box, int port, int block, int mode, int fade)
+{
+    drive_port(4, box, port, block, mode, fade);
+}
+
+void sendcmdthread::send_Command_k20GT(int mode, int block, int box)
+{
+    // The keyboard transfer code will take over here; until then the call is
+    // accepted so that the frame computation can route keyboard rows already.
+    Q_UNUSED(mode);
+    Q_UNUSED(block);
+    Q_UNUSED(box);
+}
+
+void sendcmdthread::drive_port(int kind, int box, int port, int block, int mode, int fade)
+{
+    if (box != box_index || box < 0 || box >= kBoxes || port < 0 || port >= kPorts)
+        return;
+    const int leds = leds_of_kind(kind);
+    const bool show = mode == 1;
+    const bool fading = show && fade != 0;
+
+    // Copy what this report needs under the guard, then let go of it before
+    // any signal or USB transfer.
+    std::uint8_t target[3][kReport4Leds] = {};
+    int row = -1, x1 = 0, x2 = 0, zoom = 1;
+    {
+        ReadLock lock(timeline_guard);
+        row = port_row[box][port];
+        if (row < 0)
+            row = model().port_row[box][port];
+        if (show) {
+            if (const BlockColors *c = model().block_colors(box, port, block)) {
+                std::memcpy(target[0], c->r, leds);
+                std::memcpy(target[1], c->g, leds);
+                std::memcpy(target[2], c->b, leds);
+            }
+            if (fading && row >= 0 && row < kMaxRows && block >= 0 && block < kTableSlots) {
+                x1 = tables().block_x1[row][block];
+                x2 = tables().block_x2[row][block];
+            }
+            zoom = model().zoom;
+        }
+    }
+
+    int *out[3] = {sent_.r, sent_.g, sent_.b};
+    const int d = fading ? fade_divisor(x1, x2, zoom) : 1;
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < leds; ++i) {
+            int &level = led_level[c][port][i];
+            if (!show)
+                level = 0;
+            else if (!fading)
+                level = target[c][i];
+            else
+                fade_step(level, led_step[c][port][i], step_block[c][port][i], target[c][i], block, d);
+            out[c][i] = level;
+        }
+    }
+
+    for (int i = 0; i < leds; ++i)
+        emit send_rgb(sent_.r[i], sent_.g[i], sent_.b[i], i, row);
+    if (preview && row >= 0)
+        preview->publish(row, sent_.r, sent_.g, sent_.b, leds);
+
+    write_reports(kind, box, port);
+}
+
+void sendcmdthread::write_reports(int kind, int box, int port)
+{
+    if (kind == 4) {
+        std::uint8_t buf[kReport4Size];
+        pack_kind4(buf, port, sent_);
+        if (box >= kBoxNumbers || !box_present[4][box])
+            return;
+        if (hid_device *h = box_handle[4][box]) {
+            hid_write(h, buf, kReport4Size);
+            hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);  // answer unused
+        }
+        return;
+    }
+    std::uint8_t buf[2][kReport65Size];
+    int reports = 1;
+    if (kind == 0) {
+        pack_kind0(buf[0], port, sent_);
+    } else {
+        pack_kind12(buf[0], kind, 0, port, sent_);
+        pack_kind12(buf[1], kind, 1, port, sent_);
+        reports = 2;
+    }
+    if (box >= kBoxNumbers || !box_present[kind][box])
+        return;
+    if (hid_device *h = box_handle[kind][box]) {
+        for (int k = 0; k < reports; ++k)
+            hid_write(h, buf[k], kReport65Size);
+        hid_read(h, buf[0], kAnswerSize);
+    }
+}
+
+bool sendcmdthread::post(const WriterCommand &cmd)
+{
+    {
+        std::lock_guard<std::mutex> lock(inbox_mutex_);
+        if (inbox_count_ == kInboxCapacity) {
+            qDebug() << "sendcmdthread inbox full, dropped" << box_index;
+            return false;
+        }
+        inbox_[inbox_count_++] = cmd;
+    }
+    if (!wake_pending_.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { run_inbox(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void sendcmdthread::run_inbox()
+{
+    wake_pending_.store(false);
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> lock(inbox_mutex_);
+        n = inbox_count_;
+        std::copy_n(inbox_, n, batch_);
+        inbox_count_ = 0;
+    }
+    for (int k = 0; k < n; ++k) {
+        const WriterCommand &c = batch_[k];
+        switch (c.kind) {
+        case 0: send_Command(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
+        case 1: send_Command_36(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
+        case 2: send_Command_temp(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
+        case 4: send_Command_180(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
+        case 10: send_Command_k20GT(c.a[0], c.a[1], c.a[2]); break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace hd

@@ -1,0 +1,100 @@
+// The device writer: builds the HID reports of one controller box index and
+// writes them through hidapi. Twenty of them (box indices 0..19, the keyboard
+// is served by 16) live in threads of their own, owned by cmd_compute; the
+// controller set-up owns a few more and calls open_box / light_port directly.
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "output/hid_calls.h"
+#include "output/reports.h"
+#include "timeline/model.h"
+
+namespace hd {
+
+class PreviewRelay;
+
+// Box tables shared with the controller set-up. The set-up writes them on the
+// GUI thread while writers read them, hence atomics. box_present[kind][n] is
+// 1 when box n of that controller kind was found; box_handle holds the
+// hid_open result of that box (null when the open failed).
+extern std::atomic<std::uint8_t> box_present[kControllerKinds][kBoxNumbers];
+extern std::atomic<hid_device *> box_handle[kControllerKinds][kBoxNumbers];
+
+// One command of a frame for a writer: a controller slot call (kind 0, 1, 2,
+// 4 with box, port, block, mode, fade) or a keyboard call (kind 10 with mode,
+// block, box).
+struct WriterCommand {
+    int kind = -1;
+    int a[5] = {};
+};
+
+class sendcmdthread : public QThread {
+    Q_OBJECT
+public:
+    explicit sendcmdthread(QObject *parent = nullptr);
+
+    // The box this writer serves; -1 until the creator sets it.
+    int box_index = -1;
+    // Row of the device on each (box, port) and (box, port) of each row; -1
+    // when unknown. Guarded by timeline_guard like the model's row records.
+    int port_row[kBoxes][kPorts];
+    int row_box_port[kMaxRows][2];
+    // Fade state, touched only by the controller slots (the writer's thread):
+    // [component r,g,b][port][LED].
+    int led_level[3][kPorts][kReport4Leds];
+    int led_step[3][kPorts][kMaxLeds];
+    int step_block[3][kPorts][kMaxLeds][2];  // block of this call, of the call before
+
+    // Where the sent levels go for the device pictures; null = nowhere. Set
+    // before the writer's thread starts.
+    PreviewRelay *preview = nullptr;
+
+    // Opens box n (0..15), stores the handle in the kind-4 box table and
+    // greets it. False when it cannot be opened or the greeting read fails.
+    bool open_box(int n);
+    // Lights every LED of a kind-4 port red (on == 1) or clears it. Leaves
+    // the fade state alone and emits nothing.
+    void light_port(int box, int port, int on);
+    // Identification fill (on) or clear of a port of kind 0, 1 or 2.
+    void test_fill(int kind, int box, int port, bool on);
+
+    // Frame commands routed to this writer: any thread may post; the writer
+    // runs them in order on its own thread, woken by one queued call per
+    // batch. False (and dropped) when the inbox is full, which only happens
+    // while the box hangs; the next frame sends the state again.
+    bool post(const WriterCommand &cmd);
+    void run_inbox();
+    static constexpr int kInboxCapacity = 256;
+
+signals:
+    void send_rgb(int r, int g, int b, int led, int row);
+
+public slots:
+    // (box, port, block, mode, fade) of controller kinds 0, 1, 2 and 4. A
+    // writer whose box_index differs from box ignores the call.
+    void send_Command(int box, int port, int block, int mode, int fade);
+    void send_Command_36(int box, int port, int block, int mode, int fade);
+    void send_Command_temp(int box, int port, int block, int mode, int fade);
+    void send_Command_180(int box, int port, int block, int mode, int fade);
+    // Keyboard output (mode, block, box). The keyboard's USB transfers are
+    // not built yet, so this accepts the call and sends nothing.
+    void send_Command_k20GT(int mode, int block, int box);
+
+private:
+    void drive_port(int kind, int box, int port, int block, int mode, int fade);
+    void write_reports(int kind, int box, int port);
+
+    PortLevels sent_{};  // scratch of the slot being run (writer thread only)
+
+    std::mutex inbox_mutex_;
+    WriterCommand inbox_[kInboxCapacity];
+    int inbox_count_ = 0;
+    WriterCommand batch_[kInboxCapacity];  // run outside the inbox lock
+    std::atomic<bool> wake_pending_{false};
+};
+
+}  // namespace hd

@@ -1,0 +1,361 @@
+#include "platform/virtual_box/virtual_box.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "output/hid_calls.h"
+
+namespace hd::vbox {
+
+namespace {
+
+constexpr unsigned short kVendor = 0x264A;
+constexpr unsigned short kProductBase = 0x2260;
+constexpr int kBoxes = 16;
+constexpr std::size_t kAnswerBytes = 64;
+constexpr std::size_t kMaxAnswers = 32;
+
+// What hid_open hands out: the address of one of these, never dereferenced
+// by the caller.
+struct Handle {
+    int box;
+};
+
+struct Box {
+    bool listed = false;
+    bool vanished = false;
+    bool fail_write = false;
+    bool silent = false;
+    int vanish_after = -1;  // reports; -1 = never
+    std::deque<std::vector<std::uint8_t>> answers;
+    BoxStats stats;
+};
+
+struct Simulator {
+    std::mutex mutex;
+    std::condition_variable answered;  // an answer queued, a box vanished or a reset
+    unsigned generation = 0;
+    Handle handles[kBoxes];
+    Box boxes[kBoxes];
+    std::deque<Transfer> memory;
+    std::FILE *capture = nullptr;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool configured = false;
+
+    Simulator()
+    {
+        for (int n = 0; n < kBoxes; ++n)
+            handles[n].box = n;
+    }
+};
+
+Simulator &sim()
+{
+    static Simulator *s = new Simulator;  // outlives every writer thread
+    return *s;
+}
+
+int parse_int(const std::string &s, int fallback)
+{
+    if (s.empty())
+        return fallback;
+    char *end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    return (end && *end == '\0') ? int(v) : fallback;
+}
+
+std::vector<std::string> split(const std::string &s, char sep)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= s.size()) {
+        const std::size_t at = s.find(sep, from);
+        const std::size_t to = at == std::string::npos ? s.size() : at;
+        std::string part = s.substr(from, to - from);
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        if (!part.empty())
+            parts.push_back(part);
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    return parts;
+}
+
+bool valid_box(int n) { return n >= 0 && n < kBoxes; }
+
+// Caller holds the mutex.
+void configure_locked(Simulator &s, const char *boxes, const char *faults, const char *capture_path)
+{
+    for (Box &b : s.boxes)
+        b = Box{};
+    s.memory.clear();
+    if (s.capture) {
+        std::fclose(s.capture);
+        s.capture = nullptr;
+    }
+    ++s.generation;
+    s.start = std::chrono::steady_clock::now();
+    s.configured = true;
+
+    for (const std::string &item : split(boxes ? boxes : "0,1", ',')) {
+        const int n = parse_int(item, -1);
+        if (valid_box(n))
+            s.boxes[n].listed = true;
+    }
+    for (const std::string &item : split(faults ? faults : "", ',')) {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string what = item.substr(0, colon);
+        std::string arg = item.substr(colon + 1);
+        int count = -1;
+        const std::size_t at = arg.find('@');
+        if (at != std::string::npos) {
+            count = parse_int(arg.substr(at + 1), -1);
+            arg = arg.substr(0, at);
+        }
+        const int n = parse_int(arg, -1);
+        if (!valid_box(n))
+            continue;
+        if (what == "fail-write")
+            s.boxes[n].fail_write = true;
+        else if (what == "silent")
+            s.boxes[n].silent = true;
+        else if (what == "vanish" && count >= 0)
+            s.boxes[n].vanish_after = count;
+    }
+    for (int n = 0; n < kBoxes; ++n)
+        s.boxes[n].stats.present = s.boxes[n].listed;
+    if (capture_path && *capture_path)
+        s.capture = std::fopen(capture_path, "a");
+    s.answered.notify_all();
+}
+
+// First use: the environment decides.
+Simulator &ready()
+{
+    Simulator &s = sim();
+    if (!s.configured)
+        configure_locked(s, std::getenv("HALODRAFT_VIRTUAL_BOXES"), std::getenv("HALODRAFT_VIRTUAL_FAULTS"),
+                         std::getenv("HALODRAFT_CAPTURE"));
+    return s;
+}
+
+// Caller holds the mutex.
+void record_locked(Simulator &s, const char *device, bool out, const std::uint8_t *bytes, std::size_t length)
+{
+    Transfer t;
+    t.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.start).count();
+    t.device = device;
+    t.out = out;
+    t.bytes.assign(bytes, bytes + length);
+    if (s.capture) {
+        const std::string line = capture_line(t);
+        std::fputs(line.c_str(), s.capture);
+        std::fputc('\n', s.capture);
+        std::fflush(s.capture);  // a killed editor still leaves whole lines
+    }
+    s.memory.push_back(std::move(t));
+    if (s.memory.size() > kMemoryCapture)
+        s.memory.pop_front();
+}
+
+std::string box_name(int n) { return "box" + std::to_string(n); }
+
+int box_of(Simulator &s, hid_device *dev)
+{
+    auto *h = reinterpret_cast<Handle *>(dev);
+    if (h < s.handles || h >= s.handles + kBoxes)
+        return -1;
+    return h->box;
+}
+
+bool alive(const Box &b) { return b.listed && !b.vanished; }
+
+// Caller holds the mutex and has checked `dev`. Returns the bytes copied, 0
+// on timeout, -1 when the box is gone. timeout_ms < 0 waits without limit.
+int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, int n, unsigned char *data, std::size_t length,
+                int timeout_ms)
+{
+    const unsigned generation = s.generation;
+    auto can_return = [&] {
+        return s.generation != generation || !alive(s.boxes[n]) || !s.boxes[n].answers.empty();
+    };
+    if (!can_return() && timeout_ms != 0) {
+        if (timeout_ms < 0)
+            s.answered.wait(lock, can_return);
+        else
+            s.answered.wait_for(lock, std::chrono::milliseconds(timeout_ms), can_return);
+    }
+    Box &b = s.boxes[n];
+    if (s.generation != generation || !alive(b))
+        return -1;
+    if (b.answers.empty())
+        return 0;
+    std::vector<std::uint8_t> answer = std::move(b.answers.front());
+    b.answers.pop_front();
+    const std::size_t k = std::min(length, answer.size());
+    std::memcpy(data, answer.data(), k);
+    ++b.stats.answered;
+    record_locked(s, box_name(n).c_str(), false, answer.data(), k);
+    return int(k);
+}
+
+}  // namespace
+
+void reset()
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    configure_locked(s, std::getenv("HALODRAFT_VIRTUAL_BOXES"), std::getenv("HALODRAFT_VIRTUAL_FAULTS"),
+                     std::getenv("HALODRAFT_CAPTURE"));
+}
+
+void configure(const char *boxes, const char *faults, const char *capture_path)
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    configure_locked(s, boxes, faults, capture_path);
+}
+
+std::vector<Transfer> transfers()
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    return std::vector<Transfer>(s.memory.begin(), s.memory.end());
+}
+
+std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device)
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const Transfer &t : s.memory)
+        if (t.out && t.device == device)
+            out.push_back(t.bytes);
+    return out;
+}
+
+BoxStats stats(int box)
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    return valid_box(box) ? s.boxes[box].stats : BoxStats{};
+}
+
+std::string capture_line(const Transfer &t)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string line = std::to_string(t.ms) + ' ' + t.device + (t.out ? " out " : " in ");
+    line.reserve(line.size() + 2 * t.bytes.size());
+    for (std::uint8_t b : t.bytes) {
+        line += digits[b >> 4];
+        line += digits[b & 15];
+    }
+    return line;
+}
+
+void record(const char *device, bool out, const std::uint8_t *bytes, std::size_t length)
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    record_locked(s, device, out, bytes, length);
+}
+
+}  // namespace hd::vbox
+
+using namespace hd::vbox;
+
+extern "C" {
+
+hid_device *hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t *serial_number)
+{
+    (void)serial_number;
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    const int n = int(product_id) - kProductBase;
+    if (vendor_id != kVendor || !valid_box(n) || !alive(s.boxes[n]))
+        return nullptr;
+    ++s.boxes[n].stats.opens;
+    return reinterpret_cast<hid_device *>(&s.handles[n]);
+}
+
+void hid_close(hid_device *dev)
+{
+    // Handles are fixed per box, so there is nothing to free.
+    (void)dev;
+}
+
+int hid_write(hid_device *dev, const unsigned char *data, size_t length)
+{
+    Simulator &s = sim();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ready();
+    const int n = box_of(s, dev);
+    if (n < 0 || !data || length == 0)
+        return -1;
+    Box &b = s.boxes[n];
+    if (!alive(b) || b.fail_write) {
+        ++b.stats.failed;
+        return -1;
+    }
+    record_locked(s, box_name(n).c_str(), true, data, length);
+    ++b.stats.accepted;
+    if (!b.silent) {
+        std::vector<std::uint8_t> answer(kAnswerBytes, 0);
+        // data[0] is the report id; the payload starts at data[1].
+        if (length >= 3 && data[1] == 0xFE && data[2] == 0x33) {
+            answer[0] = 0xFE;
+            answer[1] = 0x33;
+            answer[2] = std::uint8_t(n);
+            answer[3] = 0x01;
+            answer[4] = 0x05;
+        } else {
+            answer[0] = length > 1 ? data[1] : 0;
+            answer[1] = length > 2 ? data[2] : 0;
+            answer[2] = length > 3 ? data[3] : 0;
+            answer[3] = 0x00;
+        }
+        b.answers.push_back(std::move(answer));
+        if (b.answers.size() > kMaxAnswers)
+            b.answers.pop_front();
+    }
+    if (b.vanish_after >= 0 && b.stats.accepted >= b.vanish_after) {
+        b.vanished = true;
+        b.stats.present = false;
+        b.answers.clear();
+    }
+    s.answered.notify_all();
+    return int(length);
+}
+
+int hid_read_timeout(hid_device *dev, unsigned char *data, size_t length, int milliseconds)
+{
+    Simulator &s = sim();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    ready();
+    const int n = box_of(s, dev);
+    if (n < 0 || !data)
+        return -1;
+    return read_locked(s, lock, n, data, length, milliseconds);
+}
+
+int hid_read(hid_device *dev, unsigned char *data, size_t length)
+{
+    return hid_read_timeout(dev, data, length, -1);
+}
+
+}  // extern "C"

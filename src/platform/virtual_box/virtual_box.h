@@ -1,0 +1,81 @@
+// Virtual controller boxes: a stand-in for hidapi, built as the shared
+// library libhalodraft-virtual.so. It defines hid_open, hid_write, hid_read,
+// hid_read_timeout (and hid_close) with hidapi's signatures, so it can be
+// linked into tests instead of hidapi or preloaded into the unchanged editor:
+//
+//   LD_PRELOAD=build/libhalodraft-virtual.so build/halodraft
+//
+// Configuration, read from the environment on first use and on reset():
+//
+//   HALODRAFT_VIRTUAL_BOXES   box numbers present, e.g. "0,3". Unset: boxes
+//                             0 and 1. Empty: no box at all. A box n answers
+//                             hid_open(0x264A, 0x2260 + n).
+//   HALODRAFT_VIRTUAL_FAULTS  comma-separated faults, each naming a box:
+//                               fail-write:B   every hid_write to box B fails (-1)
+//                               silent:B       box B takes reports but never answers
+//                               vanish:B@N     box B disappears after accepting N
+//                                              output reports (the greeting counts):
+//                                              later writes and reads fail and
+//                                              hid_open finds nothing
+//                             e.g. "fail-write:3,vanish:1@20". Unknown entries are
+//                             ignored.
+//   HALODRAFT_CAPTURE         file to which one line per transfer is appended:
+//                               <ms since start> <device> out|in <lowercase hex>
+//                             e.g. "1520 box3 out 003252042400ff00...".
+//
+// What a box does: every accepted output report queues one 64-byte input
+// report that the next hid_read / hid_read_timeout returns. The greeting
+// (00 FE 33 ...) is answered with FE 33 <box> 01 05 (box number, firmware 1,
+// five ports); any other report with its first two payload bytes, its port
+// byte and a 00 status. At most 32 answers wait; older ones are dropped, as a
+// full input queue would. A blocking hid_read with nothing to return waits
+// until an answer arrives, the box vanishes or the simulator is reset.
+//
+// Thread-safe: any number of threads may write to any boxes at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hd::vbox {
+
+struct Transfer {
+    long long ms = 0;     // since the simulator was (re)configured
+    std::string device;   // "box3", "keyboard"
+    bool out = true;      // out: host to device
+    std::vector<std::uint8_t> bytes;
+};
+
+struct BoxStats {
+    bool present = false;  // listed and not vanished
+    int opens = 0;         // successful hid_open calls
+    int accepted = 0;      // output reports taken
+    int failed = 0;        // writes refused (fault or vanished)
+    int answered = 0;      // input reports handed out
+};
+
+// Forgets every handle, answer, transfer and count, and reads the
+// environment again (tests set it with qputenv first).
+void reset();
+// The same from explicit values; null means unset (boxes 0 and 1, no faults,
+// no capture file).
+void configure(const char *boxes, const char *faults, const char *capture_path);
+
+// Every transfer since the last reset, in order. Memory keeps the newest
+// kMemoryCapture; the capture file keeps all.
+constexpr std::size_t kMemoryCapture = 200000;
+std::vector<Transfer> transfers();
+// Output reports to one device, in order.
+std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device);
+BoxStats stats(int box);
+
+// The capture line of a transfer, without the newline.
+std::string capture_line(const Transfer &t);
+
+// Records a transfer of another simulated device (the keyboard) in the same
+// capture.
+void record(const char *device, bool out, const std::uint8_t *bytes, std::size_t length);
+
+}  // namespace hd::vbox

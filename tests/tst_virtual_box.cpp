@@ -1,0 +1,285 @@
+// The virtual controller boxes: configuration, answers, faults, capture and
+// concurrent use.
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+// Both declarations in one unit: a signature that strays from hidapi's would
+// not compile.
+#include <hidapi/hidapi.h>
+
+#include "output/hid_calls.h"
+#include "platform/virtual_box/virtual_box.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr unsigned short kVendor = 0x264A;
+hid_device *open_box(int n) { return hid_open(kVendor, 0x2260 + n, nullptr); }
+
+QByteArray bytes_of(const std::vector<std::uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+}
+
+std::vector<unsigned char> color_report(int port, unsigned char fill)
+{
+    std::vector<unsigned char> r(193, fill);
+    r[0] = 0x00;
+    r[1] = 0x32;
+    r[2] = 0x52;
+    r[3] = static_cast<unsigned char>(port + 1);
+    r[4] = 0x24;
+    return r;
+}
+
+}  // namespace
+
+class TstVirtualBox : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        qunsetenv("HALODRAFT_VIRTUAL_BOXES");
+        qunsetenv("HALODRAFT_VIRTUAL_FAULTS");
+        qunsetenv("HALODRAFT_CAPTURE");
+    }
+
+    void boxes_from_the_environment_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QList<int>>("present");
+        QTest::newRow("unset: boxes 0 and 1") << false << QByteArray() << QList<int>{0, 1};
+        QTest::newRow("empty: none") << true << QByteArray("") << QList<int>{};
+        QTest::newRow("a list") << true << QByteArray("0,3") << QList<int>{0, 3};
+        QTest::newRow("spaces and junk are skipped") << true << QByteArray(" 2 , 15,x,16,-1") << QList<int>{2, 15};
+    }
+    void boxes_from_the_environment()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        QFETCH(QList<int>, present);
+        if (set)
+            qputenv("HALODRAFT_VIRTUAL_BOXES", value);
+        vbox::reset();
+        QList<int> found;
+        for (int n = 0; n < 16; ++n)
+            if (open_box(n))
+                found << n;
+        QCOMPARE(found, present);
+        QCOMPARE(hid_open(0x1234, 0x2260, nullptr), nullptr);  // other vendors
+        QCOMPARE(hid_open(kVendor, 0x2270, nullptr), nullptr);  // box 16
+    }
+
+    void greeting_is_answered()
+    {
+        vbox::configure("4", nullptr, nullptr);
+        hid_device *h = open_box(4);
+        QVERIFY(h);
+        unsigned char greet[193] = {0x00, 0xFE, 0x33};
+        QCOMPARE(hid_write(h, greet, sizeof greet), 193);
+        unsigned char in[65];
+        std::memset(in, 0xEE, sizeof in);
+        QCOMPARE(hid_read_timeout(h, in, 65, 1), 64);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(in), 5).toHex(), QByteArray("fe33040105"));
+        QCOMPARE(int(in[63]), 0);
+        QCOMPARE(int(in[64]), 0xEE);  // 64 bytes only
+        // Nothing more to read: an immediate 0, not an error.
+        QCOMPARE(hid_read_timeout(h, in, 65, 1), 0);
+        QCOMPARE(hid_read_timeout(h, in, 65, 0), 0);
+    }
+
+    void color_reports_are_answered_in_order()
+    {
+        vbox::configure("2", nullptr, nullptr);
+        hid_device *h = open_box(2);
+        for (int port = 0; port < 3; ++port) {
+            const auto r = color_report(port, 0);
+            QCOMPARE(hid_write(h, r.data(), r.size()), 193);
+        }
+        unsigned char in[65];
+        for (int port = 0; port < 3; ++port) {
+            QCOMPARE(hid_read(h, in, sizeof in), 64);
+            const QByteArray want = QByteArray("3252") + QByteArray::number(port + 1).rightJustified(2, '0') + "00";
+            QCOMPARE(QByteArray(reinterpret_cast<char *>(in), 4).toHex(), want);
+        }
+        const vbox::BoxStats st = vbox::stats(2);
+        QCOMPARE(st.accepted, 3);
+        QCOMPARE(st.answered, 3);
+        QCOMPARE(st.opens, 1);
+        QVERIFY(st.present);
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<int>("writes");    // writes tried
+        QTest::addColumn<QList<int>>("results");  // hid_write results
+        QTest::addColumn<int>("read");      // hid_read_timeout after the last write
+        QTest::addColumn<bool>("reopens");
+        QTest::newRow("none") << QByteArray("") << 2 << QList<int>{193, 193} << 64 << true;
+        QTest::newRow("fail-write") << QByteArray("fail-write:1") << 2 << QList<int>{-1, -1} << 0 << true;
+        QTest::newRow("silent") << QByteArray("silent:1") << 2 << QList<int>{193, 193} << 0 << true;
+        QTest::newRow("vanish after 2") << QByteArray("vanish:1@2") << 3 << QList<int>{193, 193, -1} << -1 << false;
+        QTest::newRow("fault on another box") << QByteArray("fail-write:0,vanish:3@1") << 1 << QList<int>{193} << 64 << true;
+        QTest::newRow("junk is ignored") << QByteArray("explode:1,vanish:1,fail-write:x") << 1 << QList<int>{193} << 64 << true;
+    }
+    void faults()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(int, writes);
+        QFETCH(QList<int>, results);
+        QFETCH(int, read);
+        QFETCH(bool, reopens);
+        qputenv("HALODRAFT_VIRTUAL_BOXES", "0,1,3");
+        qputenv("HALODRAFT_VIRTUAL_FAULTS", faults);
+        vbox::reset();
+        hid_device *h = open_box(1);
+        QVERIFY(h);
+        QList<int> got;
+        for (int k = 0; k < writes; ++k) {
+            const auto r = color_report(0, std::uint8_t(k));
+            got << hid_write(h, r.data(), r.size());
+        }
+        QCOMPARE(got, results);
+        unsigned char in[65];
+        QCOMPARE(hid_read_timeout(h, in, 65, 1), read);
+        QCOMPARE(open_box(1) != nullptr, reopens);
+        QCOMPARE(vbox::stats(1).present, reopens);
+    }
+
+    void foreign_handles_are_refused()
+    {
+        vbox::configure("0", nullptr, nullptr);
+        int not_a_box = 0;
+        auto *h = reinterpret_cast<hid_device *>(&not_a_box);
+        unsigned char b[4] = {};
+        QCOMPARE(hid_write(h, b, 4), -1);
+        QCOMPARE(hid_read_timeout(h, b, 4, 1), -1);
+        QCOMPARE(hid_write(nullptr, b, 4), -1);
+        QCOMPARE(hid_read(nullptr, b, 4), -1);
+    }
+
+    void capture_file_lines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("capture.txt");
+        qputenv("HALODRAFT_VIRTUAL_BOXES", "3");
+        qputenv("HALODRAFT_CAPTURE", path.toLocal8Bit());
+        vbox::reset();
+        hid_device *h = open_box(3);
+        auto r = color_report(3, 0);
+        r[5] = 0x00;
+        r[6] = 0xFF;
+        QCOMPARE(hid_write(h, r.data(), r.size()), 193);
+        unsigned char in[65];
+        QCOMPARE(hid_read_timeout(h, in, 65, 1), 64);
+        const std::uint8_t kb[3] = {0x01, 0xAB, 0x00};
+        vbox::record("keyboard", true, kb, 3);
+        vbox::configure("", nullptr, nullptr);  // closes the file
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.size(), 4);  // three lines and the empty rest
+        QCOMPARE(lines[3], QByteArray());
+        const QRegularExpression line("^(\\d+) (\\S+) (out|in) ([0-9a-f]*)$");
+        QStringList devices, dirs, data;
+        for (int k = 0; k < 3; ++k) {
+            const auto m = line.match(QString::fromLatin1(lines[k]));
+            QVERIFY2(m.hasMatch(), lines[k].constData());
+            devices << m.captured(2);
+            dirs << m.captured(3);
+            data << m.captured(4);
+        }
+        QCOMPARE(devices, (QStringList{"box3", "box3", "keyboard"}));
+        QCOMPARE(dirs, (QStringList{"out", "in", "out"}));
+        QCOMPARE(data[0], QString("003252042400ff") + QString("00").repeated(186));
+        QCOMPARE(data[1], QString("32520400") + QString("00").repeated(60));
+        QCOMPARE(data[2], QString("01ab00"));
+    }
+
+    void capture_line_format()
+    {
+        vbox::Transfer t;
+        t.ms = 1520;
+        t.device = "box3";
+        t.out = true;
+        t.bytes = {0x00, 0x32, 0x52, 0x04, 0x24, 0x00, 0xFF, 0x0A};
+        QCOMPARE(QString::fromStdString(vbox::capture_line(t)), QString("1520 box3 out 003252042400ff0a"));
+        t.out = false;
+        t.ms = 0;
+        t.bytes.clear();
+        QCOMPARE(QString::fromStdString(vbox::capture_line(t)), QString("0 box3 in "));
+    }
+
+    void a_blocking_read_waits_for_the_answer()
+    {
+        vbox::configure("5", nullptr, nullptr);
+        hid_device *h = open_box(5);
+        std::atomic<int> result{-2};
+        unsigned char in[65] = {};
+        std::thread reader([&] { result = hid_read(h, in, sizeof in); });
+        const auto r = color_report(4, 0);
+        QCOMPARE(hid_write(h, r.data(), r.size()), 193);
+        reader.join();
+        QCOMPARE(result.load(), 64);
+        QCOMPARE(int(in[2]), 5);  // port byte of the report it answers
+    }
+
+    void many_threads_at_once()
+    {
+        vbox::configure("0,1,2,3,4,5,6,7", nullptr, nullptr);
+        constexpr int kThreads = 8, kEach = 200;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < kThreads; ++t) {
+            pool.emplace_back([t] {
+                hid_device *h = open_box(t);
+                unsigned char in[65];
+                for (int k = 0; k < kEach; ++k) {
+                    const auto r = color_report(k % 5, std::uint8_t(t));
+                    hid_write(h, r.data(), r.size());
+                    hid_read_timeout(h, in, sizeof in, 1);
+                }
+            });
+        }
+        for (auto &th : pool)
+            th.join();
+        for (int t = 0; t < kThreads; ++t) {
+            const auto reports = vbox::reports_to("box" + std::to_string(t));
+            QCOMPARE(int(reports.size()), kEach);
+            for (const auto &r : reports) {
+                QCOMPARE(int(r.size()), 193);
+                QCOMPARE(int(r[192]), t);  // nobody else's bytes in it
+            }
+            QCOMPARE(vbox::stats(t).answered, kEach);
+        }
+        QCOMPARE(int(vbox::transfers().size()), 2 * kThreads * kEach);
+    }
+
+    void reset_forgets_everything()
+    {
+        vbox::configure("0", nullptr, nullptr);
+        hid_device *h = open_box(0);
+        const auto r = color_report(0, 1);
+        hid_write(h, r.data(), r.size());
+        QCOMPARE(vbox::stats(0).accepted, 1);
+        vbox::configure("0", nullptr, nullptr);
+        QCOMPARE(vbox::stats(0).accepted, 0);
+        QVERIFY(vbox::transfers().empty());
+        unsigned char in[65];
+        QCOMPARE(hid_read_timeout(h, in, 65, 0), 0);  // the old answer is gone
+        const auto again = color_report(1, 2);
+        QCOMPARE(hid_write(h, again.data(), again.size()), 193);
+        QCOMPARE(int(vbox::transfers().size()), 1);
+        QCOMPARE(bytes_of(vbox::transfers()[0].bytes).toHex(), bytes_of(std::vector<std::uint8_t>(again.begin(), again.end())).toHex());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstVirtualBox)
+#include "tst_virtual_box.moc"
