@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "setup/time_device_name.h"
 #include "timeline/colorblock.h"
+#include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
 #include "ui/help_view.h"
 #include "ui/mainwindow.h"
@@ -207,6 +208,133 @@ private slots:
         QCOMPARE(model().rows[0].port, 4);
         w.timebar()->pushsave();
         QCOMPARE(tables().block_count[0], 2);
+    }
+
+    void escape_shows_the_close_dialog_whatever_has_focus()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Focus sits on another widget; the window holds the keyboard.
+        w.block_length_box()->setFocusPolicy(Qt::StrongFocus);
+        w.block_length_box()->setFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QVERIFY(w.close_dialog()->isVisible());
+    }
+
+    void keys_drive_the_playhead_and_playback()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TimelineEditor &ed = w.timebar()->editor();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);  // empty timeline: nothing
+        QCOMPARE(ed.playing, 0);
+        QCOMPARE(w.play_picture(), QString("Images/Play.png"));
+
+        QTest::keyClick(w.windowHandle(), Qt::Key_Left);  // at x = 5 it stays
+        QCOMPARE(ed.playhead_x, 5);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Right);
+        QCOMPARE(ed.playhead_x, 7);
+        ed.move_playhead(2005);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Right);  // at the end it stays
+        QCOMPARE(ed.playhead_x, 2005);
+
+        ed.move_playhead(5);
+        QVERIFY(ed.newblock(255, 0, 0, 0, 1));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+        QCOMPARE(ed.playing, 1);
+        QCOMPARE(tables().block_count[0], 2);  // starting commits the block
+        QCOMPARE(w.play_picture(), QString("Images/stop.png"));
+        QVERIFY(w.click_shield(0)->isVisible());
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+        QCOMPARE(ed.playing, 0);
+        QCOMPARE(w.play_picture(), QString("Images/Play.png"));
+        QVERIFY(w.click_shield(0)->isHidden());
+    }
+
+    void play_button_toggles_playback()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        TimelineEditor &ed = w.timebar()->editor();
+        w.play_button()->click();
+        QCOMPARE(ed.playing, 0);
+        QVERIFY(ed.newblock(255, 0, 0, 0, 1));
+        w.play_button()->click();
+        QCOMPARE(ed.playing, 1);
+        w.play_button()->click();
+        QCOMPARE(ed.playing, 0);
+    }
+
+    void block_length_selector_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("0.04(s)") << 0 << 1;
+        QTest::newRow("0.2(s)") << 1 << 5;
+        QTest::newRow("0.6(s)") << 3 << 15;
+        QTest::newRow("1.0(s)") << 5 << 25;
+        QTest::newRow("unknown") << 9 << 0;
+    }
+    void block_length_selector()
+    {
+        QFETCH(int, index);
+        QFETCH(int, frames);
+        MainWindow w;
+        w.send_block_value(index);
+        QCOMPARE(w.timebar()->editor().block_length, frames);
+    }
+
+    void playback_scroll_follow_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("scroll");
+        QTest::newRow("1001 jumps") << 1001 << 996;
+        QTest::newRow("1049 jumps") << 1049 << 1044;
+        QTest::newRow("1050 leaves it") << 1050 << 333;
+        QTest::newRow("back at the start") << 7 << 0;
+        QTest::newRow("5 leaves it") << 5 << 333;
+    }
+    void playback_scroll_follow()
+    {
+        QFETCH(int, x);
+        QFETCH(int, scroll);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.change_timebar_size(1, 8);  // wide enough to scroll
+        w.timeline_area()->horizontalScrollBar()->setValue(333);
+        w.change_scrollbar_value(x);
+        QCOMPARE(w.timeline_area()->horizontalScrollBar()->value(), scroll);
+        QCOMPARE(w.ruler_area()->horizontalScrollBar()->value(), scroll);
+    }
+
+    void wheel_scroll_stays_in_range()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.change_timebar_size(1, 2);
+        QCOMPARE(model().zoom, 2);
+        QScrollBar *bar = w.timeline_area()->horizontalScrollBar();
+        w.receive_wheel(-5000);
+        QCOMPARE(bar->value(), std::min(3000, bar->maximum()));
+        w.receive_wheel(5000);
+        QCOMPARE(bar->value(), 0);
+        w.change_timebar_size(0, 1);
+    }
+
+    void add_object_button_toggles()
+    {
+        MainWindow w;
+        QVERIFY(w.auto_add());
+        w.findChild<QPushButton *>("6")->click();
+        QVERIFY(!w.auto_add());
+        QVERIFY(w.findChild<QPushButton *>("6")->styleSheet().contains("auto_off.png"));
+        w.findChild<QPushButton *>("6")->click();
+        QVERIFY(w.auto_add());
     }
 
     void clearing_rows_returns_to_the_set_up()

@@ -211,9 +211,22 @@ void TimelineEditor::rebuild_row(int r)
 
 void TimelineEditor::rescale(int direction, int new_zoom)
 {
-    if (new_zoom < 1)
+    Q_UNUSED(direction)
+    if (new_zoom == zoom || (new_zoom != 1 && new_zoom != 2 && new_zoom != 4 && new_zoom != 8))
         return;
-    zoom = new_zoom;
+    // Positions scale by powers of two; a reset from zoom 8 to 1 takes three
+    // halvings, not one, so every step is applied as often as needed.
+    while (zoom != new_zoom) {
+        const int dir = new_zoom > zoom ? 1 : 0;
+        rescale_step(dir);
+        zoom = dir == 1 ? zoom * 2 : zoom / 2;
+        if (zoom < 1 || zoom > 8)
+            break;
+    }
+}
+
+void TimelineEditor::rescale_step(int direction)
+{
     BlockTables &t = tables();
     {
         WriteLock lock(timeline_guard);
@@ -705,6 +718,188 @@ void TimelineEditor::ctrl_pressed()
 void TimelineEditor::ctrl_released()
 {
     ctrl_held = false;
+}
+
+}  // namespace hd
+
+namespace hd {
+
+bool TimelineEditor::pushstart()
+{
+    stopped = 0;
+    pushsave();
+    if (has_content && !playing) {
+        playing = 1;
+        return true;
+    }
+    return false;
+}
+
+int TimelineEditor::frame_timer()
+{
+    const int x = playhead_x + 2 * zoom;
+    next_x = x;
+    move_playhead(x);
+    framemove(x);
+    return next_x;
+}
+
+void TimelineEditor::framemove(int x)
+{
+    next_x = x;
+    if (end_dirty) {
+        end_row = find_end_row();
+        end_dirty = 0;
+    }
+    if (x < content_end(end_row))
+        return;
+    playhead_x = kOrigin;
+    playhead_anchor = kOrigin;
+    emit playhead_moved(kOrigin);
+    emit send_white_line_pos(kOrigin);
+    next_x = kOrigin;
+}
+
+bool TimelineEditor::pushstop()
+{
+    next_x = kOrigin;
+    if (stopped)
+        return false;
+    playing = 0;
+    stopped = 1;
+    end_dirty = 1;
+    return true;
+}
+
+void TimelineEditor::pushsave()
+{
+    unsaved_block = 0;
+    commit(current_row);
+}
+
+int TimelineEditor::step_right()
+{
+    if (unsaved_block)
+        commit(current_row);
+    if (playhead_x < timeline_end(zoom))
+        move_playhead(playhead_x + 2 * zoom);
+    return playhead_x;
+}
+
+int TimelineEditor::step_left()
+{
+    if (unsaved_block)
+        commit(current_row);
+    if (playhead_x > kOrigin)
+        move_playhead(playhead_x - 2 * zoom);
+    return playhead_x;
+}
+
+int TimelineEditor::next_edge()
+{
+    if (unsaved_block)
+        commit(current_row);
+    const BlockTables &t = tables();
+    const int r = current_row;
+    const int x = playhead_x;
+    int target = -1;
+    for (int i = 1; i < t.block_count[r] && i < kTableSlots; ++i) {
+        const int x1 = t.block_x1[r][i], x2 = t.block_x2[r][i];
+        if (x1 <= x && x < x2) {
+            target = x2;
+            break;
+        }
+        if (x1 > x) {
+            target = x1;
+            break;
+        }
+    }
+    if (target >= 0)
+        move_playhead(target);
+    return playhead_x;
+}
+
+int TimelineEditor::previous_edge()
+{
+    if (unsaved_block)
+        commit(current_row);
+    const BlockTables &t = tables();
+    const int r = current_row;
+    const int x = playhead_x;
+    int target = -1;
+    for (int i = t.block_count[r] - 1; i >= 1; --i) {
+        const int x1 = t.block_x1[r][i], x2 = t.block_x2[r][i];
+        if (x1 < x && x <= x2) {
+            target = x1;
+            break;
+        }
+        if (x2 < x) {
+            target = x2;
+            break;
+        }
+    }
+    if (target >= 0)
+        move_playhead(target);
+    return playhead_x;
+}
+
+void TimelineEditor::ruler_press(int x)
+{
+    pushsave();
+    if (!dragging) {
+        const int snapped = snap_to_frame(x, zoom);
+        if (snapped >= kOrigin)
+            move_playhead(snapped);
+    }
+    playhead_anchor = playhead_x;
+    if (std::abs(x - playhead_x) <= 10)
+        dragging = 1;
+}
+
+int TimelineEditor::ruler_move(int dx)
+{
+    if (!dragging)
+        return -1;
+    const int x = snap_to_frame(std::clamp(playhead_anchor + dx, kOrigin, timeline_end(zoom)), zoom);
+    playhead_x = x;
+    emit playhead_moved(x);
+    return x;
+}
+
+int TimelineEditor::ruler_release()
+{
+    dragging = 0;
+    emit send_linepos(playhead_anchor);
+    return playhead_anchor;
+}
+
+bool TimelineEditor::timeline_press_drag(int x)
+{
+    if (std::abs(x - playhead_anchor) > 5)
+        return false;
+    dragging = 1;
+    drag_press_x_ = x;
+    return true;
+}
+
+int TimelineEditor::timeline_drag_move(int pointer_x)
+{
+    if (!dragging)
+        return -1;
+    const int x = snap_to_frame(std::clamp(playhead_anchor + pointer_x - drag_press_x_, kOrigin, timeline_end(zoom)), zoom);
+    playhead_x = x;
+    emit playhead_moved(x);
+    return x;
+}
+
+int TimelineEditor::timeline_drag_release()
+{
+    if (!dragging)
+        return -1;
+    dragging = 0;
+    playhead_anchor = playhead_x;
+    emit send_linepos(playhead_x);
+    return playhead_x;
 }
 
 }  // namespace hd

@@ -60,6 +60,7 @@ public:
     // Re-creates the widgets of row r after the storage loaded it.
     void rebuild_row(int r);
     void rescale(int direction, int new_zoom);
+    void rescale_step(int direction);
     // Row reaching furthest and the x where its last committed block ends.
     int find_end_row() const;
     int content_end(int row) const;
@@ -89,6 +90,7 @@ public:
     // Gap the explicit clipboard recorded for an entry; 0 when none.
     int clipboard_gap(int entry) const;
     std::vector<int> clipboard_gaps;
+    int drag_press_x_ = 0;
     // The block and row pressed before the last edit_block().
     int last_block = -1;
     int last_row = -1;
@@ -120,6 +122,38 @@ public:
     void ctrl_pressed();
     void ctrl_released();
 
+    // --- transport ------------------------------------------------------------
+    int playing = 0;
+    std::uint8_t stopped = 1;
+    int next_x = 5;
+    std::uint8_t end_dirty = 1;
+    int end_row = 0;
+    std::uint8_t dragging = 0;  // the playhead is being dragged
+
+    // Start: commits the current row; true when playback may run (the caller
+    // starts the timer).
+    bool pushstart();
+    // One 40 ms tick: moves the playhead one frame, wraps at the end of the
+    // content; returns the position to send.
+    int frame_timer();
+    void framemove(int x);
+    // Stop: true when playback was running.
+    bool pushstop();
+    void pushsave();
+    // Keyboard navigation; each returns the playhead x to send.
+    int step_right();
+    int step_left();
+    int next_edge();
+    int previous_edge();
+    // Ruler and timeline mouse on the playhead.
+    void ruler_press(int x);
+    // Returns the new playhead x, or -1 when not dragging.
+    int ruler_move(int dx);
+    int ruler_release();
+    bool timeline_press_drag(int x);
+    int timeline_drag_move(int pointer_x);
+    int timeline_drag_release();
+
     // Resets the tables and this editor to a fresh, empty timeline.
     void reset();
 
@@ -138,6 +172,7 @@ signals:
     void send_block_width(int width);
     void send_undo_row(int row);
     void block_repaint(int row, int index);
+    void send_linepos(int x);
     // The route (box, port, controller kind) of a row for the frame computation.
     void send_row_route(int row, int box, int port, int kind);
     // View notifications.

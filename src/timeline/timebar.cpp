@@ -64,7 +64,24 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
         if (ColorBlock *w = block_widget(row, index))
             w->update();
     });
+    connect(&editor_, &TimelineEditor::send_linepos, this, &TimeBar::send_linepos);
     setMouseTracking(true);
+
+    // A precise timer keeps the 40 ms period; missed ticks are caught up
+    // from a clock so a busy moment does not slow the effect down.
+    playback_timer_ = new QTimer(this);
+    playback_timer_->setTimerType(Qt::PreciseTimer);
+    playback_timer_->setInterval(40);
+    connect(playback_timer_, &QTimer::timeout, this, [this] {
+        const qint64 due = play_clock_.elapsed() / 40;
+        int budget = 5;  // never spin after a long stall
+        do {
+            frame_timer();
+            ++ticks_done_;
+        } while (ticks_done_ < due && --budget > 0);
+        if (ticks_done_ < due)
+            ticks_done_ = due;
+    });
 
     // Playhead starts at 300 in the field but is placed at the origin.
     editor_.move_playhead(kOrigin);
@@ -164,8 +181,7 @@ void TimeBar::openproject(int row)
 
 void TimeBar::pushsave()
 {
-    editor_.unsaved_block = 0;
-    editor_.commit(editor_.current_row);
+    editor_.pushsave();
 }
 
 void TimeBar::paintEvent(QPaintEvent *)
@@ -274,6 +290,8 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
     }
     if (!(e->modifiers() & Qt::ControlModifier))
         pushsave();
+    if (editor_.timeline_press_drag(e->pos().x()))
+        return;
     if (editor_.band_press_allowed(e->pos().x(), e->pos().y())) {
         band_active_ = true;
         band_start_ = e->pos();
@@ -283,6 +301,12 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
 void TimeBar::mouseMoveEvent(QMouseEvent *e)
 {
     show_time_view();
+    if (editor_.dragging && (e->buttons() & Qt::LeftButton)) {
+        const int x = editor_.timeline_drag_move(e->pos().x());
+        if (x >= 0)
+            emit send_move_frame(x);
+        return;
+    }
     if (band_active_ && (e->buttons() & Qt::LeftButton)) {
         rubber_band_->set_rect(editor_.clamp_band(band_start_.x(), band_start_.y(), e->pos().x(), e->pos().y()));
         rubber_band_->show();
@@ -294,6 +318,10 @@ void TimeBar::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    if (editor_.dragging) {
+        editor_.timeline_drag_release();
+        return;
+    }
     if (band_active_) {
         band_active_ = false;
         rubber_band_->hide();
@@ -302,6 +330,74 @@ void TimeBar::mouseReleaseEvent(QMouseEvent *e)
             editor_.select_band(band_start_.x(), band_start_.y(), r.x(), r.y());
         }
     }
+}
+
+}  // namespace hd
+
+namespace hd {
+
+void TimeBar::pushstart()
+{
+    if (!editor_.pushstart()) {
+        update();
+        return;
+    }
+    emit send_start_view();
+    playhead_->raise();
+    ticks_done_ = 0;
+    play_clock_.start();
+    playback_timer_->start(40);
+    update();
+}
+
+void TimeBar::pushstop()
+{
+    if (!editor_.pushstop())
+        return;
+    emit send_stop_view();
+    overlay_->hide();
+    overlay_->lower();
+    playback_timer_->stop();
+}
+
+void TimeBar::frame_timer()
+{
+    const int x = editor_.frame_timer();
+    emit send_frame(x);
+}
+
+void TimeBar::framemove(int x)
+{
+    editor_.framemove(x);
+}
+
+void TimeBar::receive_time_value(QPoint p)
+{
+    editor_.ruler_press(p.x());
+}
+
+void TimeBar::receive_move(QPoint p)
+{
+    const int x = editor_.ruler_move(p.x());
+    if (x >= 0)
+        emit send_move_frame(x);
+    duration_label_->hide();
+    update();
+}
+
+void TimeBar::receive_release(QPoint)
+{
+    editor_.ruler_release();
+}
+
+void TimeBar::step_right() { emit send_move_frame(editor_.step_right()); }
+void TimeBar::step_left() { emit send_move_frame(editor_.step_left()); }
+void TimeBar::next_edge() { emit send_move_frame(editor_.next_edge()); }
+void TimeBar::previous_edge() { emit send_move_frame(editor_.previous_edge()); }
+
+void TimeBar::wheelEvent(QWheelEvent *e)
+{
+    emit send_timebar_wheel(e->angleDelta().y() / 3);
 }
 
 }  // namespace hd

@@ -2,7 +2,9 @@
 // playhead. It is a thin view over TimelineEditor, which holds the rules.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include "timeline/editor.h"
@@ -49,6 +51,19 @@ public slots:
     void new_motion_mode();
     void save_undo();
 
+    // Transport.
+    void pushstart();
+    void pushstop();
+    void frame_timer();
+    void framemove(int x);
+    void receive_time_value(QPoint p);
+    void receive_move(QPoint p);
+    void receive_release(QPoint p);
+    void step_right();
+    void step_left();
+    void next_edge();
+    void previous_edge();
+
 signals:
     void send_id(int block, int row);
     void chnage_bar(int row);
@@ -59,12 +74,19 @@ signals:
     void send_deleteblock();
     void send_fannum(int row);
     void send_save_undo_list();
+    void send_frame(int x);
+    void send_move_frame(int x);
+    void send_linepos(int x);
+    void send_start_view();
+    void send_stop_view();
+    void send_timebar_wheel(int delta);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void sync_row(int row);
@@ -83,6 +105,12 @@ private:
     QPoint band_start_;
     bool band_active_ = false;
     int sliding_row_ = -1, sliding_index_ = -1;  // block whose marker follows a slide
+    QTimer *playback_timer_ = nullptr;
+    QElapsedTimer play_clock_;
+    qint64 ticks_done_ = 0;
+
+public:
+    QTimer *playback_timer() const { return playback_timer_; }
 };
 
 }  // namespace hd

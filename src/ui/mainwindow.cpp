@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include "setup/catalogue.h"
 #include "setup/row_plan.h"
 #include "setup/time_device_name.h"
+#include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
 #include "ui/help_view.h"
 #include "ui/main_menu.h"
@@ -138,6 +141,8 @@ void MainWindow::build_panels()
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     device_panel_ = new QWidget;
     device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
+    device_panel_->setAttribute(Qt::WA_StyledBackground);
+    device_panel_->setStyleSheet(QStringLiteral("#deviceareawidget{background-color:rgba(60,60,60,255);}"));
     device_panel_->resize(800, 1170);
     device_area_->setWidget(device_panel_);
     device_host_ = new device_widget(device_panel_);
@@ -155,7 +160,9 @@ void MainWindow::build_panels()
     ruler_area_->verticalScrollBar()->setEnabled(false);
     ruler_panel_ = new QWidget;
     ruler_panel_->setStyleSheet(QStringLiteral("background-color:rgba(40,40,40,255)"));
-    ruler_panel_->resize(width(), 100);
+    ruler_panel_->resize(width() + 825, 100);
+    ruler_ = new Time(ruler_panel_);
+    ruler_->resize(width() + 825, 100);
     ruler_area_->setWidget(ruler_panel_);
 
     // Row labels.
@@ -198,6 +205,20 @@ void MainWindow::build_panels()
             fan->send_rgb(r, g, b, led, row);
     });
 
+    // Ruler and timeline.
+    connect(ruler_, &Time::send_mouse_press, timebar_, &TimeBar::receive_time_value);
+    connect(ruler_, &Time::send_change_size, timebar_, &TimeBar::change_block_size);
+    connect(ruler_, &Time::send_change_size, this, &MainWindow::change_timebar_size);
+    connect(ruler_, &Time::sendrelease, timebar_, &TimeBar::receive_release);
+    connect(ruler_, &Time::send_mouse_move, timebar_, &TimeBar::receive_move);
+    connect(timebar_, &TimeBar::send_frame, this, &MainWindow::change_scrollbar_value);
+    connect(timebar_, &TimeBar::send_linepos, ruler_, &Time::receive_pos);
+    connect(timebar_, &TimeBar::send_timebar_wheel, this, &MainWindow::receive_wheel);
+    connect(timebar_, &TimeBar::send_move_frame, ruler_, &Time::timeBarmove);
+    connect(timebar_, &TimeBar::send_white_line_pos, ruler_, &Time::set_white_line_pos);
+    connect(timebar_, &TimeBar::send_start_view, this, &MainWindow::receive_start_view);
+    connect(timebar_, &TimeBar::send_stop_view, this, &MainWindow::receive_stop_view);
+
     help_ = new help_view(this);
     help_->hide();
     connect(help_, &help_view::send_close_help_view, this, &MainWindow::slotMenu_help);
@@ -234,7 +255,7 @@ void MainWindow::build_buttons()
         return b;
     };
 
-    text_button("newbtn", "Return", 10, 60);
+    connect(text_button("newbtn", "Return", 10, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_New);
     text_button("openbtn", "Open", 67, 60);
     text_button("savebtn", "Save", 125, 60);
     connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
@@ -253,7 +274,7 @@ void MainWindow::build_buttons()
     };
     for (const auto &t : templates) {
         picture_button(t.name, t.picture, t.x, t.y);
-        label(nullptr, QString::fromLatin1(t.text), QRect(t.label_x, t.label_y, 50, 15));
+        label(nullptr, QString::fromLatin1(t.text), QRect(t.label_x, t.label_y, 55, 15));
     }
 
     label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15))->setAlignment(Qt::AlignCenter);
@@ -268,18 +289,23 @@ void MainWindow::build_buttons()
         {"2", "Images/Cycle -.png", "Rotate -", 70, 485, 75, 530},
     };
     for (const auto &f : functions) {
-        picture_button(f.name, f.picture, f.x, f.y);
+        QPushButton *b = picture_button(f.name, f.picture, f.x, f.y);
+        if (QByteArray(f.name) == "5")
+            connect(b, &QPushButton::clicked, this, &MainWindow::select_btn);
+        else
+            connect(b, &QPushButton::released, this, &MainWindow::select_btn);
         label(nullptr, QString::fromLatin1(f.text), QRect(f.label_x, f.label_y, 60, 30))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    picture_button("6", "Images/auto_on.png", 135, 555, 30, 15);
-    label("autoaddtextlbl", QStringLiteral("Add Object"), QRect(120, 570, 60, 15));
+    connect(picture_button("6", "Images/auto_on.png", 135, 555, 30, 15), &QPushButton::clicked, this, &MainWindow::select_btn);
+    label("autoaddtextlbl", QStringLiteral("Add Object"), QRect(120, 570, 60, 15))->setStyleSheet(QStringLiteral("color:white;background:transparent"));
 
     play_ = new QPushButton(this);
     play_->setObjectName(QStringLiteral("btn_play"));
     play_->setGeometry(2, 590, 35, 25);
     play_->setFocusPolicy(Qt::NoFocus);
-    play_->setIcon(QIcon(image_path(QStringLiteral("Images/Play.png"))));
     play_->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(100,0,0);border:none;}"));
+    set_play_picture(QStringLiteral("Images/Play.png"));
+    connect(play_, &QPushButton::clicked, this, &MainWindow::change_startimg);
 
     auto *timeline_label = label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25));
     timeline_label->setAlignment(Qt::AlignCenter);
@@ -293,6 +319,7 @@ void MainWindow::build_buttons()
     block_time_->addItems({QStringLiteral("0.04(s)"), QStringLiteral("0.2(s)"), QStringLiteral("0.4(s)"),
                            QStringLiteral("0.6(s)"), QStringLiteral("0.8(s)"), QStringLiteral("1.0(s)")});
     block_time_->setCurrentIndex(5);
+    connect(block_time_, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::send_block_value);
     block_time_->setStyleSheet(
         QStringLiteral("QComboBox{background-color:black;color:white;font:12px \"Arial\";border:none;}"
                        "QComboBox::drop-down{border:none;}"
@@ -683,7 +710,10 @@ void MainWindow::closeandexport(int code)
         close_dialog_->hide();
         break;
     case 2:
-        close_window();
+        if (new_flag_)
+            start_new_project();
+        else
+            close_window();
         break;
     case 1:
         close_dialog_->hide();
@@ -692,6 +722,7 @@ void MainWindow::closeandexport(int code)
     default:
         break;
     }
+    new_flag_ = 0;
     close_dialog_->hide();
 }
 
@@ -753,6 +784,243 @@ void MainWindow::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(100, 100, 100), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(5, 200, 175, 200);
     p.drawLine(5, 390, 175, 390);
+}
+
+}  // namespace hd
+
+namespace hd {
+
+void MainWindow::set_play_picture(const QString &picture)
+{
+    play_picture_ = picture;
+    play_->setIcon(QIcon(image_path(picture)));
+    play_->setIconSize(QSize(20, 20));
+}
+
+void MainWindow::change_startimg()
+{
+    TimelineEditor &ed = timebar_->editor();
+    if (!ed.playing && ed.has_content) {
+        set_play_picture(QStringLiteral("Images/stop.png"));
+        timebar_->pushstart();
+    } else if (ed.playing) {
+        set_play_picture(QStringLiteral("Images/Play.png"));
+        timebar_->pushstop();
+    }
+}
+
+void MainWindow::send_block_value(int index)
+{
+    static const int frames[] = {1, 5, 10, 15, 20, 25};
+    const int value = index >= 0 && index < 6 ? frames[index] : 0;
+    timebar_->editor().block_length = value;
+    qDebug() << "send_block_value_index" << value;
+}
+
+void MainWindow::select_btn()
+{
+    bool ok = false;
+    const int code = sender() ? sender()->objectName().toInt(&ok) : -1;
+    if (!ok)
+        return;
+    switch (code) {
+    case 5:
+        timebar_->new_motion_mode();
+        break;
+    case 6: {
+        auto_add_ = !auto_add_;
+        auto *b = qobject_cast<QPushButton *>(sender());
+        if (b)
+            b->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);border-radius: 6px;}")
+                                 .arg(image_path(auto_add_ ? QStringLiteral("Images/auto_on.png")
+                                                           : QStringLiteral("Images/auto_off.png"))));
+        break;
+    }
+    default:
+        break;  // the color rotations join with the effect generators
+    }
+}
+
+void MainWindow::slotMenu_New()
+{
+    new_flag_ = 1;
+    message_dialog();
+}
+
+void MainWindow::start_new_project()
+{
+    qDebug() << "setdeivce";
+    new_project_ = 1;
+    set_device();
+    ruler_->reset();
+}
+
+void MainWindow::change_scrollbar_value(int x)
+{
+    for (int base = 1000; base <= 5000; base += 1000)
+        if (x >= base + 1 && x <= base + 49) {
+            ruler_area_->horizontalScrollBar()->setValue(x - 5);
+            timeline_area_->horizontalScrollBar()->setValue(x - 5);
+            return;
+        }
+    if (x >= 6 && x <= 49) {
+        ruler_area_->horizontalScrollBar()->setValue(0);
+        timeline_area_->horizontalScrollBar()->setValue(0);
+    }
+}
+
+void MainWindow::receive_wheel(int d)
+{
+    int end = 1000;
+    switch (zoom_) {
+    case 2: end = 3000; break;
+    case 4: end = 7050; break;
+    case 8: end = 15040; break;
+    default: break;
+    }
+    QScrollBar *bar = timeline_area_->horizontalScrollBar();
+    int v = bar->value() - zoom_ * d;
+    if (v < 0)
+        v = 0;
+    if (v >= end)
+        v = end;
+    bar->setValue(v);
+}
+
+void MainWindow::change_timebar_size(int, int z)
+{
+    zoom_ = z;
+    {
+        WriteLock lock(timeline_guard);
+        model().zoom = z;
+    }
+    timeline_area_->horizontalScrollBar()->show();
+    const int w = 2025 * z;
+    const int ruler_w = z == 1 ? width() + 825 : w;
+    ruler_panel_->resize(ruler_w, timeline_height_);
+    ruler_->resize(ruler_w, timeline_height_);
+    timeline_panel_->resize(w, timeline_height_);
+    timebar_->resize(w, timeline_height_);
+    const int x = timebar_->editor().playhead_x;
+    if (x > 500) {
+        int v;
+        if (z != 1)
+            v = x - 540;
+        else
+            v = x < 1001 ? 0 : 1000;
+        ruler_area_->horizontalScrollBar()->setValue(v);
+        timeline_area_->horizontalScrollBar()->setValue(v);
+    }
+    qDebug() << "size" << w << "timebarpos" << x;
+}
+
+void MainWindow::receive_start_view()
+{
+    qDebug() << "receive_start_view";
+    for (QLabel *s : shields_) {
+        s->show();
+        s->raise();
+    }
+}
+
+void MainWindow::receive_stop_view()
+{
+    qDebug() << "receive_stop_view";
+    for (QLabel *s : shields_) {
+        s->hide();
+        s->lower();
+    }
+}
+
+void MainWindow::follow_playhead(bool right)
+{
+    const int x = timebar_->editor().playhead_x;
+    const int z2 = 2 * zoom_;
+    int s = timeline_area_->horizontalScrollBar()->value();
+    if (right && x > s + 1017)
+        s += z2;
+    else if (!right && x < s)
+        s -= z2;
+    timeline_area_->horizontalScrollBar()->setValue(s);
+    ruler_area_->horizontalScrollBar()->setValue(s);
+    key_scroll_ = ruler_area_->horizontalScrollBar()->value();
+    qDebug() << "Linepos:" << x << key_scroll_;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    TimelineEditor &ed = timebar_->editor();
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        message_dialog();
+    } else if (key == Qt::Key_Right && (mods & Qt::ShiftModifier)) {
+        timebar_->next_edge();
+        moved_by_key_ = 1;
+    } else if (key == Qt::Key_Left && (mods & Qt::ShiftModifier)) {
+        timebar_->previous_edge();
+        moved_by_key_ = 1;
+    } else if (key == Qt::Key_Right) {
+        timebar_->step_right();
+        follow_playhead(true);
+        moved_by_key_ = 1;
+    } else if (key == Qt::Key_Left) {
+        timebar_->step_left();
+        follow_playhead(false);
+        moved_by_key_ = 1;
+    } else if (key == Qt::Key_Up) {
+        ed.row_up();
+    } else if (key == Qt::Key_Down) {
+        ed.row_down();
+    } else if (key == Qt::Key_Control) {
+        ed.ctrl_pressed();
+    } else if (key == Qt::Key_Space) {
+        qDebug() << "key_Space" << ed.playing;
+        if (!ed.playing && ed.has_content) {
+            set_play_picture(QStringLiteral("Images/stop.png"));
+            timebar_->pushstart();
+        } else if (ed.playing) {
+            set_play_picture(QStringLiteral("Images/Play.png"));
+            timebar_->pushstop();
+        }
+    }
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *e)
+{
+    TimelineEditor &ed = timebar_->editor();
+    if (e->key() == Qt::Key_Control) {
+        ed.ctrl_released();
+    } else if (ed.ctrl_held && e->key() == Qt::Key_C) {
+        qDebug() << "release ctrl+c";
+        ed.frameselection_mode = 1;
+    } else if (ed.ctrl_held && e->key() == Qt::Key_V) {
+        qDebug() << "release ctrl+v";
+    } else if (ed.ctrl_held && e->key() == Qt::Key_Z) {
+        qDebug() << "release ctrl+v";
+        ed.restoring = false;
+    }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *e)
+{
+    drag_origin_ = e->pos();
+    window_at_press_ = pos();
+    qDebug() << "mainwindow";
+    if (e->pos().y() < 30)
+        window_drag_ = true;
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *e)
+{
+    if (window_drag_)
+        move(window_at_press_ + (e->globalPos() - (window_at_press_ + drag_origin_)));
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    window_drag_ = false;
+    update();
 }
 
 }  // namespace hd

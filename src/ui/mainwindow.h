@@ -20,6 +20,7 @@ namespace hd {
 
 class EditFan;
 class TimeBar;
+class Time;
 class device_widget;
 class help_view;
 class main_menu;
@@ -36,6 +37,13 @@ public:
     enum RowField { Box = 0, Port, Kind, Type, Leds };
 
     TimeBar *timebar() const { return timebar_; }
+    Time *ruler() const { return ruler_; }
+    QScrollArea *ruler_area() const { return ruler_area_; }
+    QPushButton *play_button() const { return play_; }
+    QLabel *click_shield(int i) const { return shields_[i]; }
+    int zoom() const { return zoom_; }
+    bool auto_add() const { return auto_add_; }
+    QString play_picture() const { return play_picture_; }
     time_device_name *row_labels() const { return row_labels_; }
     messagecloseapp *close_dialog() const { return close_dialog_; }
     help_view *help() const { return help_; }
@@ -70,6 +78,17 @@ public slots:
     void receive_bar(int row);
     void receive_allclicked();
 
+    // Commands.
+    void change_startimg();
+    void send_block_value(int index);
+    void select_btn();
+    void slotMenu_New();
+    void change_scrollbar_value(int x);
+    void receive_wheel(int d);
+    void change_timebar_size(int direction, int z);
+    void receive_start_view();
+    void receive_stop_view();
+
     // Scrolling.
     void scrollbar_valueX(int v);
     void scrollbar_valueY(int v);
@@ -86,6 +105,11 @@ public slots:
 protected:
     // The window manager's close request goes through the close dialog.
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -95,6 +119,9 @@ private:
     void enlarge_row(int row);
     void scroll_to_row(int row);
     void wire_row(EditFan *fan);
+    void set_play_picture(const QString &picture);
+    void follow_playhead(bool right);
+    void start_new_project();
 
     // Row table, -1 at construction.
     int rows_[kMaxRows][5];
@@ -139,6 +166,15 @@ private:
     QString custom_color_path_;
     QString fan_position_path_;
     QPixmap background_;
+    Time *ruler_ = nullptr;
+    bool auto_add_ = true;
+    QString play_picture_;
+    std::uint8_t new_flag_ = 0;
+    std::uint8_t moved_by_key_ = 0;
+    int key_scroll_ = 0;
+    bool window_drag_ = false;
+    QPoint drag_origin_;
+    QPoint window_at_press_;
 };
 
 }  // namespace hd
