@@ -1,0 +1,205 @@
+#include "views/editfan.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "setup/catalogue.h"
+#include "views/ringview.h"
+
+namespace hd {
+
+EditFan::EditFan(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::WheelFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(100, 100);
+}
+
+EditFan::~EditFan()
+{
+    // The view goes before its host.
+    delete view();
+}
+
+void EditFan::set_row(int row)
+{
+    row_ = row;
+    if (ring_)
+        ring_->receive_fan_Num(row);
+}
+
+QWidget *EditFan::view() const
+{
+    if (ring_)
+        return ring_;
+    // The other kinds are not built yet; their pointers stay empty.
+    return nullptr;
+}
+
+void EditFan::wire_ring(RingView *v)
+{
+    ring_ = v;
+    connect(v, &RingView::sendnewblock, this, &EditFan::sendnewblock);
+    connect(v, &RingView::send_fan_Num, this, &EditFan::send_fan_Num);
+    connect(v, &RingView::send_comput_rgb, this, &EditFan::send_comput_rgb);
+    connect(v, &RingView::send_mouse_press, this, &EditFan::receive_location);
+    connect(this, &EditFan::send_id, v, &RingView::receive_id);
+    connect(this, &EditFan::save_rgb_map, v, &RingView::save_map);
+    connect(this, &EditFan::save_edit_map, v, &RingView::save_editmap);
+}
+
+void EditFan::create_view(int type, int box, int port, int kind, int row)
+{
+    type_ = type;
+    box_ = box;
+    port_ = port;
+    kind_ = kind;
+    row_ = row;
+
+    const DeviceType &dt = device_type(type);
+    RingView *ring = nullptr;
+    switch (dt.view) {
+    case ViewKind::TaiChi:
+        ring = taichi_ = new TaiChi(dt.leds, dt.ring_scale, 200, this);
+        break;
+    case ViewKind::TaiChi_18:
+        ring = taichi18_ = new TaiChi_18(dt.leds, dt.ring_scale, 200, this);
+        break;
+    case ViewKind::TaiChi_30:
+        ring = taichi30_ = new TaiChi_30(dt.leds, dt.ring_scale, 200, this);
+        break;
+    case ViewKind::TaiChi_Triad20:
+        ring = triad20_ = new TaiChi_Triad20(dt.leds, dt.ring_scale, 200, this);
+        break;
+    case ViewKind::TaiChi_54:
+        ring = taichi54_ = new TaiChi_54(dt.leds, dt.ring_scale, 200, this);
+        break;
+    case ViewKind::Square_36:  // panel view: not built yet
+    case ViewKind::Vane360:    // radiator views: not built yet
+    case ViewKind::AquaMem:    // memory view: not built yet
+    case ViewKind::Keyboard:   // keyboard view: not built yet
+    case ViewKind::None:
+        break;
+    }
+    if (ring) {
+        ring->set_route(box, port, kind, type);
+        ring->receive_fan_Num(row);
+        wire_ring(ring);
+    }
+
+    // The transparent label lies over the small view, so presses there move
+    // the host instead of painting LEDs.
+    mode_label_ = new QLabel(this);
+    mode_label_->setObjectName(QStringLiteral("modeview"));
+    mode_label_->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
+    mode_label_->setGeometry(mode_label_box(type));
+    mode_label_->raise();
+}
+
+void EditFan::apply_layout(const HostLayout &layout, int pen)
+{
+    resize(layout.host);
+    if (ring_) {
+        ring_->move(layout.view.topLeft());
+        ring_->set_side(ring_side_for_view(layout.view.width()), pen);
+    }
+    setMask(host_has_round_mask(type_) ? QRegion(rect(), QRegion::Ellipse) : QRegion(rect()));
+}
+
+void EditFan::shrink(int view_size)
+{
+    enlarged_ = false;
+    apply_layout(host_small_layout(type_, view_size), 1);
+    if (mode_label_) {
+        mode_label_->show();
+        mode_label_->raise();
+    }
+}
+
+void EditFan::enlarge()
+{
+    enlarged_ = true;
+    apply_layout(host_enlarged_layout(type_), 3);
+    // While editing the whole view must take the mouse.
+    if (mode_label_)
+        mode_label_->hide();
+}
+
+void EditFan::fill_all()
+{
+    if (ring_)
+        ring_->fill_all();
+}
+
+void EditFan::set_RGB(int r, int g, int b)
+{
+    if (ring_)
+        ring_->setRGB(r, g, b);
+}
+
+void EditFan::choose_block_fancolor(int block, int row)
+{
+    if (ring_)
+        ring_->set_fan_color(block, row);
+}
+
+void EditFan::send_rgb(int r, int g, int b, int led, int row)
+{
+    if (ring_)
+        ring_->set_play_color(r, g, b, led, row);
+}
+
+void EditFan::send_close() { emit send_close_view(row_); }
+
+void EditFan::mousePressEvent(QMouseEvent *e)
+{
+    press_point_ = mapToParent(e->pos());
+    start_pos_ = pos();
+    current_pos_ = start_pos_;
+    dragging_ = true;
+    emit change_fan_mode(row_, 0);
+    emit send_fan_Num(row_);
+}
+
+void EditFan::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!dragging_ || enlarged_)
+        return;
+    current_pos_ = start_pos_ + (mapToParent(e->pos()) - press_point_);
+    move(current_pos_);
+}
+
+void EditFan::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    if (!host_drop_allowed(geometry(), panel_, enlarged_))
+        move(start_pos_);
+    if (pos() != start_pos_)
+        emit send_fannum_pos();
+}
+
+void EditFan::mouseDoubleClickEvent(QMouseEvent *) { emit change_fan_mode(row_, 1); }
+
+device_widget::device_widget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("devicewidget"));
+    resize(800, 570);
+}
+
+void device_widget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(60, 60, 60, 100));
+    // The 10-pixel outline is drawn inside the widget.
+    p.setPen(QPen(QColor(60, 60, 60, 225), 10, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(5, 5, -5, -5));
+}
+
+void device_widget::mousePressEvent(QMouseEvent *) { emit send_close(row_); }
+
+}  // namespace hd

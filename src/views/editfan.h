@@ -1,0 +1,143 @@
+// The host every device view sits in: it is dragged around the device panel,
+// enlarged for LED editing and relays the view's signals to the timeline.
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include "views/host_geometry.h"
+
+class QLabel;
+
+namespace hd {
+
+class RingView;
+class TaiChi;
+class TaiChi_18;
+class TaiChi_30;
+class TaiChi_54;
+class TaiChi_Triad20;
+// Views of the radiator, panel, memory and keyboard rows; they sit in the
+// same host once they exist.
+class Square_36;
+class Vane360;
+class AquaMem;
+class keyboard_kestra20_view;
+
+class EditFan : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditFan(QWidget *parent = nullptr);
+    ~EditFan() override;
+
+    void set_type(int type) { type_ = type; }
+    void set_box(int box) { box_ = box; }
+    void set_port(int port) { port_ = port; }
+    // Tells the host and its view the timeline row.
+    void set_row(int row);
+
+    // Creates the LED view of the type (once, by the row builder) and wires it.
+    void create_view(int type, int box, int port, int kind, int row);
+
+    // Size of the device panel; drops are kept inside it.
+    void set_panel_size(int width, int height) { panel_ = QSize(width, height); }
+    QSize panel_size() const { return panel_; }
+
+    // Small host in the device panel for the device view size v.
+    void shrink(int view_size = kDeviceViewSize);
+    // Enlarged host for LED editing.
+    void enlarge();
+    // The palette's apply-to-all on this host's view.
+    void fill_all();
+
+    void set_selected(bool on) { selected_ = on; }
+    bool is_selected() const { return selected_; }
+    bool is_enlarged() const { return enlarged_; }
+
+    int row() const { return row_; }
+    int type() const { return type_; }
+    int box() const { return box_; }
+    int port() const { return port_; }
+    int kind() const { return kind_; }
+    // The LED view (any kind) and, for ring types, the ring view.
+    QWidget *view() const;
+    RingView *ring_view() const { return ring_; }
+    QLabel *mode_label() const { return mode_label_; }
+
+signals:
+    void sendnewblock(int, int, int, int, int);
+    void send_id(int, int);
+    void send_fan_Num(int);
+    void save_rgb_map();
+    void save_edit_map(int, int);
+    void send_comput_rgb(int, int, int, int, int, int, int, int, int);
+    void send_m_point(QPoint);
+    void send_close_view(int);
+    void change_fan_mode(int, int);
+    void send_select_cmd(int, int, int);
+    void send_fannum_pos();
+
+public slots:
+    void set_RGB(int r, int g, int b);
+    void receive_location(QPoint, int) {}
+    void choose_block_fancolor(int block, int row);
+    void send_rgb(int r, int g, int b, int led, int row);
+    void send_close();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void apply_layout(const HostLayout &layout, int pen);
+    void wire_ring(RingView *view);
+
+    int type_ = 0, box_ = 0, port_ = 0, kind_ = 0, row_ = 0;
+
+    TaiChi *taichi_ = nullptr;
+    TaiChi_18 *taichi18_ = nullptr;
+    TaiChi_30 *taichi30_ = nullptr;
+    Square_36 *square36_ = nullptr;
+    TaiChi_54 *taichi54_ = nullptr;
+    Vane360 *vane360_ = nullptr;
+    AquaMem *aquamem_ = nullptr;
+    TaiChi_Triad20 *triad20_ = nullptr;
+    keyboard_kestra20_view *keyboard_ = nullptr;
+    RingView *ring_ = nullptr;  // whichever ring view was created
+
+    QLabel *mode_label_ = nullptr;
+    QSize panel_;
+    bool selected_ = false;
+    bool enlarged_ = false;
+
+    // Drag state, in the parent's coordinates.
+    QPoint press_point_;
+    QPoint start_pos_;
+    QPoint current_pos_;
+    bool dragging_ = false;
+};
+
+// The translucent backdrop behind an enlarged host; a press on it closes the
+// LED editor of its row.
+class device_widget : public QWidget {
+    Q_OBJECT
+public:
+    explicit device_widget(QWidget *parent = nullptr);
+    void set_row(int row) { row_ = row; }
+    int row() const { return row_; }
+
+signals:
+    void send_close(int row);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+
+private:
+    int row_ = 0;
+};
+
+}  // namespace hd

@@ -1,0 +1,136 @@
+// The ring views: fans, pumps, water blocks and fittings drawn as concentric
+// rings of LED sectors. One base does the painting, the mouse and the color
+// table; each member only names its ring geometry (views/ring_geometry.h).
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "timeline/model.h"
+#include "views/ring_geometry.h"
+
+namespace hd {
+
+class RingView : public QWidget {
+    Q_OBJECT
+public:
+    ~RingView() override;
+
+    RingMember member() const { return spec_.member; }
+    const RingSpec &spec() const { return spec_; }
+    int led_count() const { return spec_.leds; }
+    int side() const { return side_; }
+    int pen() const { return pen_; }
+    int row() const { return row_; }
+    int block() const { return block_; }
+    int box() const { return box_; }
+    int port() const { return port_; }
+    int kind() const { return kind_; }
+    int type() const { return type_; }
+
+    // Route of the row the view shows (copied by the host).
+    void set_route(int box, int port, int kind, int type);
+
+    // Drawing side S; the widget becomes S + 10 square. The small device
+    // panel views use pen width 1, the enlarged ones 3.
+    void set_side(int side, int pen = 3);
+
+    // Color of LED `led` in the entry of `row` (black when out of range).
+    Rgb led_color(int row, int led) const;
+    Rgb current_color() const;
+    bool selected(int led) const;
+
+    // Playback: the color sent to the hardware for one LED of a row.
+    void set_play_color(int r, int g, int b, int led, int row);
+    // The palette's apply-to-all: every LED takes the current color.
+    void fill_all();
+
+signals:
+    void sendnewblock(int r, int g, int b, int led, int type);
+    void send_comput_rgb(int r, int g, int b, int led, int block, int box, int port, int row, int kind);
+    void send_mouse_press(QPoint pos, int row);
+    void send_fan_Num(int row);
+
+public slots:
+    void setRGB(int r, int g, int b);
+    void set_rgb_map(int);
+    void save_map();
+    void save_editmap(int, int row);
+    void set_fan_color(int block, int row);
+    void receive_id(int block, int);
+    void set_black_color(int row);
+    void receive_fan_Num(int row);
+
+protected:
+    RingView(const RingSpec &spec, int side, QWidget *parent);
+
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    struct RowEntry {
+        std::vector<Rgb> leds;
+        Rgb current;
+    };
+    enum class Stroke { Paint, Erase, None };
+
+    RowEntry *entry(int row);
+    const RowEntry *entry(int row) const;
+    void stroke_at(QPoint pos, Stroke stroke);
+    void emit_leds(int echo_led);
+    void blacken(int row);
+
+    RingSpec spec_;
+    int pen_ = 1;
+    int side_ = 200;
+    int block_ = 1;
+    int row_ = 0;
+    int box_ = 0, port_ = 0, kind_ = 0, type_ = 0;
+    std::array<RowEntry, kMaxRows> table_;
+    std::vector<std::uint8_t> selected_;
+    bool left_held_ = false;
+    bool right_pressed_ = false;
+    QPoint last_pos_;
+};
+
+// Single-ring fans, pumps and fittings (6, 9 or 12 LEDs).
+class TaiChi : public RingView {
+    Q_OBJECT
+public:
+    TaiChi(int leds, double scale, int side, QWidget *parent = nullptr);
+signals:
+    void frameChanged(int);
+public slots:
+    void receive_default_color() {}
+};
+
+class TaiChi_18 : public RingView {
+    Q_OBJECT
+public:
+    TaiChi_18(int leds, double scale, int side, QWidget *parent = nullptr);
+};
+
+class TaiChi_30 : public RingView {
+    Q_OBJECT
+public:
+    TaiChi_30(int leds, double scale, int side, QWidget *parent = nullptr);
+};
+
+class TaiChi_Triad20 : public RingView {
+    Q_OBJECT
+public:
+    TaiChi_Triad20(int leds, double scale, int side, QWidget *parent = nullptr);
+};
+
+class TaiChi_54 : public RingView {
+    Q_OBJECT
+public:
+    TaiChi_54(int leds, double scale, int side, QWidget *parent = nullptr);
+};
+
+}  // namespace hd
