@@ -15,6 +15,7 @@
 #include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
 #include "ui/help_view.h"
+#include "ui/loading_view.h"
 #include "ui/mainwindow.h"
 #include "ui/messagecloseapp.h"
 #include "views/editfan.h"
@@ -324,6 +325,25 @@ private slots:
         w.receive_wheel(5000);
         QCOMPARE(bar->value(), 0);
         w.change_timebar_size(0, 1);
+    }
+
+    void busy_overlay_covers_the_window_and_spins()
+    {
+        MainWindow w;
+        Loading_View *busy = w.busy_overlay();
+        QCOMPARE(busy->geometry(), w.rect());
+        QVERIFY(busy->isHidden());
+        QVERIFY(busy->spin_timer()->isActive());  // keeps turning until the first stop
+        w.start_view();
+        w.start_view();
+        QVERIFY(!busy->isHidden());
+        QCOMPARE(busy->spin_timer()->interval(), 40);
+        const int a = busy->angle();
+        busy->rotate();
+        QCOMPARE(busy->angle(), (a + 20) % 360);
+        w.stop_view();
+        QVERIFY(busy->isHidden());
+        QVERIFY(!busy->spin_timer()->isActive());
     }
 
     void add_object_button_toggles()

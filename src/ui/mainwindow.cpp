@@ -23,6 +23,7 @@
 #include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
 #include "ui/help_view.h"
+#include "ui/loading_view.h"
 #include "ui/main_menu.h"
 #include "ui/messagecloseapp.h"
 #include "views/editfan.h"
@@ -117,6 +118,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         shields_[i]->hide();
         shields_[i]->lower();
     }
+
+    // 14. The busy overlay; its spinner keeps turning until the first stop.
+    loading_ = new Loading_View(this);
+    loading_->resize(size());
+    loading_->isStartLoading(true);
+    loading_->hide();
 
     // 15. The close dialog.
     close_dialog_ = new messagecloseapp(this);
@@ -930,6 +937,16 @@ void MainWindow::receive_stop_view()
         s->hide();
         s->lower();
     }
+}
+
+void MainWindow::start_view()
+{
+    loading_->isStartLoading(true);
+}
+
+void MainWindow::stop_view()
+{
+    loading_->isStartLoading(false);
 }
 
 void MainWindow::follow_playhead(bool right)

@@ -23,6 +23,7 @@ class TimeBar;
 class Time;
 class device_widget;
 class help_view;
+class Loading_View;
 class main_menu;
 class messagecloseapp;
 class time_device_name;
@@ -41,6 +42,7 @@ public:
     QScrollArea *ruler_area() const { return ruler_area_; }
     QPushButton *play_button() const { return play_; }
     QLabel *click_shield(int i) const { return shields_[i]; }
+    Loading_View *busy_overlay() const { return loading_; }
     int zoom() const { return zoom_; }
     bool auto_add() const { return auto_add_; }
     QString play_picture() const { return play_picture_; }
@@ -88,6 +90,8 @@ public slots:
     void change_timebar_size(int direction, int z);
     void receive_start_view();
     void receive_stop_view();
+    void start_view();
+    void stop_view();
 
     // Scrolling.
     void scrollbar_valueX(int v);
@@ -167,6 +171,7 @@ private:
     QString fan_position_path_;
     QPixmap background_;
     Time *ruler_ = nullptr;
+    Loading_View *loading_ = nullptr;
     bool auto_add_ = true;
     QString play_picture_;
     std::uint8_t new_flag_ = 0;

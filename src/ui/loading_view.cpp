@@ -1,0 +1,70 @@
+#include "ui/loading_view.h"
+
+#include <QConicalGradient>
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace hd {
+
+Loading_View::Loading_View(QWidget *parent) : QWidget(parent)
+{
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &Loading_View::rotate);
+}
+
+void Loading_View::isStartLoading(bool start)
+{
+    qDebug() << "isStartLoading" << start;
+    if (start) {
+        busy_ = true;
+        show();
+        raise();
+        if (!timer_->isActive())
+            timer_->start(40);
+    } else {
+        busy_ = false;
+        hide();
+        if (timer_->isActive())
+            timer_->stop();
+    }
+}
+
+void Loading_View::rotate()
+{
+    angle_ = (angle_ + 20) % 360;
+    update();
+}
+
+void Loading_View::set_value(float v)
+{
+    progress_ = std::clamp(int(progress_ + v), 0, 100);
+}
+
+void Loading_View::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor shade(0, 0, 0, 200);
+    p.setPen(shade);
+    p.setBrush(shade);
+    p.drawRect(rect());
+    if (!busy_)
+        return;
+    QConicalGradient g(0, 0, 0);
+    g.setColorAt(0.0, QColor(128, 128, 128, 255));
+    g.setColorAt(0.3, QColor(30, 30, 30, 150));
+    g.setColorAt(1.0, QColor(0, 0, 0, 0));
+    p.setPen(QPen(QBrush(g), 10));
+    p.setBrush(Qt::NoBrush);
+    p.translate(width() / 2 + 53, height() / 2);
+    p.rotate(angle_);
+    p.drawArc(-40, -40, 80, 80, 0, 360 * 16);
+}
+
+void Loading_View::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();  // the editor underneath stays untouched while busy
+}
+
+}  // namespace hd
