@@ -25,7 +25,7 @@ QPoint polar(int side, double clockwise, double r)
 int hit(RingMember m, int side, double clockwise, double r, int taichi_leds = 12)
 {
     const QPoint p = polar(side, clockwise, r);
-    return ring_hit(ring_spec(m, taichi_leds), side, p.x(), p.y());
+    return ring_hit(ring_shape(m, taichi_leds), side, p.x(), p.y());
 }
 
 QStringList pictures(const std::vector<RingStep> &plan)
@@ -103,7 +103,7 @@ private slots:
             const double a = p * kPi / 180.0;
             const int x = int(std::lround(c + r * c * std::cos(a)));
             const int y = int(std::lround(c - r * c * std::sin(a)));
-            return ring_hit(ring_spec(RingMember::TaiChi_18), S, x, y);
+            return ring_hit(ring_shape(RingMember::TaiChi_18), S, x, y);
         };
         QCOMPARE(at_ccw(30.0 * sector + 15, 0.9), outer);
         if (inner >= 0)
@@ -230,15 +230,15 @@ private slots:
         QFETCH(RingMember, member);
         QFETCH(int, leds);
         const int S = 390, c = S / 2;
-        const RingSpec spec = ring_spec(member, leds);
+        const RingShape shape = ring_shape(member, leds);
         QVector<int> drawn(leds, 0);
-        for (const RingStep &step : ring_plan(spec, S, 1, 1)) {
+        for (const RingStep &step : ring_plan(shape, S, 1, 1)) {
             if (step.kind != RingStep::Pies)
                 continue;
             const double r = 0.96 * (step.size / 2.0) / c;
             for (const LedSector &sec : step.sectors) {
                 const QPoint p = polar(S, sec.start + sec.span / 2, r);
-                QCOMPARE(ring_hit(spec, S, p.x(), p.y()), sec.led);
+                QCOMPARE(ring_hit(shape, S, p.x(), p.y()), sec.led);
                 ++drawn[sec.led];
             }
         }
@@ -255,13 +255,13 @@ private slots:
         QCOMPARE(ring_diameter(390, 0.36, 2), 138);
         QCOMPARE(ring_centred_offset(390, 343), 23);   // (388 - 343) / 2 + 1
         QCOMPARE(ring_centred_offset(200, 176), 12);   // (198 - 176) / 2 + 1
-        QCOMPARE(sector_angle(ring_spec(RingMember::TaiChi_54)), 20);
-        QCOMPARE(sector_angle(ring_spec(RingMember::TaiChi, 9)), 40);
+        QCOMPARE(sector_angle(ring_shape(RingMember::TaiChi_54)), 20);
+        QCOMPARE(sector_angle(ring_shape(RingMember::TaiChi, 9)), 40);
     }
 
     void taichi54_plan()
     {
-        const auto plan = ring_plan(ring_spec(RingMember::TaiChi_54), 390, 3, 17);
+        const auto plan = ring_plan(ring_shape(RingMember::TaiChi_54), 390, 3, 17);
         std::vector<const RingStep *> rings;
         for (const RingStep &s : plan)
             if (s.kind == RingStep::Pies)
@@ -308,7 +308,7 @@ private slots:
         QFETCH(RingMember, member);
         QFETCH(int, type);
         QFETCH(QStringList, expected);
-        QCOMPARE(pictures(ring_plan(ring_spec(member, 12), 200, 3, type)), expected);
+        QCOMPARE(pictures(ring_plan(ring_shape(member, 12), 200, 3, type)), expected);
     }
 
     void playback_rules_data()
@@ -330,7 +330,7 @@ private slots:
         QFETCH(int, leds);
         QFETCH(int, limit);
         QFETCH(int, repaint);
-        const PlaybackRule rule = playback_rule(ring_spec(member, leds));
+        const PlaybackRule rule = playback_rule(ring_shape(member, leds));
         QCOMPARE(rule.limit, limit);
         QCOMPARE(rule.repaint_led, repaint);
     }

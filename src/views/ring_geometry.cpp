@@ -93,7 +93,7 @@ const char *taichi_picture(int type)
 
 }  // namespace
 
-RingSpec ring_spec(RingMember member, int taichi_leds, double taichi_scale)
+RingShape ring_shape(RingMember member, int taichi_leds, double taichi_scale)
 {
     switch (member) {
     case RingMember::TaiChi: return {member, taichi_leds, taichi_scale};
@@ -105,10 +105,10 @@ RingSpec ring_spec(RingMember member, int taichi_leds, double taichi_scale)
     return {};
 }
 
-int sector_angle(const RingSpec &spec)
+int sector_angle(const RingShape &shape)
 {
-    switch (spec.member) {
-    case RingMember::TaiChi: return spec.leds > 0 ? 360 / spec.leds : 360;
+    switch (shape.member) {
+    case RingMember::TaiChi: return shape.leds > 0 ? 360 / shape.leds : 360;
     case RingMember::TaiChi_54: return 20;
     default: return 30;
     }
@@ -159,7 +159,7 @@ int taichi18_inner_led(int sector)
     return sector >= 0 && sector < 6 ? table[sector] : -1;
 }
 
-int ring_hit(const RingSpec &spec, int side, int x, int y)
+int ring_hit(const RingShape &shape, int side, int x, int y)
 {
     const int c = side / 2;
     if (c <= 0)
@@ -170,17 +170,17 @@ int ring_hit(const RingSpec &spec, int side, int x, int y)
     if (dist == 0.0)
         return -1;
 
-    switch (spec.member) {
+    switch (shape.member) {
     case RingMember::TaiChi: {
-        if (!Band{spec.scale, 1.0, true, true}.contains(r))
+        if (!Band{shape.scale, 1.0, true, true}.contains(r))
             return -1;
         const int a = wrapped_degrees(ring_clockwise_angle(x, y, c), 15);
-        const int led = a / sector_angle(spec);
-        return led < spec.leds ? led : -1;
+        const int led = a / sector_angle(shape);
+        return led < shape.leds ? led : -1;
     }
     case RingMember::TaiChi_18: {
         const int p = int(ring_ccw_angle(x, y, c));
-        if (Band{spec.scale, 1.0, true, true}.contains(r))
+        if (Band{shape.scale, 1.0, true, true}.contains(r))
             return taichi18_outer_led(p / 30);
         if (Band{0.45, 0.7, true, false}.contains(r))
             return taichi18_inner_led(p / 60);
@@ -188,7 +188,7 @@ int ring_hit(const RingSpec &spec, int side, int x, int y)
     }
     case RingMember::TaiChi_30: {
         const int a = wrapped_degrees(ring_clockwise_angle(x, y, c), 0);
-        if (Band{spec.scale, 1.0, true, true}.contains(r))
+        if (Band{shape.scale, 1.0, true, true}.contains(r))
             return a / 30;
         if (Band{0.5, 0.7, false, false}.contains(r))
             return 12 + a / 30;
@@ -200,7 +200,7 @@ int ring_hit(const RingSpec &spec, int side, int x, int y)
     }
     case RingMember::TaiChi_Triad20: {
         const int a = wrapped_degrees(ring_clockwise_angle(x, y, c), 0);
-        if (Band{spec.scale, 1.0, true, true}.contains(r))
+        if (Band{shape.scale, 1.0, true, true}.contains(r))
             return a / 30;
         if (Band{0.5, 0.7, false, false}.contains(r))
             return 12 + a / 30;
@@ -210,7 +210,7 @@ int ring_hit(const RingSpec &spec, int side, int x, int y)
     }
     case RingMember::TaiChi_54: {
         const double angle = ring_clockwise_angle(x, y, c);
-        if (Band{spec.scale, 1.0, true, true}.contains(r))
+        if (Band{shape.scale, 1.0, true, true}.contains(r))
             return wrapped_degrees(angle, 10) / 20;
         if (Band{0.6, 0.8, false, false}.contains(r))
             return 18 + wrapped_degrees(angle, 0) / 20;
@@ -224,16 +224,16 @@ int ring_hit(const RingSpec &spec, int side, int x, int y)
     return -1;
 }
 
-std::vector<RingStep> ring_plan(const RingSpec &spec, int side, int pen, int type)
+std::vector<RingStep> ring_plan(const RingShape &shape, int side, int pen, int type)
 {
     const int d = ring_inner_extent(side);
     const auto D = [side](double f, int minus = 0) { return ring_diameter(side, f, minus); };
     std::vector<RingStep> plan;
 
-    switch (spec.member) {
+    switch (shape.member) {
     case RingMember::TaiChi: {
-        const int a = sector_angle(spec);
-        plan.push_back(pies(pen, d, even_ring(0, spec.leds, -15, a, a), pen));
+        const int a = sector_angle(shape);
+        plan.push_back(pies(pen, d, even_ring(0, shape.leds, -15, a, a), pen));
         const int body = D(0.834);
         picture_disc(plan, side, body, taichi_picture(type), 3);
         if (type >= 1 && type <= 3) {
@@ -303,13 +303,13 @@ std::vector<RingStep> ring_plan(const RingSpec &spec, int side, int pen, int typ
     return plan;
 }
 
-PlaybackRule playback_rule(const RingSpec &spec)
+PlaybackRule playback_rule(const RingShape &shape)
 {
-    if (spec.member == RingMember::TaiChi)
+    if (shape.member == RingMember::TaiChi)
         return {12, 11};
-    return {spec.leds, spec.leds - 1};
+    return {shape.leds, shape.leds - 1};
 }
 
-int ring_storage_leds(const RingSpec &spec) { return std::max(spec.leds, playback_rule(spec).limit); }
+int ring_storage_leds(const RingShape &shape) { return std::max(shape.leds, playback_rule(shape).limit); }
 
 }  // namespace hd

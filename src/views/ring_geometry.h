@@ -11,17 +11,17 @@ enum class RingMember { TaiChi, TaiChi_18, TaiChi_30, TaiChi_Triad20, TaiChi_54 
 
 // What a ring view is built from: its member, LED count and ring scale (the
 // inner edge of the outer ring as a fraction of the radius).
-struct RingSpec {
+struct RingShape {
     RingMember member = RingMember::TaiChi;
     int leds = 12;
     double scale = 0.8;
 };
 
-// The spec each member is built with; TaiChi's count comes from the device type.
-RingSpec ring_spec(RingMember member, int taichi_leds = 12, double taichi_scale = 0.8);
+// The shape each member is built with; TaiChi's count comes from the device type.
+RingShape ring_shape(RingMember member, int taichi_leds = 12, double taichi_scale = 0.8);
 
 // Degrees per LED in the outer ring(s): 20 for TaiChi_54, 360 / n for TaiChi, 30 otherwise.
-int sector_angle(const RingSpec &spec);
+int sector_angle(const RingShape &shape);
 
 // The drawing is side S; the widget is S + 10 square and d = S - 2.
 inline int ring_widget_side(int side) { return side + 10; }
@@ -38,7 +38,7 @@ double ring_clockwise_angle(int x, int y, int c);
 double ring_ccw_angle(int x, int y, int c);
 
 // LED hit at widget point (x, y) of a drawing of side S, or -1.
-int ring_hit(const RingSpec &spec, int side, int x, int y);
+int ring_hit(const RingShape &shape, int side, int x, int y);
 
 // TaiChi_18 sector tables: counter-clockwise from 3 o'clock, 30 degree
 // sectors of the outer ring and 60 degree sectors of the inner ring.
@@ -65,7 +65,7 @@ struct RingStep {
 };
 
 // Everything a ring view paints, in order. `type` picks TaiChi's pictures.
-std::vector<RingStep> ring_plan(const RingSpec &spec, int side, int pen, int type);
+std::vector<RingStep> ring_plan(const RingShape &shape, int side, int pen, int type);
 
 // Playback colors: LEDs below the limit are stored, the repaint comes with
 // the LED `repaint_led`. TaiChi keeps twelve whatever its count.
@@ -73,9 +73,9 @@ struct PlaybackRule {
     int limit = 0;
     int repaint_led = 0;
 };
-PlaybackRule playback_rule(const RingSpec &spec);
+PlaybackRule playback_rule(const RingShape &shape);
 
 // LED colors a view keeps per row: at least the twelve playback slots.
-int ring_storage_leds(const RingSpec &spec);
+int ring_storage_leds(const RingShape &shape);
 
 }  // namespace hd

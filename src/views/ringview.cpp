@@ -1,9 +1,9 @@
 #include "views/ringview.h"
 
-#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cmath>
 
 #include "app/globals.h"
@@ -13,29 +13,24 @@ namespace hd {
 
 namespace {
 
-// Pictures are read from disk once; a missing file leaves its place blank.
-const QPixmap &ring_picture(const char *name)
+// Pictures are kept in Qt's pixmap cache; a missing file leaves its place blank.
+QPixmap ring_picture(const char *name)
 {
-    static QHash<QString, QPixmap> cache;
-    static const QPixmap none;
     const QString path = image_path(QString::fromLatin1(name));
-    auto it = cache.find(path);
-    if (it != cache.end())
-        return *it;
-    QPixmap pix(path);
-    if (pix.isNull())
-        return none;
-    return *cache.insert(path, pix);
+    QPixmap pix;
+    if (!QPixmapCache::find(path, &pix) && pix.load(path))
+        QPixmapCache::insert(path, pix);
+    return pix;
 }
 
 QColor to_qcolor(const Rgb &c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 
-RingView::RingView(const RingSpec &spec, int side, QWidget *parent)
-    : QWidget(parent), spec_(spec), side_(side)
+RingView::RingView(const RingShape &shape, int side, QWidget *parent)
+    : QWidget(parent), shape_(shape), side_(side)
 {
-    const int stored = ring_storage_leds(spec_);
+    const int stored = ring_storage_leds(shape_);
     for (RowEntry &e : table_)
         e.leds.assign(std::size_t(stored), Rgb{});
     selected_.assign(std::size_t(stored), 0);
@@ -92,7 +87,7 @@ bool RingView::selected(int led) const
 
 void RingView::set_play_color(int r, int g, int b, int led, int row)
 {
-    const PlaybackRule rule = playback_rule(spec_);
+    const PlaybackRule rule = playback_rule(shape_);
     RowEntry *e = entry(row);
     if (row != row_ || !e || led < 0 || led >= rule.limit)
         return;
@@ -105,7 +100,7 @@ void RingView::set_play_color(int r, int g, int b, int led, int row)
 void RingView::emit_leds(int echo_led)
 {
     const RowEntry *e = entry(row_);
-    for (int k = 0; k < spec_.leds; ++k) {
+    for (int k = 0; k < shape_.leds; ++k) {
         const Rgb c = e->leds[std::size_t(k)];
         if (echo_led >= 0) {
             const Rgb h = e->leds[std::size_t(echo_led)];
@@ -121,7 +116,7 @@ void RingView::fill_all()
 {
     RowEntry *e = entry(row_);
     if (e) {
-        for (int k = 0; k < spec_.leds; ++k)
+        for (int k = 0; k < shape_.leds; ++k)
             e->leds[std::size_t(k)] = e->current;
         emit_leds(-1);
     }
@@ -135,14 +130,14 @@ void RingView::stroke_at(QPoint pos, Stroke stroke)
     emit send_mouse_press(pos, row_);
     RowEntry *e = entry(row_);
     if (stroke != Stroke::None && e) {
-        const int led = ring_hit(spec_, side_, pos.x(), pos.y());
-        if (led >= 0 && led < spec_.leds) {
+        const int led = ring_hit(shape_, side_, pos.x(), pos.y());
+        if (led >= 0 && led < shape_.leds) {
             selected_[std::size_t(led)] ^= 1;
             Rgb &c = e->leds[std::size_t(led)];
             c = stroke == Stroke::Paint ? e->current : Rgb{};
             emit sendnewblock(c.r, c.g, c.b, led, type_);
             // The single-ring fans report the hit LED for every k.
-            emit_leds(spec_.member == RingMember::TaiChi ? led : -1);
+            emit_leds(shape_.member == RingMember::TaiChi ? led : -1);
         }
     }
     block_edit_active = 1;
@@ -166,7 +161,7 @@ void RingView::mouseMoveEvent(QMouseEvent *e)
 {
     if (left_held_)
         stroke_at(e->pos(), Stroke::Paint);
-    else if (right_pressed_ || spec_.member == RingMember::TaiChi)
+    else if (right_pressed_ || shape_.member == RingMember::TaiChi)
         stroke_at(e->pos(), Stroke::Erase);
 }
 
@@ -179,7 +174,7 @@ void RingView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const RowEntry *e = entry(row_);
 
-    for (const RingStep &step : ring_plan(spec_, side_, pen_, type_)) {
+    for (const RingStep &step : ring_plan(shape_, side_, pen_, type_)) {
         const QRect box(step.offset, step.offset, step.size, step.size);
         switch (step.kind) {
         case RingStep::Pies: {
@@ -200,7 +195,7 @@ void RingView::paintEvent(QPaintEvent *)
             p.drawEllipse(box);
             break;
         case RingStep::Picture: {
-            const QPixmap &pix = ring_picture(step.picture);
+            const QPixmap pix = ring_picture(step.picture);
             if (!pix.isNull())
                 p.drawPixmap(box, pix);
             break;
@@ -226,7 +221,7 @@ void RingView::set_rgb_map(int) { update(); }
 void RingView::blacken(int row)
 {
     if (RowEntry *e = entry(row))
-        for (int k = 0; k < spec_.leds; ++k)
+        for (int k = 0; k < shape_.leds; ++k)
             e->leds[std::size_t(k)] = Rgb{};
     update();
 }
@@ -248,7 +243,7 @@ void RingView::set_black_color(int row) { blacken(row); }
 void RingView::receive_fan_Num(int row) { row_ = row; }
 
 TaiChi::TaiChi(int leds, double scale, int side, QWidget *parent)
-    : RingView(ring_spec(RingMember::TaiChi, leds, scale), side, parent)
+    : RingView(ring_shape(RingMember::TaiChi, leds, scale), side, parent)
 {
 }
 

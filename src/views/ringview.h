@@ -19,9 +19,9 @@ class RingView : public QWidget {
 public:
     ~RingView() override;
 
-    RingMember member() const { return spec_.member; }
-    const RingSpec &spec() const { return spec_; }
-    int led_count() const { return spec_.leds; }
+    RingMember member() const { return shape_.member; }
+    const RingShape &shape() const { return shape_; }
+    int led_count() const { return shape_.leds; }
     int side() const { return side_; }
     int pen() const { return pen_; }
     int row() const { return row_; }
@@ -65,7 +65,7 @@ public slots:
     void receive_fan_Num(int row);
 
 protected:
-    RingView(const RingSpec &spec, int side, QWidget *parent);
+    RingView(const RingShape &shape, int side, QWidget *parent);
 
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -85,7 +85,7 @@ private:
     void emit_leds(int echo_led);
     void blacken(int row);
 
-    RingSpec spec_;
+    RingShape shape_;
     int pen_ = 1;
     int side_ = 200;
     int block_ = 1;
