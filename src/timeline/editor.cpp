@@ -218,8 +218,8 @@ void TimelineEditor::rescale(int direction, int new_zoom)
     // halvings, not one, so every step is applied as often as needed.
     while (zoom != new_zoom) {
         const int dir = new_zoom > zoom ? 1 : 0;
+        zoom = dir == 1 ? zoom * 2 : zoom / 2;  // the views read it while they follow
         rescale_step(dir);
-        zoom = dir == 1 ? zoom * 2 : zoom / 2;
         if (zoom < 1 || zoom > 8)
             break;
     }
