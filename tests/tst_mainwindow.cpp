@@ -14,6 +14,7 @@
 #include "timeline/colorblock.h"
 #include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
+#include "palette/palettewidget.h"
 #include "ui/help_view.h"
 #include "ui/loading_view.h"
 #include "ui/mainwindow.h"
@@ -355,6 +356,36 @@ private slots:
         QVERIFY(w.findChild<QPushButton *>("6")->styleSheet().contains("auto_off.png"));
         w.findChild<QPushButton *>("6")->click();
         QVERIFY(w.auto_add());
+    }
+
+    void palette_color_reaches_views_and_timeline()
+    {
+        store_layout({{0, 4, "Orbix Quad"}});
+        MainWindow w;
+        emit w.palette()->sendSelectRGB(12, 34, 56);
+        const Rgb c = w.row_widget(0)->ring_view()->current_color();
+        QCOMPARE(c.r, 12);
+        QCOMPARE(c.b, 56);
+        QCOMPARE(w.timebar()->editor().palette_color.g, 34);
+    }
+
+    void closing_writes_the_custom_colors()
+    {
+        {
+            QSettings s(folder + "/Customizationcolor.ini", QSettings::IniFormat);
+            s.setValue("/colorblock/R", "200,");
+            s.setValue("/colorblock/G", "100,");
+            s.setValue("/colorblock/B", "50,");
+            s.setValue("/colorblock/BlockNum", 1);
+        }
+        MainWindow w;
+        QCOMPARE(model().custom_colors[0].g, 100);
+        QCOMPARE(w.palette()->custom_count(), 1);
+        w.close_window();
+        QSettings s(folder + "/Customizationcolor.ini", QSettings::IniFormat);
+        QCOMPARE(s.value("/colorblock/R").toString().count(','), 40);
+        QVERIFY(s.value("/colorblock/R").toString().startsWith("200,"));
+        QCOMPARE(s.value("/colorblock/BlockNum").toInt(), 1);
     }
 
     void clearing_rows_returns_to_the_set_up()

@@ -17,7 +17,9 @@
 #include <QSettings>
 
 #include "app/globals.h"
+#include "palette/palettewidget.h"
 #include "setup/catalogue.h"
+#include "storage/settings_files.h"
 #include "setup/row_plan.h"
 #include "setup/time_device_name.h"
 #include "timeline/time_ruler.h"
@@ -229,6 +231,19 @@ void MainWindow::build_panels()
     help_ = new help_view(this);
     help_->hide();
     connect(help_, &help_view::send_close_help_view, this, &MainWindow::slotMenu_help);
+
+    palette_ = new PaletteWidget(this);
+    palette_->setGeometry(980, 40, 218, 550);
+    connect(palette_, &PaletteWidget::focussed, this, &MainWindow::editfocus);
+    connect(this, &MainWindow::send_open_blockcolor, palette_, &PaletteWidget::open_block);
+
+    // Custom colors of the last run.
+    int count = 0;
+    {
+        WriteLock lock(timeline_guard);
+        count = read_custom_colors(custom_color_path_, model().custom_colors);
+    }
+    emit send_open_blockcolor(count);
 }
 
 void MainWindow::build_buttons()
@@ -426,6 +441,8 @@ void MainWindow::view_off()
     }
 
     if (!first_build_done_ || !new_project_) {
+        connect(palette_, &PaletteWidget::sendallclicked, this, &MainWindow::receive_allclicked, Qt::UniqueConnection);
+        connect(palette_, &PaletteWidget::sendSelectRGB, timebar_, &TimeBar::receive_RGB, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(row_labels_, &time_device_name::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::block_true, this, &MainWindow::receive_block, Qt::UniqueConnection);
@@ -441,6 +458,8 @@ void MainWindow::view_off()
 void MainWindow::wire_row(EditFan *fan)
 {
     TimeBar *tb = timebar_;
+    connect(palette_, &PaletteWidget::sendSelectRGB, fan, &EditFan::set_RGB);
+    fan->set_RGB(palette_->red(), palette_->green(), palette_->blue());
     connect(fan, &EditFan::sendnewblock, tb, &TimeBar::newblock);
     connect(fan, &EditFan::send_fan_Num, tb, &TimeBar::receive_fan_Num);
     connect(fan, &EditFan::send_fan_Num, this, &MainWindow::receive_edit_fan);
@@ -735,7 +754,8 @@ void MainWindow::closeandexport(int code)
 
 void MainWindow::close_window()
 {
-    qDebug() << "close()";
+    qDebug() << "close()" << palette_->custom_count();
+    write_custom_colors(custom_color_path_, model().custom_colors, palette_->custom_count());
     closing_ = true;
     close();
 }

@@ -24,6 +24,7 @@ class Time;
 class device_widget;
 class help_view;
 class Loading_View;
+class PaletteWidget;
 class main_menu;
 class messagecloseapp;
 class time_device_name;
@@ -43,6 +44,7 @@ public:
     QPushButton *play_button() const { return play_; }
     QLabel *click_shield(int i) const { return shields_[i]; }
     Loading_View *busy_overlay() const { return loading_; }
+    PaletteWidget *palette() const { return palette_; }
     int zoom() const { return zoom_; }
     bool auto_add() const { return auto_add_; }
     QString play_picture() const { return play_picture_; }
@@ -63,6 +65,9 @@ public:
     SetupModel &setup() { return setup_; }
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
+
+signals:
+    void send_open_blockcolor(int count);
 
 public slots:
     // Rows.
@@ -172,6 +177,7 @@ private:
     QPixmap background_;
     Time *ruler_ = nullptr;
     Loading_View *loading_ = nullptr;
+    PaletteWidget *palette_ = nullptr;
     bool auto_add_ = true;
     QString play_picture_;
     std::uint8_t new_flag_ = 0;
