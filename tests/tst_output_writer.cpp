@@ -216,6 +216,34 @@ private slots:
         qDeleteAll(spies);
     }
 
+    void a_flooded_inbox_keeps_the_newest_commands()
+    {
+        QVERIFY(open_present(0));
+        for (int k = 1; k <= 300; ++k)
+            paint_led(0, 0, k, 0, k & 0xFF, 0, 0);
+        sendcmdthread w;
+        w.box_index = 0;
+        int refused = 0;
+        for (int k = 1; k <= 300; ++k) {
+            WriterCommand c;
+            c.kind = 4;
+            c.a[0] = 0;
+            c.a[2] = k;
+            c.a[3] = 1;
+            refused += w.post(c) ? 0 : 1;
+        }
+        QCOMPARE(refused, 300 - sendcmdthread::kInboxCapacity);
+        QCOMPARE(w.dropped_commands(), refused);
+        QCoreApplication::processEvents();  // one queued wake-up runs them all
+        QList<int> reds;
+        const QList<QByteArray> got = reports_to(0);
+        for (int k = 1; k < got.size(); ++k)
+            reds << std::uint8_t(got[k][6]);
+        QCOMPARE(reds.size(), sendcmdthread::kInboxCapacity);
+        for (int k = 0; k < reds.size(); ++k)
+            QCOMPARE(reds[k], (300 - sendcmdthread::kInboxCapacity + 1 + k) & 0xFF);
+    }
+
     void fade_data()
     {
         QTest::addColumn<int>("x1");

@@ -8,7 +8,10 @@ namespace {
 std::uint8_t byte_of(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 }  // namespace
 
-PreviewRelay::PreviewRelay(QObject *parent) : QObject(parent) {}
+PreviewRelay::PreviewRelay(QObject *parent) : QObject(parent)
+{
+    connect(&bell_, &WakeBell::ring, this, [this] { drain(); }, Qt::QueuedConnection);
+}
 
 void PreviewRelay::publish(int row, const int *r, const int *g, const int *b, int count)
 {
@@ -30,7 +33,7 @@ void PreviewRelay::publish(int row, const int *r, const int *g, const int *b, in
     // cleared the flag will either see the row or be followed by a new one.
     if (!drain_pending_.exchange(true)) {
         drains_posted_.fetch_add(1, std::memory_order_relaxed);
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        emit bell_.ring();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "output/wake_bell.h"
 #include "timeline/model.h"
 
 namespace hd {
@@ -52,6 +53,7 @@ private:
     Row rows_[kMaxRows];
     std::atomic<bool> drain_pending_{false};
     std::atomic<int> drains_posted_{0};
+    WakeBell bell_;
 };
 
 }  // namespace hd

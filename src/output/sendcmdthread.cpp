@@ -21,6 +21,7 @@ sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
     std::memset(led_level, 0, sizeof led_level);
     std::memset(led_step, 0, sizeof led_step);
     std::memset(step_block, 0, sizeof step_block);
+    connect(&bell_, &WakeBell::ring, this, [this] { run_inbox(); }, Qt::QueuedConnection);
 }
 
 bool sendcmdthread::open_box(int n)
@@ -184,17 +185,24 @@ void sendcmdthread::write_reports(int kind, int box, int port)
 
 bool sendcmdthread::post(const WriterCommand &cmd)
 {
+    bool dropped = false;
     {
         std::lock_guard<std::mutex> lock(inbox_mutex_);
         if (inbox_count_ == kInboxCapacity) {
-            qDebug() << "sendcmdthread inbox full, dropped" << box_index;
-            return false;
+            inbox_head_ = (inbox_head_ + 1) % kInboxCapacity;
+            --inbox_count_;
+            dropped = true;
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            if (!overflow_traced_) {
+                overflow_traced_ = true;
+                qDebug() << "sendcmdthread behind, dropping old commands" << box_index;
+            }
         }
-        inbox_[inbox_count_++] = cmd;
+        inbox_[(inbox_head_ + inbox_count_++) % kInboxCapacity] = cmd;
     }
     if (!wake_pending_.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { run_inbox(); }, Qt::QueuedConnection);
-    return true;
+        emit bell_.ring();
+    return !dropped;
 }
 
 void sendcmdthread::run_inbox()
@@ -204,8 +212,11 @@ void sendcmdthread::run_inbox()
     {
         std::lock_guard<std::mutex> lock(inbox_mutex_);
         n = inbox_count_;
-        std::copy_n(inbox_, n, batch_);
+        for (int k = 0; k < n; ++k)
+            batch_[k] = inbox_[(inbox_head_ + k) % kInboxCapacity];
+        inbox_head_ = 0;
         inbox_count_ = 0;
+        overflow_traced_ = false;
     }
     for (int k = 0; k < n; ++k) {
         const WriterCommand &c = batch_[k];

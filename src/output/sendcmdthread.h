@@ -11,6 +11,7 @@
 
 #include "output/hid_calls.h"
 #include "output/reports.h"
+#include "output/wake_bell.h"
 #include "timeline/model.h"
 
 namespace hd {
@@ -64,11 +65,13 @@ public:
 
     // Frame commands routed to this writer: any thread may post; the writer
     // runs them in order on its own thread, woken by one queued call per
-    // batch. False (and dropped) when the inbox is full, which only happens
-    // while the box hangs; the next frame sends the state again.
+    // batch. When the writer falls behind (a hanging box, frames faster than
+    // USB) the oldest waiting command is dropped, so the newest state always
+    // gets through; post then returns false.
     bool post(const WriterCommand &cmd);
     void run_inbox();
     static constexpr int kInboxCapacity = 256;
+    int dropped_commands() const { return dropped_.load(std::memory_order_relaxed); }
 
 signals:
     void send_rgb(int r, int g, int b, int led, int row);
@@ -91,10 +94,14 @@ private:
     PortLevels sent_{};  // scratch of the slot being run (writer thread only)
 
     std::mutex inbox_mutex_;
-    WriterCommand inbox_[kInboxCapacity];
+    WriterCommand inbox_[kInboxCapacity];  // ring
+    int inbox_head_ = 0;
     int inbox_count_ = 0;
+    bool overflow_traced_ = false;
+    std::atomic<int> dropped_{0};
     WriterCommand batch_[kInboxCapacity];  // run outside the inbox lock
     std::atomic<bool> wake_pending_{false};
+    WakeBell bell_;
 };
 
 }  // namespace hd

@@ -10,6 +10,7 @@
 # Keeping the calls out of halodraft_core keeps core-only tests free of any
 # HID dependency.
 add_library(halodraft_output STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/wake_bell.h
   ${CMAKE_CURRENT_LIST_DIR}/reports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview_relay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendcmdthread.cpp

@@ -1,0 +1,201 @@
+// One frame at full load: 16 boxes x 5 ports = 80 rows of 54 LEDs, four
+// blocks per row (one of them fading). Measures the frame scan, the reports
+// of all 80 rows, the preview path to the GUI side, and the whole frame run
+// on one thread so that its CPU cost adds up in one figure. The naive paths
+// (a queued call per LED, every command broadcast to twenty writers) are
+// measured too, for comparison.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "output/cmd_compute.h"
+#include "platform/virtual_box/virtual_box.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kRows = kMaxRows;
+
+// Counts what reaches the GUI side, like a device view would take it.
+class Sink : public QObject {
+    Q_OBJECT
+public:
+    long long leds = 0;
+public slots:
+    void receive_rgb(int r, int g, int b, int led, int row)
+    {
+        leds += 1 + ((r + g + b + led + row) & 0);
+    }
+    void receive_cmd(int, int, int, int, int) { ++leds; }
+};
+
+class NaiveSender : public QObject {
+    Q_OBJECT
+signals:
+    void send_rgb(int r, int g, int b, int led, int row);
+    void send_cmd180(int box, int port, int block, int mode, int fade);
+};
+
+void fill_project()
+{
+    WriteLock lock(timeline_guard);
+    tables().reset();
+    tables().device_row_count = kRows;
+    model().clear_colors();
+    model().reset_rows();
+    model().zoom = 1;
+    for (int r = 0; r < kRows; ++r) {
+        const int box = r / 5, port = r % 5;
+        for (int b = 1; b <= 4; ++b) {
+            tables().block_x1[r][b] = 5 + 40 * (b - 1);
+            tables().block_x2[r][b] = 5 + 40 * b;
+            tables().block_motion[r][b] = b == 2;
+            for (int i = 0; i < 54; ++i)
+                model().set_led(box, port, b, i, (r * 3 + i) & 255, (b * 50 + i) & 255, (255 - i) & 255);
+        }
+        tables().block_count[r] = 5;
+        model().port_row[box][port] = r;
+    }
+}
+
+struct Fixture {
+    std::unique_ptr<cmd_compute> cc;
+    Sink sink;
+
+    explicit Fixture(const char *boxes)
+    {
+        vbox::configure(boxes, nullptr, nullptr);
+        fill_project();
+        cc = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
+        for (int r = 0; r < kRows; ++r)
+            cc->set_row_route(r, r / 5, r % 5, 4);
+        QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
+        for (int b = 0; b < kBoxNumbers; ++b) {
+            sendcmdthread probe;
+            box_present[4][b] = probe.open_box(b) ? 1 : 0;
+        }
+    }
+    ~Fixture()
+    {
+        for (int b = 0; b < kBoxNumbers; ++b) {
+            box_present[4][b] = 0;
+            box_handle[4][b] = nullptr;
+        }
+    }
+};
+
+// x = 55: inside the fading block 2 of every row.
+constexpr int kX = 55;
+
+void BM_FrameScan(benchmark::State &state)
+{
+    Fixture f("");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.cc->scan(kX));
+    state.counters["commands"] = f.cc->scan(kX);
+}
+BENCHMARK(BM_FrameScan);
+
+// The writers' share: 80 kind-4 reports, fade on, no box present (no USB).
+void BM_ReportsAllRows(benchmark::State &state)
+{
+    Fixture f("");
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r)
+            f.cc->writers[r / 5]->send_Command_180(r / 5, r % 5, 2, 1, 1);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ReportsAllRows);
+
+// The same through the virtual boxes: a write and a read per report.
+void BM_ReportsAllRowsVirtualBoxes(benchmark::State &state)
+{
+    Fixture f("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r)
+            f.cc->writers[r / 5]->send_Command_180(r / 5, r % 5, 2, 1, 1);
+        state.PauseTiming();
+        vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", nullptr, nullptr);  // keeps memory flat
+        for (int b = 0; b < kBoxNumbers; ++b)
+            hid_open(kBoxVendorId, kBoxProductBase + b, nullptr);
+        state.ResumeTiming();
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ReportsAllRowsVirtualBoxes);
+
+// Preview: 80 rows published, one drain emitting 4320 send_rgb to a receiver.
+void BM_PreviewPath(benchmark::State &state)
+{
+    Fixture f("");
+    int r[54], g[54], b[54];
+    for (int i = 0; i < 54; ++i)
+        r[i] = g[i] = b[i] = i;
+    for (auto _ : state) {
+        for (int row = 0; row < kRows; ++row)
+            f.cc->preview_relay()->publish(row, r, g, b, 54);
+        QCoreApplication::processEvents();
+    }
+    state.counters["leds"] = double(f.sink.leds) / double(state.iterations());
+}
+BENCHMARK(BM_PreviewPath);
+
+// For comparison: one queued call per LED, 4320 per frame.
+void BM_PreviewNaiveQueued(benchmark::State &state)
+{
+    Sink sink;
+    NaiveSender sender;
+    QObject::connect(&sender, &NaiveSender::send_rgb, &sink, &Sink::receive_rgb, Qt::QueuedConnection);
+    for (auto _ : state) {
+        for (int row = 0; row < kRows; ++row)
+            for (int i = 0; i < 54; ++i)
+                emit sender.send_rgb(i, i, i, i, row);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PreviewNaiveQueued);
+
+// For comparison: 80 commands each queued to twenty writers.
+void BM_CommandsBroadcast(benchmark::State &state)
+{
+    NaiveSender sender;
+    Sink receivers[kBoxes];
+    for (Sink &s : receivers)
+        QObject::connect(&sender, &NaiveSender::send_cmd180, &s, &Sink::receive_cmd, Qt::QueuedConnection);
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r)
+            emit sender.send_cmd180(r / 5, r % 5, 2, 1, 1);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CommandsBroadcast);
+
+// The whole frame on one thread: scan, routing to the writers' inboxes, 80
+// reports (no box present), preview to the receiver.
+void BM_WholeFrame(benchmark::State &state)
+{
+    Fixture f("");
+    for (auto _ : state) {
+        f.cc->receive_frame(kX);
+        QCoreApplication::processEvents();  // writers run their inboxes, publish
+        QCoreApplication::processEvents();  // the relay drains
+    }
+    state.counters["leds"] = double(f.sink.leds) / double(state.iterations());
+}
+BENCHMARK(BM_WholeFrame);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "bench_frame.moc"

@@ -1,0 +1,151 @@
+// The device output with all its threads: the frame thread, twenty writers
+// and the GUI thread editing the timeline at the same time, and boxes that
+// fail while playback goes on. Meant to run under ThreadSanitizer too.
+#include <QSignalSpy>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "output/cmd_compute.h"
+#include "tst_output_fixture.h"
+
+using namespace hd;
+using namespace hd::test;
+
+// Stands in for the timeline's playhead signals.
+class FrameSource : public QObject {
+    Q_OBJECT
+signals:
+    void send_frame(int x);
+};
+
+namespace {
+
+constexpr int kWait = 20000;  // ms; generous for sanitizer builds
+
+struct RunningOutput {
+    std::unique_ptr<cmd_compute> cc{new cmd_compute};
+    FrameSource source;
+
+    RunningOutput()
+    {
+        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &cmd_compute::receive_frame);
+        cc->start_own_thread();
+    }
+};
+
+// The newest report a box got for one port, or empty.
+QByteArray last_report_for_port(int box, int port)
+{
+    const QList<QByteArray> all = reports_to(box);
+    for (int k = all.size() - 1; k >= 0; --k)
+        if (all[k].size() == kReport4Size && std::uint8_t(all[k][3]) == port + 1)
+            return all[k];
+    return {};
+}
+
+}  // namespace
+
+class TstOutputThreads : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { reset_output("0,1,2,3"); }
+
+    void editing_while_frames_run()
+    {
+        constexpr int kRows = 20;  // boxes 0..3, five ports each
+        for (int b = 0; b < 4; ++b)
+            QVERIFY(open_present(b));
+        for (int r = 0; r < kRows; ++r)
+            put_row_blocks(r, {5, 45, 45, 85, 85, 125, 125, 165}, {0, 0, 1, 0});
+        RunningOutput out;
+        for (int r = 0; r < kRows; ++r)
+            out.cc->set_row_route(r, r / 5, r % 5, 4);
+        QSignalSpy shown(out.cc->preview_relay(), &PreviewRelay::send_rgb);
+
+        // Frames are queued as fast as the loop runs while the GUI thread
+        // edits like the timeline editor does.
+        for (int k = 0; k < 600; ++k) {
+            emit out.source.send_frame(5 + 2 * (k % 100));
+            const int r = k % kRows, box = r / 5, port = r % 5;
+            out.cc->set_led_color(k & 255, (3 * k) & 255, 255 - (k & 255), k % 54, 1 + k % 4, box, port, r, 4);
+            if (k % 7 == 0)
+                out.cc->shift_blocks_up(2, 4, box, port);
+            if (k % 11 == 0)
+                out.cc->shift_blocks_down(2, 4, box, port);
+            if (k % 5 == 0) {
+                WriteLock lock(timeline_guard);
+                BlockTables &t = tables();
+                t.block_x2[r][2] = 60 + k % 25;
+                if (t.block_count[r] == 5) {
+                    t.block_x1[r][5] = t.block_x2[r][5] = 0;
+                    t.block_count[r] = 4;
+                } else {
+                    t.block_x1[r][5] = 165;
+                    t.block_x2[r][5] = 205;
+                    t.block_count[r] = 5;
+                }
+            }
+            if (k % 50 == 0)
+                out.cc->test_port(k, 3, 4, 4, 1);  // the identification light meanwhile
+            QCoreApplication::processEvents();  // the preview drains here
+        }
+
+        // A last edit and a last frame: the box and the picture must end up
+        // showing exactly that.
+        out.cc->set_led_color(1, 2, 3, 0, 1, 0, 0, 0, 4);
+        const int before = shown.size();
+        emit out.source.send_frame(10);
+        QTRY_COMPARE_WITH_TIMEOUT(last_report_for_port(0, 0).mid(5, 3).toHex(), QByteArray("020103"), kWait);
+        const QList<QVariant> final_led{1, 2, 3, 0, 0};
+        QTRY_VERIFY_WITH_TIMEOUT(std::find(shown.cbegin() + before, shown.cend(), final_led) != shown.cend(), kWait);
+        int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
+        QCOMPARE(out.cc->preview_relay()->snapshot(0, r, g, b), 54);
+        QCOMPARE(r[0] * 65536 + g[0] * 256 + b[0], 0x010203);
+
+        // Whatever raced, every report on the wire is whole.
+        for (int box = 0; box < 4; ++box) {
+            const QList<QByteArray> all = reports_to(box);
+            QVERIFY(all.size() > 100);
+            for (int k = 1; k < all.size(); ++k) {  // 0 is the greeting
+                const QByteArray &rep = all[k];
+                QCOMPARE(rep.size(), kReport4Size);
+                QCOMPARE(rep.left(3).toHex(), QByteArray("003252"));
+                QVERIFY(std::uint8_t(rep[3]) >= 1 && std::uint8_t(rep[3]) <= 5);
+                QCOMPARE(std::uint8_t(rep[4]), std::uint8_t(0x24));
+                QCOMPARE(rep.mid(167), QByteArray(26, '\0'));
+            }
+        }
+        QCOMPARE(out.cc->dropped_commands(), 0);
+    }
+
+    void failing_boxes_do_not_stop_the_others()
+    {
+        reset_output("0,1,2", "fail-write:1,vanish:2@6");
+        for (int b = 0; b < 3; ++b)
+            QVERIFY(open_present(b));  // box 1 stays silent, box 2 answers its greeting
+        RunningOutput out;
+        for (int r = 0; r < 3; ++r) {
+            put_row_blocks(r, {5, 2005});
+            out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
+        }
+        constexpr int kFrames = 30;
+        for (int k = 0; k < kFrames; ++k)
+            emit out.source.send_frame(5 + 2 * k);
+
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(0).accepted, 1 + kFrames, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(1).failed, 1 + kFrames, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(2).failed, kFrames - 5, kWait);
+        QCOMPARE(vbox::stats(1).accepted, 0);
+        QCOMPARE(vbox::stats(2).accepted, 6);
+        QVERIFY(!vbox::stats(2).present);
+        QCOMPARE(reports_to(0).last().mid(5, 3).toHex(), QByteArray("002800"));
+        // The pictures of the broken boxes' rows still show what was sent.
+        int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
+        for (int row = 0; row < 3; ++row)
+            QTRY_VERIFY_WITH_TIMEOUT(out.cc->preview_relay()->snapshot(row, r, g, b) == 54 && r[0] == 40 + row, kWait);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstOutputThreads)
+#include "tst_output_threads.moc"
