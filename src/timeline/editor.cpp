@@ -475,6 +475,13 @@ void TimelineEditor::save_color(int r, int g, int b, int led, int block, int box
 {
     if (row < 0 || row >= kMaxRows || box < 0 || box >= kBoxes || port < 0 || port >= kPorts)
         return;
+    if (store_led) {
+        store_led(r, g, b, led, block, box, port, row, kind);
+        row_device[row][1] = box;
+        row_device[row][2] = port;
+        emit block_repaint(row, block);
+        return;
+    }
     bool new_route = false;
     {
         WriteLock lock(timeline_guard);

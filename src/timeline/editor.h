@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "timeline/model.h"
@@ -100,6 +101,10 @@ public:
     // Paints one LED of the block at the playhead (creating the block when
     // needed). Returns false when nothing could be created.
     bool newblock(int r, int g, int b, int led, int type);
+    // Where LED colors are stored when the frame computation is attached:
+    // it records the row for its writers as well. Without it the editor
+    // writes the project model itself.
+    std::function<void(int, int, int, int, int, int, int, int, int)> store_led;
     // Stores one LED color of a block in the project model.
     void save_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind);
     void edit_block(int index, int row);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/globals.h"
+#include "output/cmd_compute.h"
 #include "timeline/colorblock.h"
 
 namespace hd {
@@ -15,6 +16,20 @@ const char *kMarkerStyle = "background-color:rgba(255,255,255,125)";
 
 TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
 {
+    // The frame computation runs in a thread of its own; positions reach it
+    // queued, the sent colors come back through its preview relay.
+    compute_ = new cmd_compute;
+    compute_->start_own_thread();
+    connect(this, &TimeBar::send_frame, compute_, &cmd_compute::receive_frame);
+    connect(this, &TimeBar::send_move_frame, compute_, &cmd_compute::receive_frame);
+    connect(this, &TimeBar::change_colormode, compute_, &cmd_compute::change_color_mode);
+    connect(compute_->preview_relay(), &PreviewRelay::send_rgb, this, &TimeBar::send_rgb);
+    connect(&editor_, &TimelineEditor::send_row_route, this,
+            [this](int row, int box, int port, int kind) { compute_->set_row_route(row, box, port, kind); });
+    editor_.store_led = [this](int r, int g, int b, int led, int block, int box, int port, int row, int kind) {
+        compute_->set_led_color(r, g, b, led, block, box, port, row, kind);
+    };
+
     playhead_ = new QLabel(this);
     playhead_->setStyleSheet(QStringLiteral("background-color:red"));
     playhead_->setGeometry(editor_.playhead_x, 0, 1, 10000);
@@ -87,7 +102,11 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     editor_.move_playhead(kOrigin);
 }
 
-TimeBar::~TimeBar() = default;
+TimeBar::~TimeBar()
+{
+    playback_timer_->stop();
+    delete compute_;
+}
 
 ColorBlock *TimeBar::block_widget(int row, int index) const
 {

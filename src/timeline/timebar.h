@@ -13,6 +13,7 @@
 namespace hd {
 
 class ColorBlock;
+class cmd_compute;
 
 class TimeBar : public QWidget {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     ~TimeBar() override;
 
     TimelineEditor &editor() { return editor_; }
+    // The frame computation this timeline drives (owned, in its own thread).
+    cmd_compute *compute() const { return compute_; }
     const TimelineEditor &editor() const { return editor_; }
 
     ColorBlock *block_widget(int row, int index) const;
@@ -80,6 +83,8 @@ signals:
     void send_start_view();
     void send_stop_view();
     void send_timebar_wheel(int delta);
+    void change_colormode();
+    void send_k20GT(int r, int g, int b, int led, int row);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -106,6 +111,7 @@ private:
     bool band_active_ = false;
     int sliding_row_ = -1, sliding_index_ = -1;  // block whose marker follows a slide
     QTimer *playback_timer_ = nullptr;
+    cmd_compute *compute_ = nullptr;
     QElapsedTimer play_clock_;
     qint64 ticks_done_ = 0;
 
