@@ -17,6 +17,7 @@
 #include <QSettings>
 
 #include "app/globals.h"
+#include "output/cmd_compute.h"
 #include "palette/palettewidget.h"
 #include "setup/catalogue.h"
 #include "storage/settings_files.h"
@@ -350,6 +351,11 @@ void MainWindow::build_buttons()
             .arg(image_path(QStringLiteral("Images/Switch1.png"))));
 }
 
+int MainWindow::kind_of_box(int box) const
+{
+    return box >= 0 && box < 16 ? box_kind_[box] : -1;
+}
+
 EditFan *MainWindow::row_widget(int row) const
 {
     return row >= 0 && row < kMaxRows ? fans_[row] : nullptr;
@@ -414,6 +420,10 @@ void MainWindow::view_off()
                 rec.kind = p.kind;
             }
         }
+        // A rebuilt row must not keep the route of the device it had before.
+        if (p.type != kKeyboardType)
+            timebar_->compute()->set_row_route(r, p.box, p.port, p.kind);
+        timebar_->editor().route_known[r] = p.type != kKeyboardType;
         fan->create_view(p.type, p.box, p.port, p.kind, r);
         fan->setGeometry(QRect(p.pos, p.host));
         row_labels_->set_device_name(p.type, r);
@@ -490,6 +500,10 @@ void MainWindow::set_device()
             v = -1;
     }
     timebar_->editor().clear();
+    for (int r = 0; r < kMaxRows; ++r) {
+        timebar_->compute()->set_row_route(r, -1, -1, -1);
+        timebar_->editor().route_known[r] = 0;
+    }
     tables().device_row_count = 0;
     block_time_->setCurrentIndex(5);
     timebar_->editor().block_length = 25;
@@ -539,6 +553,7 @@ void MainWindow::receive_edit_fan(int row)
     const int prev = last_selected_row_;
     if (EditFan *old = row_widget(prev)) {
         old->set_selected(false);
+        timebar_->compute()->test_port(prev, rows_[prev][Box], rows_[prev][Port], kind_of_box(rows_[prev][Box]), 0);
         old->lower();
         if (old->is_enlarged()) {
             if (prev == row) {
@@ -558,6 +573,7 @@ void MainWindow::receive_edit_fan(int row)
             enlarge_row(row);
         }
         fan->set_selected(true);
+        timebar_->compute()->test_port(row, rows_[row][Box], rows_[row][Port], kind_of_box(rows_[row][Box]), 1);
         fan->raise();
     }
     if (row != prev) {

@@ -128,6 +128,7 @@ private:
     void enlarge_row(int row);
     void scroll_to_row(int row);
     void wire_row(EditFan *fan);
+    int kind_of_box(int box) const;
     void set_play_picture(const QString &picture);
     void follow_playhead(bool right);
     void start_new_project();
