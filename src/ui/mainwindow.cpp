@@ -351,6 +351,12 @@ void MainWindow::build_buttons()
             .arg(image_path(QStringLiteral("Images/Switch1.png"))));
 }
 
+void MainWindow::set_row_count_locked(int rows)
+{
+    WriteLock lock(timeline_guard);
+    tables().device_row_count = rows;
+}
+
 int MainWindow::kind_of_box(int box) const
 {
     return box >= 0 && box < 16 ? box_kind_[box] : -1;
@@ -376,7 +382,7 @@ void MainWindow::complete_stored_layout()
             setup_.add_found(b, 4);
     }
     const int rows = setup_.complete(controller_settings_path);
-    tables().device_row_count = rows;
+    set_row_count_locked(rows);
     if (rows != 0)
         view_off();
 }
@@ -433,7 +439,7 @@ void MainWindow::view_off()
         ++r;
     }
     row_count_ = r;
-    tables().device_row_count = r;
+    set_row_count_locked(r);
     set_timewindow(timeline_width);
     set_devicewindow(plan.panel_height());
 
@@ -504,7 +510,7 @@ void MainWindow::set_device()
         timebar_->compute()->set_row_route(r, -1, -1, -1);
         timebar_->editor().route_known[r] = 0;
     }
-    tables().device_row_count = 0;
+    set_row_count_locked(0);
     block_time_->setCurrentIndex(5);
     timebar_->editor().block_length = 25;
     qDebug() << "send_block_value_index" << 25;

@@ -129,6 +129,7 @@ private:
     void scroll_to_row(int row);
     void wire_row(EditFan *fan);
     int kind_of_box(int box) const;
+    static void set_row_count_locked(int rows);
     void set_play_picture(const QString &picture);
     void follow_playhead(bool right);
     void start_new_project();
