@@ -1,0 +1,42 @@
+#include "setup/controller_box.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/globals.h"
+#include "setup/layout.h"
+
+namespace hd {
+
+ControllerBox::ControllerBox(int slot, QWidget *parent) : QWidget(parent), slot_(slot)
+{
+    resize(70, 60);
+}
+
+void ControllerBox::set_selected(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    update();
+}
+
+void ControllerBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected_ ? QColor(110, 0, 0) : QColor(100, 100, 100));
+    p.drawRoundedRect(rect(), 25, 25, Qt::RelativeSize);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRect(15, 12, 40, 40), QPixmap(image_path(QStringLiteral("Images/logo.png"))));
+}
+
+void ControllerBox::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!selected_ && slot_ >= 0 && slot_ < kMaxBoxes)
+        emit box_true(slot_);
+    QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace hd

@@ -1,0 +1,123 @@
+// The controller set-up view: scans for controller boxes, shows a tile per
+// box found, and lets the user drag devices from the box's device list onto
+// its five ports. "Done" stores the layout and hands over to the main window,
+// which builds the device rows when controller_close() arrives.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "setup/controller_logic.h"
+#include "setup/setup_model.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QThread;
+
+namespace hd {
+
+class ControllerBox;
+class sendcmdthread;
+class warning_view;
+
+class Controller_view : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the view at (50, 50) in 1100 x 700 and runs the first scan.
+    explicit Controller_view(QWidget *parent = nullptr);
+    ~Controller_view() override;
+
+    // What the set-up knows: boxes, kinds, enabled flags, ports, counts.
+    SetupModel &setup() { return setup_; }
+    const SetupModel &setup() const { return setup_; }
+
+    ControllerBox *tile(int slot) const;
+    QCheckBox *check_box(int slot) const;
+    QPushButton *port_button(int port) const;  // 1..5; null before a box is found
+    QScrollArea *list_panel(int kind) const;   // kinds 0, 1, 2, 4; null otherwise
+    QPushButton *list_button(int kind, int index) const;  // null when not shown
+    warning_view *warning_panel() const { return warning_; }
+    QLabel *cover() const { return cover_; }
+    QLabel *port_area() const { return port_area_; }
+    QPushButton *done_button() const { return done_; }
+    QLabel *drag_picture() const { return drag_picture_; }
+    sendcmdthread *writer(int box) const;
+
+    int selected_slot() const { return selected_slot_; }
+    int previous_slot() const { return previous_slot_; }
+    int selected_port() const { return selected_port_; }  // 1..5, -1 = none
+    int current_kind() const { return current_kind_; }
+    int current_box() const { return current_box_; }
+    const PortDrag &drag() const { return drag_; }
+    bool done_pressed() const { return done_pressed_; }
+    bool message_shown() const { return message_shown_; }
+
+public slots:
+    void edit_box(int slot);
+    void setting_complete();
+    void flash_cmd();
+    void set_check(int state);
+    void rescan_function();
+    void button_status();
+    void show_list_view();
+    void choose_device_num();
+    void choose_device_box();
+    void released_device_num();
+
+signals:
+    void controller_close();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void build_lists();
+    void build_port_buttons();
+    void add_tile(int slot);
+    void select_slot(int slot);
+    void refresh_ports();
+    void light(int box, int port, bool on);
+    void lights_off(int slot);
+    void hide_lists();
+    void show_message(const QString &text);
+    int list_entry_at(const QPoint &p) const;
+    void update_port_hover(const QPoint &p);
+    void restack();
+
+    SetupModel setup_;
+
+    sendcmdthread *writers_[kMaxBoxes] = {};
+    QThread *threads_[kMaxBoxes] = {};
+
+    QLabel *cover_ = nullptr;
+    QPushButton *done_ = nullptr;
+    warning_view *warning_ = nullptr;
+    QLabel *port_area_ = nullptr;
+    QLabel *drag_picture_ = nullptr;
+    ControllerBox *tiles_[kMaxBoxes] = {};
+    QCheckBox *checks_[kMaxBoxes] = {};
+    QPushButton *ports_[5] = {};
+    QScrollArea *lists_[5] = {};  // by kind; kind 3 has none
+
+    int selected_slot_ = -1;
+    int previous_slot_ = -1;
+    int current_kind_ = -1;
+    int current_box_ = 0;
+    int selected_port_ = -1;
+    int pressed_entry_ = 0;  // list picture under the last press
+    QPoint press_point_;
+    QPoint release_point_;
+    PortDrag drag_;
+    bool message_shown_ = false;
+    bool lists_marked_shown_ = false;
+    bool done_pressed_ = false;
+    bool forwarding_hover_ = false;
+};
+
+}  // namespace hd

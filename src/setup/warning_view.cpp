@@ -1,0 +1,42 @@
+#include "setup/warning_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/globals.h"
+
+namespace hd {
+
+warning_view::warning_view(QWidget *parent) : QWidget(parent)
+{
+    resize(800, 300);
+
+    picture_ = new QLabel(this);
+    picture_->setGeometry(350, 0, 100, 100);
+    picture_->setPixmap(QPixmap(image_path(QStringLiteral("Images/Warning.png"))));
+    picture_->setScaledContents(true);
+    picture_->setStyleSheet(QStringLiteral("background:transparent"));
+
+    // Between the picture and the button, so that two wrapped lines fit.
+    message_ = new QLabel(tr("Could not search controller."), this);
+    message_->setGeometry(0, 110, 800, 130);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setFont(QFont(QStringLiteral("Arial"), 20));
+    message_->setStyleSheet(QStringLiteral("background:transparent;color:yellow"));
+
+    rescan_ = new QPushButton(tr("Rescan"), this);
+    rescan_->setGeometry(335, 250, 130, 30);
+    rescan_->setFont(QFont(QStringLiteral("Arial"), font_size(10, 12)));
+    rescan_->setFocusPolicy(Qt::NoFocus);
+    rescan_->setStyleSheet(QStringLiteral(
+        "QPushButton{background-color:rgb(70,70,70);color:white;border:1px solid rgb(100,100,100);}"
+        "QPushButton:hover{background-color:rgb(150,0,0);}"));
+    connect(rescan_, &QPushButton::clicked, this, &warning_view::rescan_signal);
+}
+
+void warning_view::set_text(const QString &text) { message_->setText(text); }
+
+QString warning_view::text() const { return message_->text(); }
+
+}  // namespace hd
