@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/globals.h"
+#include "platform/virtual_box/virtual_box.h"
 #include "setup/time_device_name.h"
 #include "timeline/colorblock.h"
 #include "timeline/time_ruler.h"
@@ -46,6 +47,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
         folder = home.path() + "/Vk/HaloDraft";
         dpi_factor = 1.0;
+        vbox::configure("0,1,2,3,4,5", "", nullptr);
     }
     void init()
     {

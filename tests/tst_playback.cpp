@@ -34,11 +34,8 @@ private slots:
     void painted_led_plays_on_the_box_and_the_picture()
     {
         vbox::configure("0", "", nullptr);
-        sendcmdthread probe;
-        QVERIFY(probe.open_box(0));
-        box_present[4][0] = 1;
-
-        MainWindow w;
+        MainWindow w;  // its set-up finds box 0 and completes the stored layout
+        QCOMPARE(int(box_present[4][0]), 1);
         QCOMPARE(w.row_count(), 1);
         RingView *view = w.row_widget(0)->ring_view();
         view->setRGB(0, 255, 0);
@@ -75,7 +72,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->led_color(0, 0).g, 255, 5000);
         QCOMPARE(view->led_color(0, 1).g, 0);
         tb->pushstop();
-        box_present[4][0] = 0;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "output/cmd_compute.h"
 #include "palette/palettewidget.h"
 #include "setup/catalogue.h"
+#include "setup/controller_view.h"
 #include "storage/settings_files.h"
 #include "setup/row_plan.h"
 #include "setup/time_device_name.h"
@@ -105,12 +106,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     overlay_->show();
     overlay_->raise();
 
-    // 10 - 12. The controller set-up; a stored layout completes it at once.
+    // 10 - 12. The controller set-up scans for boxes; a stored layout
+    // completes it at once.
     qDebug() << "init_controller_view";
+    controller_view_ = new Controller_view(this);
+    controller_view_->raise();
+    connect(controller_view_, &Controller_view::controller_close, this, &MainWindow::view_off);
     const int status = read_layout_status(controller_settings_path);
     qDebug() << "isboxstatus" << (status != 0);
-    if (status != 0)
-        complete_stored_layout();
+    if (status != 0 && !controller_view_->done_pressed())
+        controller_view_->setting_complete();
 
     // 13. Click shields, shown while the timeline is busy.
     const QRect shield_rects[2] = {QRect(0, 0, 1200, 580), QRect(0, 625, 1200, 772)};
@@ -372,31 +377,18 @@ int MainWindow::row_field(int row, RowField f) const
     return row >= 0 && row < kMaxRows ? rows_[row][f] : -1;
 }
 
-void MainWindow::complete_stored_layout()
-{
-    // Until the box scan runs, every box of the stored layout counts as
-    // found, as a kind-4 box, enabled.
-    for (int b = 0; b < kMaxBoxes; ++b) {
-        read_box_keys(controller_settings_path, b, setup_.boxes[b]);
-        if (!setup_.is_found(b))
-            setup_.add_found(b, 4);
-    }
-    const int rows = setup_.complete(controller_settings_path);
-    set_row_count_locked(rows);
-    if (rows != 0)
-        view_off();
-}
-
 void MainWindow::view_off()
 {
+    controller_view_->hide();
     overlay_->hide();
+    const SetupModel &setup = controller_view_->setup();
     const int timeline_width = int(1.68 * width());
 
     BoxRecord enabled[kMaxBoxes];
     for (int b = 0; b < kMaxBoxes; ++b)
-        if (setup_.is_found(b))
-            enabled[b] = setup_.boxes[b];
-    const RowPlan plan = plan_rows(enabled, setup_.keyboard_in_use);
+        if (setup.is_found(b))
+            enabled[b] = setup.boxes[b];
+    const RowPlan plan = plan_rows(enabled, setup.keyboard_in_use);
 
     int r = 0;
     for (const PlannedRow &p : plan.rows) {
@@ -491,9 +483,10 @@ void MainWindow::wire_row(EditFan *fan)
 
 void MainWindow::set_device()
 {
-    device_area_->show();
     overlay_->show();
     overlay_->raise();
+    controller_view_->show();
+    controller_view_->raise();
     for (int r = 0; r < row_count_; ++r) {
         if (EditFan *fan = fans_[r]) {
             for (int led = 0; led < kMaxLeds; ++led)

@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace hd {
 
+class Controller_view;
 class EditFan;
 class TimeBar;
 class Time;
@@ -62,7 +63,7 @@ public:
     int row_count() const { return row_count_; }
     int selected_row() const { return selected_row_; }
     int timeline_height() const { return timeline_height_; }
-    SetupModel &setup() { return setup_; }
+    Controller_view *controller_view() const { return controller_view_; }
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
 
@@ -124,7 +125,6 @@ protected:
 private:
     void build_panels();
     void build_buttons();
-    void complete_stored_layout();
     void enlarge_row(int row);
     void scroll_to_row(int row);
     void wire_row(EditFan *fan);
@@ -154,7 +154,7 @@ private:
     int scroll_memory_h_ = 0;
     QPoint desktop_center_;
 
-    SetupModel setup_;
+    Controller_view *controller_view_ = nullptr;
 
     main_menu *menu_ = nullptr;
     QScrollArea *device_area_ = nullptr;
