@@ -28,6 +28,7 @@ cmd_compute::cmd_compute(QObject *parent, WriterThreads mode)
         if (mode == WriterThreads::Started) {
             threads[i] = new QThread;
             writers[i]->moveToThread(threads[i]);
+            watch_exit(threads[i], writer_done_[i]);
             threads[i]->start();
         }
     }
@@ -36,17 +37,27 @@ cmd_compute::cmd_compute(QObject *parent, WriterThreads mode)
     std::memset(gate_counter, 0, sizeof gate_counter);
 }
 
+void cmd_compute::watch_exit(QThread *t, std::atomic<bool> &done)
+{
+    connect(t, &QThread::finished, t, [&done] { done.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
+}
+
+void cmd_compute::join(QThread *t, std::atomic<bool> &done)
+{
+    t->quit();
+    t->wait();
+    while (!done.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
+}
+
 cmd_compute::~cmd_compute()
 {
-    if (isRunning()) {
-        quit();
-        wait();
-    }
+    if (isRunning())
+        join(this, own_done_);
     for (int i = 0; i < kBoxes; ++i) {
-        if (threads[i]) {
-            threads[i]->quit();
-            threads[i]->wait();
-        }
+        if (threads[i])
+            join(threads[i], writer_done_[i]);
         delete writers[i];
         delete threads[i];
     }
@@ -55,6 +66,7 @@ cmd_compute::~cmd_compute()
 void cmd_compute::start_own_thread()
 {
     moveToThread(this);
+    watch_exit(this, own_done_);
     start();
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -103,6 +104,15 @@ private:
     void add_command(int kind, int a0, int a1, int a2, int a3, int a4);
     void send_off(int r, int block, int visited);
     void dispatch(int count);
+
+    // QThread::wait() synchronises through futexes that ThreadSanitizer
+    // cannot see. Each thread makes a release store as it finishes and the
+    // destructor reads it back after wait(), so the ordering between the
+    // threads' last work and the teardown is explicit.
+    void watch_exit(QThread *t, std::atomic<bool> &done);
+    static void join(QThread *t, std::atomic<bool> &done);
+    std::atomic<bool> writer_done_[kBoxes] = {};
+    std::atomic<bool> own_done_{false};
 
     std::unique_ptr<PreviewRelay> relay_;
     Command commands_[kCommandCapacity];
