@@ -12,14 +12,25 @@ namespace hd::test {
 // Fresh tables with `rows` rows in use and every editor flag reset.
 inline void reset_timeline(TimelineEditor &ed, int rows)
 {
-    tables().reset();
-    tables().device_row_count = rows;
+    {
+        WriteLock lock(timeline_guard);  // a frame thread may be scanning
+        tables().reset();
+        tables().device_row_count = rows;
+    }
     ed.reset();
+}
+
+// Sets a Motion flag as a loaded project would.
+inline void set_motion(int r, int i, std::uint8_t on)
+{
+    WriteLock lock(timeline_guard);
+    tables().block_motion[r][i] = on;
 }
 
 // Committed blocks [x1, x2) in row r, in order, starting at index 1.
 inline void put_blocks(int r, std::initializer_list<std::pair<int, int>> blocks)
 {
+    WriteLock lock(timeline_guard);
     BlockTables &t = tables();
     int i = 1;
     for (auto [x1, x2] : blocks) {

@@ -131,7 +131,7 @@ private slots:
         put_blocks(0, {{5, 55}, {105, 155}});
         model().set_led(0, 0, 1, 0, 1, 1, 1);
         model().set_led(0, 0, 2, 0, 2, 2, 2);
-        tables().block_motion[0][2] = 1;
+        set_motion(0, 2, 1);
         ed.move_playhead(55);
         FakeView view(ed);
         view.click(0, {9, 9, 9});
@@ -431,7 +431,7 @@ private slots:
     void ctrl_drag_slides_and_the_marker_follows()
     {
         put_blocks(0, {{5, 55}, {105, 155}, {305, 355}});
-        tables().block_motion[0][2] = 1;
+        set_motion(0, 2, 1);
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 2);
         b->set_selected(true);

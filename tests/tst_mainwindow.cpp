@@ -53,6 +53,7 @@ private slots:
     {
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
+        WriteLock lock(timeline_guard);
         tables().reset();
         model().reset_rows();
     }
@@ -395,9 +396,12 @@ private slots:
         store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
-        tables().block_x1[0][1] = 5;
-        tables().block_x2[0][1] = 55;
-        tables().block_count[0] = 2;
+        {
+            WriteLock lock(timeline_guard);
+            tables().block_x1[0][1] = 5;
+            tables().block_x2[0][1] = 55;
+            tables().block_count[0] = 2;
+        }
         w.set_device();
         QCOMPARE(w.row_count(), 0);
         QCOMPARE(tables().device_row_count, 0);

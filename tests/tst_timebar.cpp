@@ -40,7 +40,7 @@ private slots:
     void rebuilt_row_gets_widgets_and_markers()
     {
         put_blocks(0, {{5, 55}, {105, 108}});
-        tables().block_motion[0][2] = 1;
+        set_motion(0, 2, 1);
         model().rows[0].box = 0;
         model().rows[0].port = 2;
         bar->openproject(0);
@@ -76,7 +76,7 @@ private slots:
     void clear_removes_every_widget()
     {
         put_blocks(0, {{5, 55}, {105, 155}});
-        tables().block_motion[0][1] = 1;
+        set_motion(0, 1, 1);
         bar->openproject(0);
         bar->editor().move_playhead(99);
         bar->editor().clear();

@@ -19,7 +19,6 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     // The frame computation runs in a thread of its own; positions reach it
     // queued, the sent colors come back through its preview relay.
     compute_ = new cmd_compute;
-    compute_->start_own_thread();
     connect(this, &TimeBar::send_frame, compute_, &cmd_compute::receive_frame);
     connect(this, &TimeBar::send_move_frame, compute_, &cmd_compute::receive_frame);
     connect(this, &TimeBar::change_colormode, compute_, &cmd_compute::change_color_mode);
@@ -29,6 +28,9 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     editor_.store_led = [this](int r, int g, int b, int led, int block, int box, int port, int row, int kind) {
         compute_->set_led_color(r, g, b, led, block, box, port, row, kind);
     };
+    // Started only once its connections exist: the thread then sees them
+    // through its own start, not through a lock it cannot observe.
+    compute_->start_own_thread();
 
     playhead_ = new QLabel(this);
     playhead_->setStyleSheet(QStringLiteral("background-color:red"));
