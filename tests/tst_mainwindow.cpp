@@ -350,6 +350,35 @@ private slots:
         QVERIFY(!busy->spin_timer()->isActive());
     }
 
+    void storage_worker_runs_in_its_own_thread()
+    {
+        MainWindow w;
+        QVERIFY(w.storage_thread()->isRunning());
+        QCOMPARE(w.storage()->thread(), w.storage_thread());
+        QVERIFY(w.storage_thread() != QThread::currentThread());
+    }
+
+    void loaded_row_is_rebuilt_only_for_its_own_port()
+    {
+        store_layout({{0, 2, "Orbix Plus"}});
+        MainWindow w;
+        {
+            WriteLock lock(timeline_guard);
+            tables().block_x1[0][1] = 5;
+            tables().block_x2[0][1] = 55;
+            tables().block_count[0] = 2;
+            model().rows[0].box = 1;  // a stored row of another port
+        }
+        w.openproject(0);
+        QVERIFY(!w.timebar()->block_widget(0, 1));
+        {
+            WriteLock lock(timeline_guard);
+            model().rows[0].box = 0;
+        }
+        w.openproject(0);
+        QVERIFY(w.timebar()->block_widget(0, 1));
+    }
+
     void add_object_button_toggles()
     {
         MainWindow w;

@@ -1,1 +1,3 @@
-target_sources(halodraft_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_files.cpp)
+target_sources(halodraft_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/settings_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dataprocessing.cpp)

@@ -21,6 +21,7 @@
 #include "palette/palettewidget.h"
 #include "setup/catalogue.h"
 #include "setup/controller_view.h"
+#include "storage/dataprocessing.h"
 #include "storage/settings_files.h"
 #include "setup/row_plan.h"
 #include "setup/time_device_name.h"
@@ -95,6 +96,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         desktop_center_ = QPoint(s->geometry().width() / 2, s->geometry().height() / 2);
     qDebug() << "desktopCenterPoint" << desktop_center_;
 
+    // 6. The storage worker in its own thread; it lives until the process ends.
+    storage_thread_ = new QThread;
+    storage_ = new DataProcessing;
+    storage_->moveToThread(storage_thread_);
+    connect(storage_, &DataProcessing::startloadingview, this, &MainWindow::start_view);
+    connect(storage_, &DataProcessing::stoploadingview, this, &MainWindow::stop_view);
+    connect(storage_, &DataProcessing::send_data, this, &MainWindow::openproject);
+    connect(this, &MainWindow::send_save, storage_, &DataProcessing::slot_SaveScript);
+    connect(this, &MainWindow::send_open, storage_, &DataProcessing::slot_openScript);
+    storage_thread_->start(QThread::InheritPriority);
+
     // 7, 8. Panels and buttons.
     build_panels();
     build_buttons();
@@ -139,7 +151,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(close_dialog_, &messagecloseapp::send_btn_message, this, &MainWindow::closeandexport);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The editor keeps its window for the whole run; this only matters to
+    // tests that build several windows.
+    storage_thread_->quit();
+    storage_thread_->wait();
+    delete storage_;
+    delete storage_thread_;
+}
+
+void MainWindow::openproject(int row)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    const RowRecord &rec = model().rows[row];
+    if (rows_[row][Box] != rec.box || rows_[row][Port] != rec.port)
+        return;
+    timebar_->openproject(row);
+}
 
 void MainWindow::build_panels()
 {

@@ -19,6 +19,7 @@ class QScrollArea;
 namespace hd {
 
 class Controller_view;
+class DataProcessing;
 class EditFan;
 class TimeBar;
 class Time;
@@ -46,6 +47,8 @@ public:
     QLabel *click_shield(int i) const { return shields_[i]; }
     Loading_View *busy_overlay() const { return loading_; }
     PaletteWidget *palette() const { return palette_; }
+    DataProcessing *storage() const { return storage_; }
+    QThread *storage_thread() const { return storage_thread_; }
     int zoom() const { return zoom_; }
     bool auto_add() const { return auto_add_; }
     QString play_picture() const { return play_picture_; }
@@ -69,6 +72,8 @@ public:
 
 signals:
     void send_open_blockcolor(int count);
+    void send_save(QString path);
+    void send_open(QString path);
 
 public slots:
     // Rows.
@@ -98,6 +103,8 @@ public slots:
     void receive_stop_view();
     void start_view();
     void stop_view();
+    // Row r was loaded from a project file.
+    void openproject(int row);
 
     // Scrolling.
     void scrollbar_valueX(int v);
@@ -155,6 +162,8 @@ private:
     QPoint desktop_center_;
 
     Controller_view *controller_view_ = nullptr;
+    QThread *storage_thread_ = nullptr;
+    DataProcessing *storage_ = nullptr;
 
     main_menu *menu_ = nullptr;
     QScrollArea *device_area_ = nullptr;
