@@ -16,6 +16,7 @@
 #include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
 #include "palette/palettewidget.h"
+#include "storage/dataprocessing.h"
 #include "ui/help_view.h"
 #include "ui/loading_view.h"
 #include "ui/mainwindow.h"
