@@ -46,6 +46,7 @@ private slots:
     {
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());  // the project folder is made under it
         folder = home.path() + "/Vk/HaloDraft";
         dpi_factor = 1.0;
         vbox::configure("0,1,2,3,4,5", "", nullptr);
@@ -378,6 +379,71 @@ private slots:
         }
         w.openproject(0);
         QVERIFY(w.timebar()->block_widget(0, 1));
+    }
+
+    void save_and_open_bring_the_blocks_back()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TimelineEditor &ed = w.timebar()->editor();
+        ed.move_playhead(105);
+        QVERIFY(ed.newblock(0, 0, 255, 0, 1));
+        w.timebar()->save_color(0, 0, 255, 0, ed.current_block, 0, 0, 0, 4);
+        w.timebar()->pushsave();
+        const QString path = home.filePath("project.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.ask_open_path = [&](const QString &) { return path; };
+
+        w.findChild<QPushButton *>("savebtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && w.busy_overlay()->isHidden(), 10000);
+
+        w.findChild<QPushButton *>("openbtn")->click();
+        QCOMPARE(tables().block_count[0], 1);  // cleared before the file is read
+        QTRY_VERIFY_WITH_TIMEOUT(w.timebar()->block_widget(0, 1), 10000);
+        QCOMPARE(tables().block_x1[0][1], 105);
+        QCOMPARE(model().led(0, 0, 1, 0).b, 255);
+    }
+
+    void cancelled_dialogs_change_nothing()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        TimelineEditor &ed = w.timebar()->editor();
+        QVERIFY(ed.newblock(0, 0, 255, 0, 1));
+        w.timebar()->pushsave();
+        w.ask_save_path = [](const QString &) { return QString(); };
+        w.ask_open_path = [](const QString &) { return QString(); };
+        w.slotMenu_Open();
+        QCOMPARE(tables().block_count[0], 2);
+        w.message_dialog();
+        w.close_dialog()->findChild<QPushButton *>("1")->click();  // Yes, then cancel the file dialog
+        QVERIFY(w.close_dialog()->isHidden());
+        QCOMPARE(tables().block_count[0], 2);
+    }
+
+    void yes_saves_before_the_window_closes()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.timebar()->editor().newblock(0, 255, 0, 0, 1));
+        const QString path = home.filePath("closing.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.message_dialog();
+        w.close_dialog()->findChild<QPushButton *>("1")->click();
+        QVERIFY(w.isVisible());  // still open while the save runs
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(QFile::exists(path));
+    }
+
+    void project_folder_is_made_under_documents()
+    {
+        const QString f = MainWindow::project_folder();
+        QCOMPARE(f, home.path() + "/Documents/HaloDraft");
+        QVERIFY(QDir(f).exists());
     }
 
     void add_object_button_toggles()

@@ -1,20 +1,35 @@
 #include "storage/dataprocessing.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
+
+#include "storage/project_db.h"
 
 namespace hd {
 
 DataProcessing::DataProcessing(QObject *parent) : QThread(parent) {}
 
-// Project files are not written or read yet: the requests are only traced.
 void DataProcessing::slot_SaveScript(QString path)
 {
-    qDebug() << "slot_SaveScript: project files are not available yet" << path;
+    qDebug() << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
+    emit startloadingview();
+    QString error;
+    if (!save_project(path, &error))
+        qDebug() << "slot_SaveScript failed" << error;
+    emit stoploadingview();
 }
 
 void DataProcessing::slot_openScript(QString path)
 {
-    qDebug() << "slot_openScript: project files are not available yet" << path;
+    qDebug() << "slot_openScript" << QDateTime::currentDateTime().toString();
+    if (!QFileInfo::exists(path))
+        return;
+    QString error;
+    const std::vector<int> rows = open_project(path, &error);
+    for (int r : rows)
+        emit send_data(r);
+    qDebug() << "slot_openScript done" << error << int(rows.size());
 }
 
 }  // namespace hd

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -95,6 +98,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     if (QScreen *s = QGuiApplication::primaryScreen())
         desktop_center_ = QPoint(s->geometry().width() / 2, s->geometry().height() / 2);
     qDebug() << "desktopCenterPoint" << desktop_center_;
+
+    ask_save_path = [](const QString &folder) {
+        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save file"), folder,
+                                            QStringLiteral("Database Files (*.db)"));
+    };
+    ask_open_path = [](const QString &folder) {
+        return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"), folder,
+                                            QStringLiteral("Database files(*.db)"));
+    };
 
     // 6. The storage worker in its own thread; it lives until the process ends.
     storage_thread_ = new QThread;
@@ -314,8 +326,8 @@ void MainWindow::build_buttons()
     };
 
     connect(text_button("newbtn", "Return", 10, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_New);
-    text_button("openbtn", "Open", 67, 60);
-    text_button("savebtn", "Save", 125, 60);
+    connect(text_button("openbtn", "Open", 67, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Open);
+    connect(text_button("savebtn", "Save", 125, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Save);
     connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
 
     label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15))->setAlignment(Qt::AlignCenter);
@@ -786,10 +798,17 @@ void MainWindow::closeandexport(int code)
         else
             close_window();
         break;
-    case 1:
+    case 1: {
         close_dialog_->hide();
-        close_after_save_ = 1;
+        // The window closes (or starts anew) only once the save has ended;
+        // a cancelled file dialog keeps everything as it is.
+        const bool was_new = new_flag_;
+        close_after_save_ = was_new ? 2 : 1;
+        slotMenu_Save();
+        if (!saving_)
+            close_after_save_ = 0;
         break;
+    }
     default:
         break;
     }
@@ -915,6 +934,7 @@ void MainWindow::select_btn()
 
 void MainWindow::slotMenu_New()
 {
+    qDebug() << "slotMenu_New...";
     new_flag_ = 1;
     message_dialog();
 }
@@ -1012,6 +1032,52 @@ void MainWindow::start_view()
 void MainWindow::stop_view()
 {
     loading_->isStartLoading(false);
+    saving_ = false;
+    const std::uint8_t after = close_after_save_;
+    close_after_save_ = 0;
+    if (after == 1)
+        close_window();
+    else if (after == 2)
+        start_new_project();
+}
+
+QString MainWindow::project_folder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                           QStringLiteral("/HaloDraft");
+    qDebug() << "path====" << folder;
+    if (!QDir(folder).exists() && QDir().mkpath(folder))
+        qDebug() << "directory now exists";
+    return folder;
+}
+
+void MainWindow::slotMenu_Save()
+{
+    qDebug() << "slotMenu_Save...";
+    const QString path = ask_save_path(project_folder());
+    qDebug() << "dbname" << path;
+    if (path.isEmpty())
+        return;
+    saving_ = true;
+    emit send_save(path);
+}
+
+void MainWindow::slotMenu_Open()
+{
+    const QString path = ask_open_path(project_folder());
+    if (path.isEmpty())
+        return;
+    deletedata();
+    emit send_open(path);
+}
+
+void MainWindow::deletedata()
+{
+    qDebug() << "Delete_Data...";
+    ruler_->reset();
+    timebar_->editor().clear();
+    row_labels_->select_device_row(-1);
+    selected_count_ = 0;
 }
 
 void MainWindow::follow_playhead(bool right)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
@@ -48,6 +49,11 @@ public:
     Loading_View *busy_overlay() const { return loading_; }
     PaletteWidget *palette() const { return palette_; }
     DataProcessing *storage() const { return storage_; }
+    // Where the Open and Save dialogs start: ~/Documents/HaloDraft, made on demand.
+    static QString project_folder();
+    // The file dialogs; tests replace them. An empty answer means cancelled.
+    std::function<QString(const QString &folder)> ask_save_path;
+    std::function<QString(const QString &folder)> ask_open_path;
     QThread *storage_thread() const { return storage_thread_; }
     int zoom() const { return zoom_; }
     bool auto_add() const { return auto_add_; }
@@ -103,6 +109,10 @@ public slots:
     void receive_stop_view();
     void start_view();
     void stop_view();
+    // Project files.
+    void slotMenu_Save();
+    void slotMenu_Open();
+    void deletedata();
     // Row r was loaded from a project file.
     void openproject(int row);
 
@@ -192,6 +202,7 @@ private:
     bool auto_add_ = true;
     QString play_picture_;
     std::uint8_t new_flag_ = 0;
+    bool saving_ = false;
     std::uint8_t moved_by_key_ = 0;
     int key_scroll_ = 0;
     bool window_drag_ = false;
