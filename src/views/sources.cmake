@@ -1,6 +1,7 @@
 target_sources(halodraft_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ring_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_geometry.cpp
 )
 target_sources(halodraft_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ringview.cpp

@@ -1,0 +1,298 @@
+// Cell views without widgets: where each LED cell lies in every layout,
+// which cell a point hits, what a rubber band selects and where a band may
+// start and end.
+#include <QtTest>
+#include <vector>
+
+#include "views/cell_geometry.h"
+
+using namespace hd;
+
+Q_DECLARE_METATYPE(hd::CellKind)
+
+namespace {
+
+constexpr int kInitial = -1;  // the layout before the host sizes the view
+
+CellLayout layout_of(CellKind kind, int type, int mode, double last_factor)
+{
+    return mode == kInitial ? cell_initial_layout(kind) : cell_layout(kind, type, mode, last_factor);
+}
+
+QList<int> band(CellKind kind, int type, int mode, QPoint a, QPoint b)
+{
+    QList<int> out;
+    for (int k : cells_in_band(cell_layout(kind, type, mode, 1.3), a, b))
+        out << k;
+    return out;
+}
+
+}  // namespace
+
+class TstViewsCellsGeometry : public QObject {
+    Q_OBJECT
+
+    // Every layout the views can take, for the checks that hold in all.
+    void all_layouts()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("last_factor");
+        QTest::newRow("radiator, first") << CellKind::Vane360 << 7 << kInitial << 0.0;
+        QTest::newRow("radiator, small") << CellKind::Vane360 << 7 << kCellSmall << 1.3;
+        QTest::newRow("radiator, enlarged") << CellKind::Vane360 << 7 << kCellEnlarged << 1.3;
+        QTest::newRow("GPU block, small") << CellKind::Vane360 << 10 << kCellSmall << 1.1;
+        QTest::newRow("GPU block, enlarged") << CellKind::Vane360 << 10 << kCellEnlarged << 1.3;
+        QTest::newRow("strip, small, never enlarged") << CellKind::Vane360 << 11 << kCellSmall << 1.3;
+        QTest::newRow("strip, enlarged") << CellKind::Vane360 << 11 << kCellEnlarged << 1.3;
+        QTest::newRow("panel, first") << CellKind::Square_36 << 6 << kInitial << 0.0;
+        QTest::newRow("panel, small") << CellKind::Square_36 << 6 << kCellSmall << 1.4;
+        QTest::newRow("panel, enlarged") << CellKind::Square_36 << 6 << kCellEnlarged << 1.4;
+        QTest::newRow("memory, first") << CellKind::AquaMem << 15 << kInitial << 0.0;
+        QTest::newRow("memory, small") << CellKind::AquaMem << 15 << kCellSmall << 23.0;
+        QTest::newRow("memory, enlarged") << CellKind::AquaMem << 15 << kCellEnlarged << 10.0;
+    }
+
+private slots:
+    void cell_positions_data()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("last_factor");
+        QTest::addColumn<int>("led");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QSize>("cell");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("factor");
+        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        // One line of 12; each next x is the previous + trunc(w * f).
+        QTest::newRow("radiator first, LED 11") << V << 7 << kInitial << 0.0 << 11 << QPoint(120, 10) << QSize(8, 8) << QSize(200, 100) << 1.3;
+        QTest::newRow("radiator small, LED 0") << V << 7 << kCellSmall << 1.1 << 0 << QPoint(5, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator small, LED 1") << V << 7 << kCellSmall << 1.1 << 1 << QPoint(14, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator small, LED 11") << V << 7 << kCellSmall << 1.1 << 11 << QPoint(104, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator enlarged, LED 11") << V << 7 << kCellEnlarged << 1.3 << 11 << QPoint(395, 28) << QSize(27, 78) << QSize(485, 115) << 1.3;
+        QTest::newRow("GPU block small, LED 11") << V << 10 << kCellSmall << 1.1 << 11 << QPoint(111, 58) << QSize(9, 7) << QSize(122, 65) << 1.2;
+        QTest::newRow("GPU block enlarged, LED 11") << V << 10 << kCellEnlarged << 1.2 << 11 << QPoint(444, 240) << QSize(37, 20) << QSize(485, 265) << 1.1;
+        QTest::newRow("strip small, factor of creation") << V << 11 << kCellSmall << 1.3 << 11 << QPoint(112, 4) << QSize(8, 7) << QSize(122, 15) << 1.3;
+        QTest::newRow("strip small after enlarging") << V << 11 << kCellSmall << 1.1 << 11 << QPoint(90, 4) << QSize(8, 7) << QSize(122, 15) << 1.1;
+        QTest::newRow("strip enlarged, LED 1") << V << 11 << kCellEnlarged << 1.3 << 1 << QPoint(44, 15) << QSize(37, 20) << QSize(485, 50) << 1.1;
+        // Four snaking columns of nine.
+        QTest::newRow("panel first, LED 9") << S << 6 << kInitial << 0.0 << 9 << QPoint(31, 154) << QSize(15, 15) << QSize(200, 295) << 1.4;
+        QTest::newRow("panel small, LED 0") << S << 6 << kCellSmall << 1.4 << 0 << QPoint(2, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 8 at the bottom") << S << 6 << kCellSmall << 1.4 << 8 << QPoint(2, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 9 beside LED 8") << S << 6 << kCellSmall << 1.4 << 9 << QPoint(9, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 17 at the top") << S << 6 << kCellSmall << 1.4 << 17 << QPoint(9, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 18 at the top") << S << 6 << kCellSmall << 1.4 << 18 << QPoint(16, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 27 at the bottom") << S << 6 << kCellSmall << 1.4 << 27 << QPoint(23, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small after enlarging") << S << 6 << kCellSmall << 1.65 << 27 << QPoint(26, 76) << QSize(5, 8) << QSize(30, 88) << 1.65;
+        QTest::newRow("panel enlarged, LED 0") << S << 6 << kCellEnlarged << 1.4 << 0 << QPoint(15, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 8") << S << 6 << kCellEnlarged << 1.4 << 8 << QPoint(15, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 9") << S << 6 << kCellEnlarged << 1.4 << 9 << QPoint(48, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 17") << S << 6 << kCellEnlarged << 1.4 << 17 << QPoint(48, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 26") << S << 6 << kCellEnlarged << 1.4 << 26 << QPoint(81, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 35") << S << 6 << kCellEnlarged << 1.4 << 35 << QPoint(114, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        // Two columns of six: down, then up at x0 * g + w.
+        QTest::newRow("memory first, LED 6") << A << 15 << kInitial << 0.0 << 6 << QPoint(38, 55) << QSize(8, 8) << QSize(100, 80) << 3.0;
+        QTest::newRow("memory small, LED 5") << A << 15 << kCellSmall << 23.0 << 5 << QPoint(2, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory small, LED 6 beside LED 5") << A << 15 << kCellSmall << 23.0 << 6 << QPoint(24, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory small, LED 11 at the top") << A << 15 << kCellSmall << 23.0 << 11 << QPoint(24, 2) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory enlarged, LED 0") << A << 15 << kCellEnlarged << 10.0 << 0 << QPoint(5, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 5") << A << 15 << kCellEnlarged << 10.0 << 5 << QPoint(5, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 6") << A << 15 << kCellEnlarged << 10.0 << 6 << QPoint(130, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 11") << A << 15 << kCellEnlarged << 10.0 << 11 << QPoint(130, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
+    }
+    void cell_positions()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        QFETCH(double, last_factor);
+        QFETCH(int, led);
+        QFETCH(QPoint, at);
+        QFETCH(QSize, cell);
+        QFETCH(QSize, picture);
+        QFETCH(double, factor);
+        const CellLayout l = layout_of(kind, type, mode, last_factor);
+        QCOMPARE(int(l.cells.size()), cell_led_count(kind));
+        QCOMPARE(l.cells[std::size_t(led)], at);
+        QCOMPARE(l.cell, cell);
+        QCOMPARE(l.picture, picture);
+        QCOMPARE(l.factor, factor);
+    }
+
+    void every_centre_hits_its_own_cell_data() { all_layouts(); }
+    void every_centre_hits_its_own_cell()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        QFETCH(double, last_factor);
+        const CellLayout l = layout_of(kind, type, mode, last_factor);
+        for (int k = 0; k < int(l.cells.size()); ++k) {
+            const QPoint centre = l.cells[std::size_t(k)] + QPoint(l.cell.width() / 2, l.cell.height() / 2);
+            QCOMPARE(cell_hit(l, centre), k);
+        }
+    }
+
+    void hit_test_data()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("last_factor");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("led");
+        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        // Radiator enlarged: cell 0 spans x 10..37, cell 1 45..72, y 28..106.
+        QTest::newRow("radiator, centre of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(23, 67) << 0;
+        QTest::newRow("radiator, left edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(10, 67) << 0;
+        QTest::newRow("radiator, just left of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(9, 67) << -1;
+        QTest::newRow("radiator, right edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(37, 67) << 0;
+        QTest::newRow("radiator, between LEDs 0 and 1") << V << 7 << kCellEnlarged << 1.3 << QPoint(40, 67) << -1;
+        QTest::newRow("radiator, just right of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(38, 67) << -1;
+        QTest::newRow("radiator, just left of LED 1") << V << 7 << kCellEnlarged << 1.3 << QPoint(44, 67) << -1;
+        QTest::newRow("radiator, top edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 28) << 1;
+        QTest::newRow("radiator, just above") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 27) << -1;
+        QTest::newRow("radiator, bottom edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 106) << 1;
+        QTest::newRow("radiator, just below") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 107) << -1;
+        QTest::newRow("radiator, centre of LED 11") << V << 7 << kCellEnlarged << 1.3 << QPoint(408, 67) << 11;
+        QTest::newRow("radiator, right of LED 11") << V << 7 << kCellEnlarged << 1.3 << QPoint(423, 67) << -1;
+        QTest::newRow("radiator small, centre of LED 1") << V << 7 << kCellSmall << 1.3 << QPoint(17, 16) << 1;
+        QTest::newRow("radiator small, between 0 and 1") << V << 7 << kCellSmall << 1.3 << QPoint(13, 16) << -1;
+        QTest::newRow("GPU block, centre of LED 5") << V << 10 << kCellEnlarged << 1.3 << QPoint(222, 250) << 5;
+        QTest::newRow("GPU block, above the line") << V << 10 << kCellEnlarged << 1.3 << QPoint(222, 239) << -1;
+        // Touching cells share an edge; the lower LED takes it.
+        QTest::newRow("strip, shared edge goes to the first") << V << 11 << kCellSmall << 1.1 << QPoint(10, 6) << 0;
+        QTest::newRow("strip, next pixel is LED 1") << V << 11 << kCellSmall << 1.1 << QPoint(11, 6) << 1;
+        QTest::newRow("strip, gap while never enlarged") << V << 11 << kCellSmall << 1.3 << QPoint(11, 6) << -1;
+        // Panel enlarged: columns at 15, 48, 81, 114 (20 wide), rows 40 apart (34 high).
+        QTest::newRow("panel, centre of LED 0") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 39) << 0;
+        QTest::newRow("panel, centre of LED 8") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 359) << 8;
+        QTest::newRow("panel, centre of LED 9 beside it") << S << 6 << kCellEnlarged << 1.4 << QPoint(58, 359) << 9;
+        QTest::newRow("panel, centre of LED 17") << S << 6 << kCellEnlarged << 1.4 << QPoint(58, 39) << 17;
+        QTest::newRow("panel, centre of LED 27") << S << 6 << kCellEnlarged << 1.4 << QPoint(124, 359) << 27;
+        QTest::newRow("panel, between columns") << S << 6 << kCellEnlarged << 1.4 << QPoint(40, 39) << -1;
+        QTest::newRow("panel, between rows") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 58) << -1;
+        QTest::newRow("panel, just right of the last column") << S << 6 << kCellEnlarged << 1.4 << QPoint(135, 39) << -1;
+        QTest::newRow("panel, right edge of the last column") << S << 6 << kCellEnlarged << 1.4 << QPoint(134, 39) << 35;
+        // Memory enlarged: columns at 5 and 130 (15 wide), rows 61 apart (51 high).
+        QTest::newRow("memory, centre of LED 0") << A << 15 << kCellEnlarged << 10.0 << QPoint(12, 45) << 0;
+        QTest::newRow("memory, centre of LED 6") << A << 15 << kCellEnlarged << 10.0 << QPoint(137, 350) << 6;
+        QTest::newRow("memory, centre of LED 11") << A << 15 << kCellEnlarged << 10.0 << QPoint(137, 45) << 11;
+        QTest::newRow("memory, just left of LED 11") << A << 15 << kCellEnlarged << 10.0 << QPoint(129, 45) << -1;
+        QTest::newRow("memory, between rows") << A << 15 << kCellEnlarged << 10.0 << QPoint(12, 75) << -1;
+        QTest::newRow("memory, on the tube") << A << 15 << kCellEnlarged << 10.0 << QPoint(75, 200) << -1;
+        QTest::newRow("memory small, centre of LED 6") << A << 15 << kCellSmall << 10.0 << QPoint(26, 78) << 6;
+        QTest::newRow("memory small, just below LED 5") << A << 15 << kCellSmall << 10.0 << QPoint(4, 85) << -1;
+    }
+    void hit_test()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        QFETCH(double, last_factor);
+        QFETCH(QPoint, point);
+        QFETCH(int, led);
+        QCOMPARE(cell_hit(cell_layout(kind, type, mode, last_factor), point), led);
+    }
+
+    void band_selection_data()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QList<int>>("leds");
+        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        QTest::newRow("radiator, three corners") << V << 7 << QPoint(5, 20) << QPoint(80, 100) << QList<int>{0, 1, 2};
+        QTest::newRow("radiator, corner on the edge counts") << V << 7 << QPoint(10, 28) << QPoint(45, 28) << QList<int>{0, 1};
+        QTest::newRow("radiator, below the corners") << V << 7 << QPoint(5, 29) << QPoint(400, 100) << QList<int>{};
+        QTest::newRow("GPU block, all") << V << 10 << QPoint(0, 230) << QPoint(490, 250) << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("panel, two columns, two rows") << S << 6 << QPoint(10, 300) << QPoint(50, 350) << QList<int>{7, 8, 9, 10};
+        QTest::newRow("panel, top row") << S << 6 << QPoint(5, 5) << QPoint(140, 25) << QList<int>{0, 17, 18, 35};
+        QTest::newRow("memory, second column") << A << 15 << QPoint(125, 0) << QPoint(145, 400) << QList<int>{6, 7, 8, 9, 10, 11};
+        QTest::newRow("memory, corners just outside are left") << A << 15 << QPoint(6, 21) << QPoint(145, 400) << QList<int>{6, 7, 8, 9, 10};
+    }
+    void band_selection()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QList<int>, leds);
+        QCOMPARE(band(kind, type, kCellEnlarged, from, to), leds);
+        // Drawn the other way round, or along the other diagonal: the same cells.
+        QCOMPARE(band(kind, type, kCellEnlarged, to, from), leds);
+        QCOMPARE(band(kind, type, kCellEnlarged, QPoint(from.x(), to.y()), QPoint(to.x(), from.y())), leds);
+    }
+
+    void band_limits_data()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("press_accepted");
+        QTest::addColumn<QPoint>("clamped");
+        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        QTest::newRow("radiator, inside") << V << QPoint(100, 50) << true << QPoint(100, 50);
+        QTest::newRow("radiator, lowest corner") << V << QPoint(6, 3) << true << QPoint(6, 3);
+        QTest::newRow("radiator, highest corner") << V << QPoint(984, 84) << true << QPoint(984, 84);
+        QTest::newRow("radiator, left of it") << V << QPoint(5, 50) << false << QPoint(5, 50);
+        QTest::newRow("radiator, above it") << V << QPoint(100, 2) << false << QPoint(100, 2);
+        QTest::newRow("radiator, below it") << V << QPoint(100, 85) << false << QPoint(100, 85);
+        QTest::newRow("radiator, far away") << V << QPoint(-50, 500) << false << QPoint(5, 85);
+        QTest::newRow("radiator, far right and up") << V << QPoint(2000, -9) << false << QPoint(985, 2);
+        QTest::newRow("panel, inside") << S << QPoint(100, 300) << true << QPoint(100, 300);
+        QTest::newRow("panel, right of it") << S << QPoint(440, 300) << false << QPoint(440, 300);
+        QTest::newRow("panel, below it") << S << QPoint(100, 628) << false << QPoint(100, 628);
+        QTest::newRow("panel, far away") << S << QPoint(0, 0) << false << QPoint(5, 3);
+        QTest::newRow("panel, far down") << S << QPoint(900, 900) << false << QPoint(440, 628);
+        QTest::newRow("memory, inside") << A << QPoint(6, 6) << true << QPoint(6, 6);
+        QTest::newRow("memory, corner") << A << QPoint(219, 484) << true << QPoint(219, 484);
+        QTest::newRow("memory, above") << A << QPoint(100, 5) << false << QPoint(100, 5);
+        QTest::newRow("memory, far away") << A << QPoint(-3, 700) << false << QPoint(5, 485);
+        QTest::newRow("memory, far right") << A << QPoint(300, 0) << false << QPoint(220, 5);
+    }
+    void band_limits()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(QPoint, point);
+        QFETCH(bool, press_accepted);
+        QFETCH(QPoint, clamped);
+        QCOMPARE(band_press_accepted(kind, point), press_accepted);
+        QCOMPARE(clamp_band_end(kind, point), clamped);
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("leds");
+        QTest::newRow("radiator") << CellKind::Vane360 << 7 << "Images/Vane360 Plus.png" << 12;
+        QTest::newRow("GPU block") << CellKind::Vane360 << 10 << "Images/GFX Plus.png" << 12;
+        QTest::newRow("strip") << CellKind::Vane360 << 11 << "Images/Glint Plus.png" << 12;
+        QTest::newRow("panel") << CellKind::Square_36 << 6 << "Images/Tessel.png" << 36;
+        QTest::newRow("memory") << CellKind::AquaMem << 15 << "Images/AquaMem.png" << 12;
+    }
+    void pictures()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(QString, picture);
+        QFETCH(int, leds);
+        QCOMPARE(QString::fromLatin1(cell_picture(kind, type)), picture);
+        QCOMPARE(cell_led_count(kind), leds);
+    }
+
+    void initial_widget_sizes()
+    {
+        QCOMPARE(cell_initial_widget(CellKind::Square_36), QSize(200, 250));
+        QCOMPARE(cell_initial_widget(CellKind::Vane360), QSize(200, 100));
+        QCOMPARE(cell_initial_widget(CellKind::AquaMem), QSize(100, 80));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstViewsCellsGeometry)
+#include "tst_views_cells_geometry.moc"
