@@ -416,7 +416,7 @@ private slots:
         put_blocks(0, {{5, 55}});
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 1);
-        QSignalSpy undo(bar, &TimeBar::send_save_undo_list);
+        const int depth = bar->editor().undo.depth();
         QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(47, 10));
         QMouseEvent move(QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(b, &move);
@@ -425,7 +425,7 @@ private slots:
         QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(7, 10));
         QCOMPARE(tables().block_x2[0][1], 13);
         QCOMPARE(b->width(), 8);
-        QCOMPARE(undo.count(), 1);  // one snapshot per gesture
+        QCOMPARE(bar->editor().undo.depth(), depth + 1);  // one snapshot per gesture
     }
 
     void ctrl_drag_slides_and_the_marker_follows()

@@ -261,6 +261,33 @@ private slots:
         QVERIFY(w.click_shield(0)->isHidden());
     }
 
+    void delete_copy_paste_and_undo_keys()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TimelineEditor &ed = w.timebar()->editor();
+        QVERIFY(ed.newblock(255, 0, 0, 0, 1));  // [5, 55)
+        w.timebar()->pushsave();
+        QCOMPARE(tables().block_count[0], 2);
+
+        ed.edit_block(1, 0);
+        QTest::keyClick(w.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        ed.move_playhead(105);
+        QTest::keyClick(w.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        w.timebar()->pushsave();
+        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(tables().block_x1[0][2], 105);
+
+        ed.current_block = 2;
+        QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
+        QCOMPARE(tables().block_count[0], 2);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);  // the deleted block returns
+        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(tables().block_x1[0][2], 105);
+    }
+
     void play_button_toggles_playback()
     {
         store_layout({{0, 0, "Orbix Plus"}});

@@ -72,7 +72,7 @@ void ColorBlock::mousePressEvent(QMouseEvent *e)
         set_selected(true);
         emit block_true(index_, row_);
         selection_drag_ = true;
-        emit send_selection_move(press_pos_, row_);
+        emit send_selection_move(press_pos_, index_);
     } else {
         emit block_true(index_, row_);
     }

@@ -34,7 +34,7 @@ signals:
     void line_move(int x);
     void block_true(int index, int row);
     void send_deleteblock();
-    void send_selection_move(QPoint pos, int row);
+    void send_selection_move(QPoint pos, int index);
     void send_framseletctionpos(QPoint pos, int drop);
     void send_block_width(int width);
     void send_block_time(int row, int index);

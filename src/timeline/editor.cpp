@@ -358,8 +358,10 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
     const bool pending_empty = !pending_holds_block(row);
     const bool inserting = isnew == 1 || isnew == 2;
     const bool creating = pending_empty || (inserting && t.block_x1[row][insert_index] == 0);
-    if (!block_edit_active && !pasting && !restoring && !selection_dragging && !generating && creating)
+    if (!block_edit_active && !pasting && !restoring && !selection_dragging && !generating && creating) {
+        take_snapshot();
         emit send_save_undo_list();
+    }
 
     has_content = 1;
     if (!block_edit_active)
@@ -506,6 +508,7 @@ void TimelineEditor::save_color(int r, int g, int b, int led, int block, int box
 
 void TimelineEditor::edit_block(int index, int row)
 {
+    undo.current_row = row;
     if (row < 0 || row >= kMaxRows || index < 1 || index >= kBlockSlots)
         return;
     const int prev_block = last_block;
@@ -689,6 +692,7 @@ void TimelineEditor::receive_fan_Num(int row)
     if (row < 0 || row >= kMaxRows)
         return;
     current_row = row;
+    undo.current_row = row;
     emit send_undo_row(row);
     qDebug() << "FanNumber:" << row;
     emit chnage_bar(row);
@@ -907,6 +911,257 @@ int TimelineEditor::timeline_drag_release()
     playhead_anchor = playhead_x;
     emit send_linepos(playhead_x);
     return playhead_x;
+}
+
+}  // namespace hd
+
+namespace hd {
+
+namespace {
+// Selected blocks of a row in index order, the pending block included.
+std::vector<int> selected_blocks(const TimelineEditor &ed, int row)
+{
+    std::vector<int> out;
+    const int last = ed.pending_holds_block(row) ? tables().block_count[row] : tables().block_count[row] - 1;
+    for (int i = 1; i <= last && i < kBlockSlots; ++i)
+        if (ed.block_selected[row][i] && ed.block_exists(row, i))
+            out.push_back(i);
+    return out;
+}
+}  // namespace
+
+void TimelineEditor::take_snapshot()
+{
+    undo.take();
+}
+
+static void fill_entries(const TimelineEditor &ed, int row, std::vector<TimelineEditor::ClipEntry> &out)
+{
+    out.clear();
+    const std::vector<int> sel = selected_blocks(ed, row);
+    ReadLock lock(timeline_guard);
+    const BlockTables &t = tables();
+    const RowRecord &rec = model().rows[row];
+    for (std::size_t n = 0; n < sel.size(); ++n) {
+        const int i = sel[n];
+        TimelineEditor::ClipEntry e;
+        e.motion = t.block_motion[row][i];
+        for (int k = 0; k < 113; ++k)
+            e.colors[k] = model().led(rec.box, rec.port, i, k);
+        e.x1 = t.block_x1[row][i];
+        e.x2 = t.block_x2[row][i];
+        e.width_z1 = (e.x2 - e.x1) / ed.zoom;
+        // Pasted blocks keep the spacing they had among themselves.
+        e.gap = n + 1 < sel.size() ? (t.block_x1[row][sel[n + 1]] - e.x2) / ed.zoom : 0;  // at zoom 1
+        out.push_back(e);
+    }
+}
+
+void TimelineEditor::copy_selection()
+{
+    block_edit_active = 1;
+    clip_auto.clear();
+    fill_entries(*this, current_row, clip_explicit);
+    copy_used = true;
+}
+
+void TimelineEditor::fill_auto_clipboard()
+{
+    fill_entries(*this, current_row, clip_auto);
+}
+
+void TimelineEditor::paste_from(const std::vector<ClipEntry> &source)
+{
+    const int row = current_row;
+    const int n = int(source.size());
+    if (n == 0)
+        return;
+    const RowRecord rec = model().rows[row];
+    const int type = row_device[row][0] >= 0 ? row_device[row][0] : rec.type;
+    const int leds = std::clamp(rec.led_count, 1, 113);
+    const int p0 = playhead_x;
+    const int saved_length = block_length;
+    const bool was_pasting = pasting;
+    pasting = true;
+    for (int k = 0; k < n; ++k) {
+        const ClipEntry &e = source[std::size_t(k)];
+        // New blocks are made at the entry's own width, so the push makes room for it.
+        const int width = std::max(1, e.width_z1 * zoom);
+        block_length = std::max(1, width / (2 * zoom));
+        bool made = true;
+        for (int l = 0; l < leds && made; ++l) {
+            made = newblock(e.colors[l].r, e.colors[l].g, e.colors[l].b, l, type);
+            if (made)
+                save_color(e.colors[l].r, e.colors[l].g, e.colors[l].b, l, current_block, rec.box, rec.port, row, rec.kind);
+        }
+        if (!made)
+            break;
+        const int i = current_block;
+        {
+            WriteLock lock(timeline_guard);
+            BlockTables &t = tables();
+            int x2 = t.block_x1[row][i] + width;
+            const int next_x1 = i + 1 < kTableSlots ? t.block_x1[row][i + 1] : 0;
+            if (next_x1 != 0)
+                x2 = std::min(x2, next_x1);
+            x2 = std::min(x2, timeline_end(zoom));
+            if (x2 > t.block_x1[row][i])
+                t.block_x2[row][i] = x2;
+            t.block_motion[row][i] = e.motion;
+        }
+        marker_width[row][i] = 5;
+        emit row_changed(row);
+        const BlockTables &t = tables();
+        if (n > 1) {
+            move_playhead(t.block_x2[row][i] + (e.gap > 0 ? e.gap * zoom : 0));
+            commit(row);
+        } else {
+            move_playhead(t.block_x1[row][i]);
+        }
+    }
+    block_length = saved_length;
+    if (n > 1 && block_exists(row, current_block))
+        move_playhead(tables().block_x2[row][current_block]);
+    // The device picture shows the block the paste ended on.
+    const RowRecord &now = model().rows[row];
+    for (int k = 0; k < kMaxLeds; ++k) {
+        const Rgb c = model().led(now.box, now.port, current_block, k);
+        emit send_rgb(c.r, c.g, c.b, k, row);
+    }
+    move_playhead(p0);
+    pasting = was_pasting;
+}
+
+void TimelineEditor::paste()
+{
+    take_snapshot();
+    const bool was = pasting;
+    pasting = true;
+    commit(current_row);
+    paste_from((!copy_used || restoring) ? clip_auto : clip_explicit);
+    pasting = was;
+}
+
+void TimelineEditor::delete_block()
+{
+    if (!block_edit_active)
+        return;
+    const int row = current_row;
+    const RowRecord rec = model().rows[row];
+    BlockTables &t = tables();
+    for (int i = std::min(t.block_count[row], kBlockSlots - 1); i >= 1; --i) {
+        if (!block_selected[row][i] || !block_exists(row, i))
+            continue;
+        const int n = std::min(t.block_count[row], kBlockSlots - 1);
+        {
+            WriteLock lock(timeline_guard);
+            for (int j = i; j < n; ++j) {
+                t.block_x1[row][j] = t.block_x1[row][j + 1];
+                t.block_x2[row][j] = t.block_x2[row][j + 1];
+                t.block_motion[row][j] = t.block_motion[row][j + 1];
+            }
+            t.block_x1[row][n] = t.block_x2[row][n] = 0;
+            t.block_motion[row][n] = 0;
+            model().shift_down(rec.box, rec.port, i, n);
+            // Only a committed block was counted; a pending one was not.
+            if (i < t.block_count[row] && t.block_count[row] > 1)
+                --t.block_count[row];
+        }
+        for (int j = i; j < n; ++j) {
+            block_selected[row][j] = block_selected[row][j + 1];
+            marker_width[row][j] = marker_width[row][j + 1];
+        }
+        block_selected[row][n] = 0;
+        for (int k = 0; k < 113; ++k)
+            emit send_rgb(0, 0, 0, k, row);
+    }
+    if (!pending_holds_block(row))
+        row_first[row] = 1;
+    block_edit_active = 0;
+    emit row_changed(row);
+    emit selection_changed();
+}
+
+void TimelineEditor::delete_function()
+{
+    qDebug() << "frameselection_mode_status:" << frameselection_mode;
+    if (frameselection_mode) {
+        block_edit_active = 1;
+        delete_block();
+    } else if (block_exists(current_row, current_block)) {
+        const int i = current_block;
+        commit(current_row);
+        for (int k = 0; k < kBlockSlots; ++k)
+            block_selected[current_row][k] = 0;
+        block_selected[current_row][i] = 1;
+        block_edit_active = 1;
+        delete_block();
+    }
+    frameselection_mode = 0;
+}
+
+void TimelineEditor::move_selection_to(int x)
+{
+    const int remembered = playhead_x;
+    move_playhead(std::max(x, kOrigin));
+    block_edit_active = 1;
+    fill_auto_clipboard();
+    const int target = playhead_x;
+    delete_function();
+    move_playhead(target);
+    paste_from(clip_auto);
+    move_playhead(remembered);
+}
+
+bool TimelineEditor::restore_snapshot()
+{
+    restoring = true;
+    Undo_list::Snapshot s;
+    if (!undo.pop(s)) {
+        restoring = false;
+        return false;
+    }
+    clear();
+    BlockTables &t = tables();
+    {
+        WriteLock lock(timeline_guard);
+        for (std::size_t r = 0; r < s.rows.size() && int(r) < t.device_row_count; ++r) {
+            const RowRecord &rec = model().rows[r];
+            int i = 1;
+            for (const Undo_list::Block &b : s.rows[r]) {
+                if (i >= kBlockSlots)
+                    break;
+                const int x1 = (b.x1_z1 - kOrigin) * zoom + kOrigin;
+                const int x2 = std::min(x1 + std::max(1, b.width_z1 * zoom), timeline_end(zoom));
+                if (x1 >= x2)
+                    break;
+                t.block_x1[r][i] = x1;
+                t.block_x2[r][i] = x2;
+                t.block_motion[r][i] = b.motion;
+                for (int k = 0; k < kMaxLeds; ++k)
+                    model().set_led(rec.box, rec.port, i, k, b.colors.r[k], b.colors.g[k], b.colors.b[k]);
+                ++i;
+            }
+            t.block_count[r] = i;
+        }
+    }
+    for (std::size_t r = 0; r < s.rows.size(); ++r) {
+        row_first[r] = 1;
+        for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i) {
+            block_selected[r][i] = 0;
+            marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
+        }
+        emit row_changed(int(r));
+    }
+    if (s.row >= 0 && s.row < t.device_row_count) {
+        current_row = s.row;
+        emit send_fannum(s.row);
+    }
+    has_content = 1;
+    block_edit_active = 0;
+    selection_dragging = false;
+    restoring = false;
+    return true;
 }
 
 }  // namespace hd

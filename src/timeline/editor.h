@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "timeline/model.h"
+#include "timeline/undo_list.h"
 
 namespace hd {
 
@@ -158,6 +159,37 @@ public:
     bool timeline_press_drag(int x);
     int timeline_drag_move(int pointer_x);
     int timeline_drag_release();
+
+    // --- clipboard, deletion, moves, undo -------------------------------------
+    struct ClipEntry {
+        std::uint8_t motion = 0;
+        Rgb colors[113];
+        int width_z1 = 0;  // width at zoom 1
+        int x1 = 0, x2 = 0;
+        int gap = 0;       // to the next copied block, at zoom 1
+    };
+    std::vector<ClipEntry> clip_explicit;
+    std::vector<ClipEntry> clip_auto;
+    bool copy_used = false;
+    Undo_list undo;
+
+    // Ctrl+C: the selected blocks of the current row.
+    void copy_selection();
+    void fill_auto_clipboard();
+    // Rebuilds the clipboard's blocks at the playhead (no snapshot, no commit).
+    void paste_from(const std::vector<ClipEntry> &source);
+    // Ctrl+V: snapshot, commit, paste.
+    void paste();
+    // Deletes the selected blocks of the current row while an edit is active.
+    void delete_block();
+    // The Delete command: the selection in multi-selection mode, else the
+    // current block.
+    void delete_function();
+    // Moves the selected blocks to x by cutting and pasting them.
+    void move_selection_to(int x);
+    void take_snapshot();
+    // Ctrl+Z: restores the newest snapshot; false when there is none.
+    bool restore_snapshot();
 
     // Resets the tables and this editor to a fresh, empty timeline.
     void reset();

@@ -157,6 +157,8 @@ void TimeBar::sync_row(int row)
             connect(w, &ColorBlock::block_true, this, &TimeBar::block_true);
             connect(w, &ColorBlock::send_deleteblock, this, &TimeBar::send_deleteblock);
             connect(w, &ColorBlock::send_change_width, this, &TimeBar::save_undo);
+            connect(w, &ColorBlock::send_selection_move, this, &TimeBar::move_selection_function);
+            connect(w, &ColorBlock::send_framseletctionpos, this, &TimeBar::move_function);
             connect(w, &ColorBlock::send_block_width, this, &TimeBar::change_motion_size);
             connect(w, &ColorBlock::send_block_time, this, &TimeBar::receive_block_time);
             connect(w, &ColorBlock::line_move, this, [this, w](int x) {
@@ -294,7 +296,78 @@ void TimeBar::new_motion_mode()
 
 void TimeBar::save_undo()
 {
-    emit send_save_undo_list();
+    editor_.take_snapshot();
+}
+
+void TimeBar::delete_block()
+{
+    editor_.delete_block();
+}
+
+void TimeBar::move_selection_function(QPoint, int index)
+{
+    const int row = editor_.current_row;
+    editor_.current_block = index;
+    drag_index_ = index;
+    drag_moved_ = false;
+    // Picture of the selected blocks, from the first one's left edge to the last one's right edge.
+    const BlockTables &t = tables();
+    int left = -1, right = -1;
+    for (int i = 1; i <= std::min(t.block_count[row], kBlockSlots - 1); ++i)
+        if (editor_.block_selected[row][i] && editor_.block_exists(row, i)) {
+            if (left < 0)
+                left = t.block_x1[row][i];
+            right = t.block_x2[row][i];
+        }
+    if (left < 0) {
+        left = t.block_x1[row][index];
+        right = t.block_x2[row][index];
+    }
+    if (!ghost_) {
+        ghost_ = new QLabel(this);
+        ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    playhead_->hide();
+    const QPixmap shot = grab(QRect(left, kRowHeight * row, std::max(1, right - left), kRowHeight));
+    playhead_->show();
+    QPixmap faded(shot.size());
+    faded.fill(Qt::transparent);
+    {
+        QPainter p(&faded);
+        p.setOpacity(0.5);
+        p.drawPixmap(0, 0, shot);
+    }
+    ghost_->setPixmap(faded);
+    ghost_->setGeometry(left, kRowHeight * row + 2, faded.width(), faded.height());
+    ghost_->show();
+    ghost_->raise();
+}
+
+void TimeBar::move_function(QPoint p, int drop)
+{
+    const int row = editor_.current_row;
+    if (drop == 0) {
+        if (!drag_moved_) {
+            drag_moved_ = true;
+            editor_.take_snapshot();  // covers the whole move
+        }
+        if (p.x() >= kOrigin && !editor_.ctrl_held && ghost_) {
+            ghost_->move(p.x(), kRowHeight * row + 2);
+            white_line_->move(p.x(), 0);
+            white_line_->show();
+            white_line_->raise();
+        }
+        return;
+    }
+    if (ghost_)
+        ghost_->hide();
+    white_line_->hide();
+    if (drag_moved_ && editor_.block_exists(row, drag_index_) && tables().block_x1[row][drag_index_] != p.x()) {
+        emit frameselectionmove(p.x());
+    } else {
+        edit_block(drag_index_, row);
+    }
+    drag_moved_ = false;
 }
 
 void TimeBar::mousePressEvent(QMouseEvent *e)

@@ -54,6 +54,11 @@ public slots:
     void new_motion_mode();
     void save_undo();
 
+    // Clipboard, deletion and moves.
+    void delete_block();
+    void move_selection_function(QPoint p, int index);
+    void move_function(QPoint p, int drop);
+
     // Transport.
     void pushstart();
     void pushstop();
@@ -85,6 +90,7 @@ signals:
     void send_timebar_wheel(int delta);
     void change_colormode();
     void send_k20GT(int r, int g, int b, int led, int row);
+    void frameselectionmove(int x);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -113,10 +119,14 @@ private:
     QTimer *playback_timer_ = nullptr;
     cmd_compute *compute_ = nullptr;
     QElapsedTimer play_clock_;
+    QLabel *ghost_ = nullptr;  // half-transparent picture of dragged blocks
+    bool drag_moved_ = false;
+    int drag_index_ = 0;
     qint64 ticks_done_ = 0;
 
 public:
     QTimer *playback_timer() const { return playback_timer_; }
+    QLabel *drag_ghost() const { return ghost_; }
 };
 
 }  // namespace hd

@@ -275,6 +275,8 @@ void MainWindow::build_panels()
     connect(timebar_, &TimeBar::send_white_line_pos, ruler_, &Time::set_white_line_pos);
     connect(timebar_, &TimeBar::send_start_view, this, &MainWindow::receive_start_view);
     connect(timebar_, &TimeBar::send_stop_view, this, &MainWindow::receive_stop_view);
+    connect(timebar_, &TimeBar::frameselectionmove, this, &MainWindow::receive_frameselectionmove);
+    connect(timebar_, &TimeBar::send_deleteblock, this, &MainWindow::delete_function);
 
     help_ = new help_view(this);
     help_->hide();
@@ -1024,6 +1026,16 @@ void MainWindow::receive_stop_view()
     }
 }
 
+void MainWindow::delete_function()
+{
+    timebar_->editor().delete_function();
+}
+
+void MainWindow::receive_frameselectionmove(int x)
+{
+    timebar_->editor().move_selection_to(x);
+}
+
 void MainWindow::start_view()
 {
     loading_->isStartLoading(true);
@@ -1067,6 +1079,7 @@ void MainWindow::slotMenu_Open()
     const QString path = ask_open_path(project_folder());
     if (path.isEmpty())
         return;
+    timebar_->editor().undo.clear();
     deletedata();
     emit send_open(path);
 }
@@ -1108,6 +1121,15 @@ void MainWindow::keyPressEvent(QKeyEvent *e)
     } else if (key == Qt::Key_Left && (mods & Qt::ShiftModifier)) {
         timebar_->previous_edge();
         moved_by_key_ = 1;
+    } else if (key == Qt::Key_C && (mods & Qt::ControlModifier)) {
+        ed.copy_selection();
+    } else if (key == Qt::Key_V && (mods & Qt::ControlModifier)) {
+        ed.paste();
+    } else if (key == Qt::Key_Z && (mods & Qt::ControlModifier)) {
+        ed.restoring = true;
+        ed.ctrl_held = false;
+        ed.restore_snapshot();
+        ed.restoring = false;
     } else if (key == Qt::Key_Right) {
         timebar_->step_right();
         follow_playhead(true);
@@ -1122,6 +1144,13 @@ void MainWindow::keyPressEvent(QKeyEvent *e)
         ed.row_down();
     } else if (key == Qt::Key_Control) {
         ed.ctrl_pressed();
+    } else if (key == Qt::Key_Delete) {
+        ed.take_snapshot();
+        if (tables().block_count[ed.current_row] > 1 || ed.pending_holds_block(ed.current_row)) {
+            block_edit_active = 1;
+            ed.fill_auto_clipboard();
+            delete_function();
+        }
     } else if (key == Qt::Key_Space) {
         qDebug() << "key_Space" << ed.playing;
         if (!ed.playing && ed.has_content) {

@@ -107,6 +107,8 @@ public slots:
     void change_timebar_size(int direction, int z);
     void receive_start_view();
     void receive_stop_view();
+    void delete_function();
+    void receive_frameselectionmove(int x);
     void start_view();
     void stop_view();
     // Project files.
