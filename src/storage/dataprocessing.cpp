@@ -8,7 +8,10 @@
 
 namespace hd {
 
-DataProcessing::DataProcessing(QObject *parent) : QThread(parent) {}
+DataProcessing::DataProcessing(QObject *parent) : QThread(parent)
+{
+    qRegisterMetaType<QSharedPointer<hd::ProjectData>>("QSharedPointer<hd::ProjectData>");
+}
 
 void DataProcessing::slot_SaveScript(QString path)
 {
@@ -26,10 +29,10 @@ void DataProcessing::slot_openScript(QString path)
     if (!QFileInfo::exists(path))
         return;
     QString error;
-    const std::vector<int> rows = open_project(path, &error);
-    for (int r : rows)
-        emit send_data(r);
-    qDebug() << "slot_openScript done" << error << int(rows.size());
+    auto data = QSharedPointer<ProjectData>::create();
+    if (read_project(path, *data, &error))
+        emit send_project(data);
+    qDebug() << "slot_openScript done" << error << int(data->rows.size());
 }
 
 }  // namespace hd

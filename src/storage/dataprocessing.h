@@ -1,8 +1,11 @@
 // The storage worker: saves and opens project files in a thread of its own.
 #pragma once
 
+#include <QSharedPointer>
 #include <QString>
 #include <QThread>
+
+#include "storage/project_db.h"
 
 namespace hd {
 
@@ -15,6 +18,9 @@ public:
 
 signals:
     void send_data(int row);
+    // The file's content, read here and put into the timeline by the GUI
+    // thread, which is the only one that writes it.
+    void send_project(QSharedPointer<hd::ProjectData> data);
     void startloadingview();
     void stoploadingview();
 

@@ -187,81 +187,76 @@ bool save_project(const QString &path, QString *error)
     return ok;
 }
 
-std::vector<int> open_project(const QString &path, QString *error)
+bool read_project(const QString &path, ProjectData &out, QString *error)
 {
-    std::vector<int> loaded;
+    out.rows.clear();
     if (!QFileInfo::exists(path))
-        return loaded;
+        return false;
     Connection conn(path);
     if (!conn.ok()) {
         if (error)
             *error = conn.db().lastError().text();
-        return loaded;
+        return false;
     }
-    QSqlDatabase db = conn.db();
-    QSqlQuery q(db);
-
-    struct StoredRow {
-        int box, port, type, leds;
-        QString table;
-    };
-    std::vector<StoredRow> stored;
+    QSqlQuery q(conn.db());
     q.exec(QStringLiteral("select id, Box, Device, DeviceType, RGB, LED_Num from Device order by id"));
-    while (q.next())
-        stored.push_back({q.value(1).toInt(), q.value(2).toInt(), file_type_code(q.value(3).toString()),
-                          std::clamp(q.value(5).toInt(), 1, kMaxLeds), q.value(4).toString()});
-
-    int rows = 0;
-    {
-        ReadLock lock(timeline_guard);
-        rows = tables().device_row_count;
+    while (q.next()) {
+        StoredRow row;
+        row.box = q.value(1).toInt();
+        row.port = q.value(2).toInt();
+        row.type = file_type_code(q.value(3).toString());
+        row.table = q.value(4).toString();
+        row.leds = std::clamp(q.value(5).toInt(), 1, kMaxLeds);
+        out.rows.push_back(row);
     }
-    for (int r = 0; r < rows && r < kMaxRows; ++r) {
-        int box = 0, port = 0;
-        {
-            ReadLock lock(timeline_guard);
-            box = model().rows[r].box;
-            port = model().rows[r].port;
-        }
-        const StoredRow *match = nullptr;
-        for (const StoredRow &s : stored)  // later matches overwrite earlier ones
-            if (s.box == box && s.port == port && valid_block_table(s.table))
-                match = &s;
-        if (!match)
-            continue;
-
-        struct Block {
-            int id, motion, frame, width;
-            std::vector<int> colors;
-        };
-        std::vector<Block> blocks;
-        q.exec(QStringLiteral("select * from '%1' order by id").arg(match->table));
+    for (StoredRow &row : out.rows) {
+        if (!valid_block_table(row.table))
+            continue;  // never let a stored name shape a statement
+        q.exec(QStringLiteral("select * from '%1' order by id").arg(row.table));
         while (q.next()) {
             const QSqlRecord rec = q.record();
-            Block b{q.value(QStringLiteral("id")).toInt(), q.value(QStringLiteral("Motion")).toInt(),
-                    q.value(QStringLiteral("Frame")).toInt(), q.value(QStringLiteral("Width")).toInt(), {}};
-            for (int k = 0; k < match->leds; ++k) {
+            StoredBlock b;
+            b.id = q.value(QStringLiteral("id")).toInt();
+            b.motion = q.value(QStringLiteral("Motion")).toInt();
+            b.frame = q.value(QStringLiteral("Frame")).toInt();
+            b.width = q.value(QStringLiteral("Width")).toInt();
+            for (int k = 0; k < row.leds; ++k) {
                 const int col = rec.indexOf(QStringLiteral("RGB%1").arg(k));
                 b.colors.push_back(col < 0 ? 0 : q.value(col).toInt());
             }
-            blocks.push_back(std::move(b));
+            row.blocks.push_back(std::move(b));
         }
+    }
+    if (error)
+        *error = q.lastError().text();
+    return true;
+}
 
-        WriteLock lock(timeline_guard);
-        BlockTables &t = tables();
-        ProjectModel &m = model();
+std::vector<int> apply_project(const ProjectData &data)
+{
+    std::vector<int> loaded;
+    WriteLock lock(timeline_guard);
+    BlockTables &t = tables();
+    ProjectModel &m = model();
+    for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
         RowRecord &rec = m.rows[r];
+        const StoredRow *match = nullptr;
+        for (const StoredRow &s : data.rows)  // later matches overwrite earlier ones
+            if (s.box == rec.box && s.port == rec.port && valid_block_table(s.table))
+                match = &s;
+        if (!match)
+            continue;
         if (match->type != 0)
             rec.type = match->type;
         rec.text = match->table.toStdString();
         rec.led_count = match->leds;
-        if (box >= 0 && box < kBoxes && port >= 0 && port < kPorts)
-            m.port_row[box][port] = r;
+        if (rec.box >= 0 && rec.box < kBoxes && rec.port >= 0 && rec.port < kPorts)
+            m.port_row[rec.box][rec.port] = r;
         // Blocks are kept only while they are numbered 1, 2, 3 ... in order
         // and stay on the timeline: a damaged table stops at the first gap.
         int count = 1;
         int last_x2 = kOrigin;
-        for (const Block &b : blocks) {
+        for (const StoredBlock &b : match->blocks) {
             if (b.id != count || count >= kBlockSlots || b.width <= 0 || b.frame < last_x2 ||
                 b.frame + b.width > timeline_end(1))
                 break;
@@ -270,17 +265,25 @@ std::vector<int> open_project(const QString &path, QString *error)
             t.block_motion[r][count] = b.motion ? 1 : 0;
             for (int k = 0; k < int(b.colors.size()); ++k) {
                 const int c = b.colors[std::size_t(k)];
-                m.set_led(box, port, count, k, c & 255, (c >> 8) & 255, (c >> 16) & 255);
+                m.set_led(rec.box, rec.port, count, k, c & 255, (c >> 8) & 255, (c >> 16) & 255);
             }
             last_x2 = b.frame + b.width;
             ++count;
         }
+        for (int i = count; i < t.block_count[r] && i < kTableSlots; ++i)
+            t.block_x1[r][i] = t.block_x2[r][i] = 0;
         t.block_count[r] = count;
         loaded.push_back(r);
     }
-    if (error)
-        *error = q.lastError().text();
     return loaded;
+}
+
+std::vector<int> open_project(const QString &path, QString *error)
+{
+    ProjectData data;
+    if (!read_project(path, data, error))
+        return {};
+    return apply_project(data);
 }
 
 }  // namespace hd

@@ -21,9 +21,29 @@ bool valid_block_table(const QString &name);
 // failed save leaves the previous file as it was. Returns false on failure.
 bool save_project(const QString &path, QString *error = nullptr);
 
-// Loads the stored rows whose box and port match a current row into the
-// tables and colors. Returns the rows loaded, in order; empty when the file
-// is missing or unreadable.
+// What a project file holds, read without touching the timeline.
+struct StoredBlock {
+    int id = 0, motion = 0, frame = 0, width = 0;
+    std::vector<int> colors;  // B*65536 + G*256 + R per LED
+};
+struct StoredRow {
+    int box = 0, port = 0, type = 0, leds = 1;
+    QString table;
+    std::vector<StoredBlock> blocks;
+};
+struct ProjectData {
+    std::vector<StoredRow> rows;  // in id order
+};
+
+// Reads a project file (any thread). False when it is missing or unreadable.
+bool read_project(const QString &path, ProjectData &out, QString *error = nullptr);
+
+// Puts the stored rows whose box and port match a current row into the
+// tables and colors (the GUI thread, which owns every write to them).
+// Returns the rows loaded, in order.
+std::vector<int> apply_project(const ProjectData &data);
+
+// read_project followed by apply_project.
 std::vector<int> open_project(const QString &path, QString *error = nullptr);
 
 }  // namespace hd

@@ -25,6 +25,7 @@
 #include "setup/catalogue.h"
 #include "setup/controller_view.h"
 #include "storage/dataprocessing.h"
+#include "storage/project_db.h"
 #include "storage/settings_files.h"
 #include "setup/row_plan.h"
 #include "setup/time_device_name.h"
@@ -115,6 +116,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(storage_, &DataProcessing::startloadingview, this, &MainWindow::start_view);
     connect(storage_, &DataProcessing::stoploadingview, this, &MainWindow::stop_view);
     connect(storage_, &DataProcessing::send_data, this, &MainWindow::openproject);
+    connect(storage_, &DataProcessing::send_project, this, &MainWindow::receive_project);
     connect(this, &MainWindow::send_save, storage_, &DataProcessing::slot_SaveScript);
     connect(this, &MainWindow::send_open, storage_, &DataProcessing::slot_openScript);
     storage_thread_->start(QThread::InheritPriority);
@@ -171,6 +173,14 @@ MainWindow::~MainWindow()
     storage_thread_->wait();
     delete storage_;
     delete storage_thread_;
+}
+
+void MainWindow::receive_project(QSharedPointer<hd::ProjectData> data)
+{
+    if (!data)
+        return;
+    for (int r : apply_project(*data))
+        openproject(r);
 }
 
 void MainWindow::openproject(int row)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <QPixmap>
+#include <QSharedPointer>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -19,6 +20,7 @@ class QScrollArea;
 
 namespace hd {
 
+struct ProjectData;
 class Controller_view;
 class DataProcessing;
 class EditFan;
@@ -115,6 +117,8 @@ public slots:
     void slotMenu_Save();
     void slotMenu_Open();
     void deletedata();
+    // A project file was read: its rows go into the timeline here.
+    void receive_project(QSharedPointer<hd::ProjectData> data);
     // Row r was loaded from a project file.
     void openproject(int row);
 
