@@ -20,6 +20,7 @@
 #include <QSettings>
 
 #include "app/globals.h"
+#include "companion/notification_sync_event.h"
 #include "output/cmd_compute.h"
 #include "palette/palettewidget.h"
 #include "setup/catalogue.h"
@@ -163,10 +164,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     close_dialog_ = new messagecloseapp(this);
     close_dialog_->hide();
     connect(close_dialog_, &messagecloseapp::send_btn_message, this, &MainWindow::closeandexport);
+
+    // 16. Tell the lighting service to let go of the boxes.
+    companion_ = new Notification_Sync_Event;
+    connect(this, &MainWindow::sendNotificationSyncEvent, companion_, &Notification_Sync_Event::switchSyncCommand);
+    send_synccommand();
+}
+
+void MainWindow::send_synccommand()
+{
+    emit sendNotificationSyncEvent(Notification_Sync_Event::release_command());
 }
 
 MainWindow::~MainWindow()
 {
+    delete companion_;
     // The editor keeps its window for the whole run; this only matters to
     // tests that build several windows.
     storage_thread_->quit();
@@ -904,6 +916,7 @@ void MainWindow::change_startimg()
 {
     TimelineEditor &ed = timebar_->editor();
     if (!ed.playing && ed.has_content) {
+        send_synccommand();
         set_play_picture(QStringLiteral("Images/stop.png"));
         timebar_->pushstart();
     } else if (ed.playing) {

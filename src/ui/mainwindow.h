@@ -23,6 +23,7 @@ namespace hd {
 struct ProjectData;
 class Controller_view;
 class DataProcessing;
+class Notification_Sync_Event;
 class EditFan;
 class TimeBar;
 class Time;
@@ -82,6 +83,7 @@ signals:
     void send_open_blockcolor(int count);
     void send_save(QString path);
     void send_open(QString path);
+    void sendNotificationSyncEvent(QString text);
 
 public slots:
     // Rows.
@@ -156,6 +158,7 @@ private:
     void set_play_picture(const QString &picture);
     void follow_playhead(bool right);
     void start_new_project();
+    void send_synccommand();
 
     // Row table, -1 at construction.
     int rows_[kMaxRows][5];
@@ -179,6 +182,7 @@ private:
 
     Controller_view *controller_view_ = nullptr;
     QThread *storage_thread_ = nullptr;
+    Notification_Sync_Event *companion_ = nullptr;
     DataProcessing *storage_ = nullptr;
 
     main_menu *menu_ = nullptr;
