@@ -1,6 +1,8 @@
 #include "timeline/editor.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
+#include <QTime>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -1162,6 +1164,149 @@ bool TimelineEditor::restore_snapshot()
     selection_dragging = false;
     restoring = false;
     return true;
+}
+
+}  // namespace hd
+
+namespace hd {
+
+namespace {
+// Writes one block with the given LED colors at the playhead: the first LED
+// creates it, each LED is stored in the block's colors.
+bool write_block(TimelineEditor &ed, const std::vector<Rgb> &leds, int type)
+{
+    const int row = ed.current_row;
+    const RowRecord rec = model().rows[row];
+    for (int l = 0; l < int(leds.size()); ++l) {
+        const Rgb &c = leds[std::size_t(l)];
+        if (!ed.newblock(c.r, c.g, c.b, l, type))
+            return false;
+        ed.save_color(c.r, c.g, c.b, l, ed.current_block, rec.box, rec.port, row, rec.kind);
+    }
+    return true;
+}
+}  // namespace
+
+bool TimelineEditor::run_effect(Effect effect)
+{
+    if (block_edit_active)
+        return false;
+    const int row = current_row;
+    const int type = row_device[row][0] >= 0 ? row_device[row][0] : model().rows[row].type;
+    if (type < 1 || type > 17)
+        return false;
+    has_content = 1;
+    const int n = std::max(1, model().rows[row].led_count > 0 ? model().rows[row].led_count : 12);
+    if (!random_draw) {
+        auto rng = std::make_shared<QRandomGenerator>(quint32(QTime::currentTime().msecsSinceStartOfDay()));
+        random_draw = [rng] { return int(rng->bounded(1 << 30)); };
+    }
+    auto rc = [this] { return random_color(random_draw()); };
+
+    std::vector<GenStep> steps;
+    bool return_playhead = false;
+    switch (effect) {
+    case Effect::Wave:
+        steps = make_wave(generator_state, n);
+        return_playhead = true;
+        break;
+    case Effect::Pulse:
+        steps = make_pulse(generator_state, palette_color, n);
+        return_playhead = true;
+        break;
+    case Effect::Tempo1:
+        steps = make_tempo1(rc(), n);
+        break;
+    case Effect::Tempo2: {
+        const Rgb c[4] = {rc(), rc(), rc(), rc()};
+        steps = make_tempo2(c, n);
+        break;
+    }
+    case Effect::Motion: {
+        const Rgb c[4] = {rc(), rc(), rc(), rc()};
+        steps = make_motion(c, n);
+        break;
+    }
+    case Effect::HeapUp: {
+        const Rgb moving = rc();
+        const Rgb heap = rc();
+        steps = make_heapup(moving, heap, n);
+        break;
+    }
+    }
+
+    take_snapshot();
+    const bool was = generating;
+    generating = true;
+    const int start = playhead_x;
+    row_first[row] = 1;
+    for (const GenStep &step : steps) {
+        if (!write_block(*this, step.leds, type))
+            break;
+        const int i = current_block;
+        if (step.width_factor > 1 && block_exists(row, i)) {
+            WriteLock lock(timeline_guard);
+            BlockTables &t = tables();
+            int x2 = t.block_x1[row][i] + (t.block_x2[row][i] - t.block_x1[row][i]) * step.width_factor;
+            const int next_x1 = i + 1 < kTableSlots ? t.block_x1[row][i + 1] : 0;
+            if (next_x1 != 0)
+                x2 = std::min(x2, next_x1);
+            t.block_x2[row][i] = std::min(x2, timeline_end(zoom));
+        }
+        if (block_exists(row, i))
+            move_playhead(tables().block_x2[row][i]);
+        unsaved_block = 0;
+        commit(row);
+        emit row_changed(row);
+    }
+    generating = was;
+    if (return_playhead) {
+        current_block = tables().block_count[row] - 1;
+        move_playhead(start);
+    }
+    fill_auto_clipboard();
+    return true;
+}
+
+static void rotate_current(TimelineEditor &ed, int dir, bool whole)
+{
+    const int row = ed.current_row;
+    if (tables().block_count[row] < 2 || !ed.block_exists(row, ed.current_block))
+        return;
+    const int type = ed.row_device[row][0] >= 0 ? ed.row_device[row][0] : model().rows[row].type;
+    const RowRecord rec = model().rows[row];
+    const int n = std::clamp(rec.led_count, 1, 113);
+    std::vector<Rgb> leds(static_cast<std::size_t>(n));
+    {
+        ReadLock lock(timeline_guard);
+        for (int k = 0; k < n; ++k)
+            leds[std::size_t(k)] = model().led(rec.box, rec.port, ed.current_block, k);
+    }
+    if (whole)
+        cycle_leds(leds, dir);
+    else
+        rotate_rings(leds, type, dir);
+    if (ed.add_object) {
+        ed.move_playhead(tables().block_x2[row][ed.current_block]);
+        ed.pushsave();
+        write_block(ed, leds, type);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const Rgb &c = leds[std::size_t(k)];
+            ed.save_color(c.r, c.g, c.b, k, ed.current_block, rec.box, rec.port, row, rec.kind);
+        }
+    }
+    ed.edit_block(ed.current_block, row);
+}
+
+void TimelineEditor::rotate_color(int dir)
+{
+    rotate_current(*this, dir, false);
+}
+
+void TimelineEditor::cycle_color(int dir)
+{
+    rotate_current(*this, dir, true);
 }
 
 }  // namespace hd

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "timeline/model.h"
+#include "timeline/generators.h"
 #include "timeline/undo_list.h"
 
 namespace hd {
@@ -190,6 +191,18 @@ public:
     void take_snapshot();
     // Ctrl+Z: restores the newest snapshot; false when there is none.
     bool restore_snapshot();
+
+    // --- effect generators ----------------------------------------------------
+    enum class Effect { Wave, Pulse, Tempo1, Tempo2, Motion, HeapUp };
+    GeneratorState generator_state;
+    std::uint8_t add_object = 1;
+    // Draws for random colors; seeded from the time of day unless a test sets it.
+    std::function<int()> random_draw;
+    // Writes the effect's blocks at the playhead into the current row.
+    bool run_effect(Effect effect);
+    void rotate_color(int dir);
+    void cycle_color(int dir);
+    void uncycle_color(int) {}
 
     // Resets the tables and this editor to a fresh, empty timeline.
     void reset();

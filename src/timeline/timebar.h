@@ -54,6 +54,17 @@ public slots:
     void new_motion_mode();
     void save_undo();
 
+    // Effect generators and color rotations.
+    void set_wave_block() { editor_.run_effect(TimelineEditor::Effect::Wave); }
+    void set_pulse_block() { editor_.run_effect(TimelineEditor::Effect::Pulse); }
+    void set_tempo_block() { editor_.run_effect(TimelineEditor::Effect::Tempo1); }
+    void set_tempo2_block() { editor_.run_effect(TimelineEditor::Effect::Tempo2); }
+    void set_motion_block() { editor_.run_effect(TimelineEditor::Effect::Motion); }
+    void set_heapup_block() { editor_.run_effect(TimelineEditor::Effect::HeapUp); }
+    void rotate_color(int dir) { editor_.rotate_color(dir); }
+    void cycle_color(int dir) { editor_.cycle_color(dir); }
+    void uncycle_color(int dir) { editor_.uncycle_color(dir); }
+
     // Clipboard, deletion and moves.
     void delete_block();
     void move_selection_function(QPoint p, int index);

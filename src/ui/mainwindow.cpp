@@ -366,8 +366,12 @@ void MainWindow::build_buttons()
         {"motionbtn", "Images/Motion.png", "Motion", 70, 300, 70, 340},
         {"heapupbtn", "Images/heap up.png", "Heap Up", 130, 300, 130, 340},
     };
+    void (TimeBar::*const effects[])() = {&TimeBar::set_wave_block,   &TimeBar::set_pulse_block,
+                                          &TimeBar::set_tempo_block,  &TimeBar::set_tempo2_block,
+                                          &TimeBar::set_motion_block, &TimeBar::set_heapup_block};
+    int e = 0;
     for (const auto &t : templates) {
-        picture_button(t.name, t.picture, t.x, t.y);
+        connect(picture_button(t.name, t.picture, t.x, t.y), &QPushButton::clicked, timebar_, effects[e++]);
         label(nullptr, QString::fromLatin1(t.text), QRect(t.label_x, t.label_y, 55, 15));
     }
 
@@ -940,11 +944,20 @@ void MainWindow::select_btn()
     if (!ok)
         return;
     switch (code) {
+    case 0:
+    case 1:
+        timebar_->rotate_color(code);
+        break;
+    case 2:
+    case 3:
+        timebar_->cycle_color(code);
+        break;
     case 5:
         timebar_->new_motion_mode();
         break;
     case 6: {
         auto_add_ = !auto_add_;
+        timebar_->editor().add_object = auto_add_ ? 1 : 0;
         auto *b = qobject_cast<QPushButton *>(sender());
         if (b)
             b->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);border-radius: 6px;}")
@@ -953,7 +966,7 @@ void MainWindow::select_btn()
         break;
     }
     default:
-        break;  // the color rotations join with the effect generators
+        break;
     }
 }
 

@@ -1,0 +1,197 @@
+// The effect generators and the color rotations.
+#include <QtTest>
+#include <cstring>
+
+#include "timeline/editor.h"
+#include "timeline/generators.h"
+#include "timeline_fixture.h"
+
+using namespace hd;
+using namespace hd::test;
+
+namespace {
+bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+}
+
+class TstGenerators : public QObject {
+    Q_OBJECT
+    TimelineEditor ed;
+
+    void setup_row(int type, int leds)
+    {
+        WriteLock lock(timeline_guard);
+        model().rows[0].box = 0;
+        model().rows[0].port = 0;
+        model().rows[0].type = type;
+        model().rows[0].led_count = leds;
+        ed.row_device[0][0] = type;
+    }
+    Rgb led(int block, int l) { return model().led(0, 0, block, l); }
+    int width(int block) { return tables().block_x2[0][block] - tables().block_x1[0][block]; }
+
+private slots:
+    void init()
+    {
+        reset_timeline(ed, 1);
+        ed.undo.clear();
+        ed.generator_state = GeneratorState();
+        ed.random_draw = [] { return 2; };  // yellow every time
+        std::memset(ed.route_known, 0, sizeof ed.route_known);
+        WriteLock lock(timeline_guard);
+        model().clear_colors();
+        model().reset_rows();
+    }
+
+    void wave_travels_one_led_per_block()
+    {
+        setup_row(1, 12);
+        QVERIFY(ed.run_effect(TimelineEditor::Effect::Wave));
+        QCOMPARE(tables().block_count[0], 13);
+        for (int k = 1; k <= 12; ++k) {
+            QCOMPARE(tables().block_x1[0][k], 5 + 50 * (k - 1));
+            QCOMPARE(width(k), 50);
+        }
+        QVERIFY(same(led(1, 0), kColorWheel12[0]));
+        QVERIFY(same(led(2, 0), Rgb{255, 0, 127}));  // the second block: shifted by one
+        QVERIFY(same(led(2, 1), Rgb{255, 0, 0}));
+        for (int k = 1; k <= 12; ++k)
+            for (int l = 0; l < 12; ++l)
+                QVERIFY(same(led(k, l), kColorWheel12[((l - (k - 1)) % 12 + 12) % 12]));
+        QCOMPARE(ed.playhead_x, 5);  // returns to where it started
+        QCOMPARE(ed.undo.depth(), 1);
+        // After n steps the palette is back where it started.
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(same(ed.generator_state.wave[i], kColorWheel12[i]));
+    }
+
+    void pulse_rises_and_falls()
+    {
+        setup_row(1, 12);
+        ed.palette_color = {255, 0, 0};
+        QVERIFY(ed.run_effect(TimelineEditor::Effect::Pulse));
+        QCOMPARE(tables().block_count[0], 25);
+        QList<int> reds;
+        for (int k = 1; k <= 24; ++k)
+            reds << led(k, 5).r;
+        QCOMPARE(reds, (QList<int>{21, 42, 63, 84, 105, 126, 147, 168, 189, 210, 231, 252,
+                                   231, 210, 189, 168, 147, 126, 105, 84, 63, 42, 21, 0}));
+    }
+
+    void tempo2_slows_down()
+    {
+        setup_row(17, 54);
+        ed.block_length = 1;
+        QVERIFY(ed.run_effect(TimelineEditor::Effect::Tempo2));
+        QList<int> widths;
+        for (int k = 1; k <= 18; ++k)
+            widths << width(k);
+        QCOMPARE(widths, (QList<int>{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4, 6, 8, 10, 2, 2, 2}));
+        QCOMPARE(ed.playhead_x, tables().block_x2[0][18]);
+        QVERIFY(same(led(1, 0), Rgb{255, 255, 0}));
+        QVERIFY(same(led(1, 5), Rgb{0, 0, 0}));
+        QVERIFY(same(led(2, 5), Rgb{255, 255, 0}));  // the segment moved on
+    }
+
+    void step_counts_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("leds");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("wave on 54 LEDs") << int(TimelineEditor::Effect::Wave) << 17 << 54 << 17;
+        QTest::newRow("wave on 6 LEDs") << int(TimelineEditor::Effect::Wave) << 2 << 6 << 6;
+        QTest::newRow("tempo 1") << int(TimelineEditor::Effect::Tempo1) << 17 << 54 << 18;
+        QTest::newRow("motion") << int(TimelineEditor::Effect::Motion) << 17 << 54 << 9;
+        QTest::newRow("heap up") << int(TimelineEditor::Effect::HeapUp) << 17 << 54 << 90;
+    }
+    void step_counts()
+    {
+        QFETCH(int, effect);
+        QFETCH(int, type);
+        QFETCH(int, leds);
+        QFETCH(int, blocks);
+        setup_row(type, leds);
+        ed.block_length = 1;
+        QVERIFY(ed.run_effect(TimelineEditor::Effect(effect)));
+        QCOMPARE(tables().block_count[0], blocks + 1);
+        const QString why = ed.check_consistency();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    void heap_up_builds_a_heap_and_clears_it()
+    {
+        const auto steps = make_heapup({255, 0, 0}, {0, 0, 255}, 54);
+        QCOMPARE(int(steps.size()), 90);
+        // The first layer's last step puts the heap top at 16, 17, 34, 35.
+        QVERIFY(same(steps[8].leds[16], Rgb{0, 0, 255}));
+        QVERIFY(same(steps[8].leds[0], Rgb{255, 0, 0}));  // the trail
+        QVERIFY(same(steps[16].leds[0], Rgb{0, 0, 0}));   // cleared again
+        for (const Rgb &c : steps.back().leds)
+            QVERIFY(same(c, Rgb{0, 0, 0}));
+    }
+
+    void generators_wait_while_a_block_is_edited()
+    {
+        setup_row(1, 12);
+        block_edit_active = 1;
+        QVERIFY(!ed.run_effect(TimelineEditor::Effect::Wave));
+        QCOMPARE(tables().block_count[0], 1);
+        block_edit_active = 0;
+        setup_row(20, 113);  // the keyboard row has no generators
+        QVERIFY(!ed.run_effect(TimelineEditor::Effect::Wave));
+    }
+
+    void ring_rotation_keeps_each_ring()
+    {
+        std::vector<Rgb> leds(18);
+        for (int i = 0; i < 18; ++i)
+            leds[std::size_t(i)] = {i, 0, 0};
+        rotate_rings(leds, 4, 1);
+        QCOMPARE(leds[0].r, 11);
+        QCOMPARE(leds[1].r, 0);
+        QCOMPARE(leds[12].r, 17);
+        QCOMPARE(leds[13].r, 12);
+        rotate_rings(leds, 4, 0);
+        for (int i = 0; i < 18; ++i)
+            QCOMPARE(leds[std::size_t(i)].r, i);
+        cycle_leds(leds, 3);
+        QCOMPARE(leds[0].r, 17);
+        cycle_leds(leds, 2);
+        QCOMPARE(leds[0].r, 0);
+    }
+
+    void rotation_appends_or_recolors()
+    {
+        setup_row(1, 12);
+        put_blocks(0, {{5, 55}});
+        {
+            WriteLock lock(timeline_guard);
+            model().set_led(0, 0, 1, 0, 200, 0, 0);
+        }
+        ed.current_block = 1;
+        ed.add_object = 1;
+        ed.rotate_color(1);
+        ed.commit(0);
+        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(tables().block_x1[0][2], 55);
+        QCOMPARE(led(2, 1).r, 200);
+        QCOMPARE(led(1, 0).r, 200);  // the original is untouched
+
+        ed.add_object = 0;
+        ed.current_block = 1;
+        ed.cycle_color(2);  // "Rotate -": LED 0 goes to the last LED
+        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(led(1, 11).r, 200);
+        QCOMPARE(led(1, 0).r, 0);
+    }
+
+    void random_colors_come_from_the_first_five()
+    {
+        QVERIFY(same(random_color(0), kRandomColors[0]));
+        QVERIFY(same(random_color(7), kRandomColors[2]));
+        QVERIFY(same(random_color(1 << 29), kRandomColors[(1 << 29) % 5]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGenerators)
+#include "tst_generators.moc"
