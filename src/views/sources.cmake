@@ -6,4 +6,7 @@ target_sources(halodraft_core PRIVATE
 target_sources(halodraft_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ringview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editfan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vane360.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/square36.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aquamem.cpp
 )

@@ -1,0 +1,244 @@
+#include "views/vane360.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+
+#include "app/globals.h"
+#include "timeline/editor.h"
+#include "timeline/palette_draw_rect.h"
+
+namespace hd {
+
+namespace {
+
+// Pictures are kept in Qt's pixmap cache; a missing file leaves the grey
+// background alone.
+QPixmap cell_view_picture(const char *name)
+{
+    const QString path = image_path(QString::fromLatin1(name));
+    QPixmap pix;
+    if (!QPixmapCache::find(path, &pix) && pix.load(path))
+        QPixmapCache::insert(path, pix);
+    return pix;
+}
+
+}  // namespace
+
+keyboard_key_view::keyboard_key_view(QWidget *parent) : QWidget(parent)
+{
+    // The owning view handles the mouse over its cells.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(width_, height_);
+}
+
+void keyboard_key_view::set_color(int r, int g, int b)
+{
+    red_ = r;
+    green_ = g;
+    blue_ = b;
+}
+
+void keyboard_key_view::set_size(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    resize(width, height);
+}
+
+void keyboard_key_view::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(red_, green_, blue_));
+    p.drawRect(0, 0, width_, height_);
+}
+
+CellView::CellView(CellKind kind, QWidget *parent) : QWidget(parent), kind_(kind)
+{
+    resize(cell_initial_widget(kind));
+    for (int k = 0; k < cell_led_count(kind); ++k)
+        cells_.push_back(new keyboard_key_view(this));
+    band_ = new Palette_draw_rect(this);
+    band_->resize(1500, 1500);
+    band_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    band_->hide();
+    apply(cell_initial_layout(kind));
+}
+
+CellView::~CellView() = default;
+
+void CellView::apply(const CellLayout &layout)
+{
+    layout_ = layout;
+    for (std::size_t k = 0; k < cells_.size() && k < layout.cells.size(); ++k) {
+        cells_[k]->set_size(layout.cell.width(), layout.cell.height());
+        cells_[k]->move(layout.cells[k]);
+    }
+    update();
+}
+
+void CellView::set_route(int box, int port, int kind, int type)
+{
+    box_ = box;
+    port_ = port;
+    ctrl_kind_ = kind;
+    type_ = type;
+    update();
+}
+
+void CellView::set_layout_mode(int mode) { apply(cell_layout(kind_, type_, mode, layout_.factor)); }
+
+keyboard_key_view *CellView::cell(int led) const
+{
+    return led >= 0 && led < int(cells_.size()) ? cells_[std::size_t(led)] : nullptr;
+}
+
+Rgb CellView::cell_color(int led) const
+{
+    const keyboard_key_view *c = cell(led);
+    return c ? c->color() : Rgb{};
+}
+
+Rgb CellView::current_color() const { return row_ >= 0 && row_ < kMaxRows ? current_[std::size_t(row_)] : Rgb{}; }
+
+bool CellView::band_visible() const { return !band_->isHidden(); }
+
+QRect CellView::band_rect() const { return band_->rect_value(); }
+
+bool CellView::kept_color(int row, int block, int led, Rgb *out) const
+{
+    const auto it = kept_.find({row, block});
+    if (it == kept_.end() || !it->second.r.count(led))
+        return false;
+    if (out)
+        *out = {it->second.r.at(led), it->second.g.at(led), it->second.b.at(led)};
+    return true;
+}
+
+void CellView::keep_colors(int block)
+{
+    KeptMaps &m = kept_[{row_, block}];
+    for (int k = 0; k < int(cells_.size()); ++k) {
+        const Rgb c = cell_color(k);
+        m.r[k] = c.r;
+        m.g[k] = c.g;
+        m.b[k] = c.b;
+    }
+}
+
+void CellView::set_play_color(int r, int g, int b, int led, int row)
+{
+    const int n = led_count();
+    if (row != row_ || led < 0 || led >= n)
+        return;
+    cells_[std::size_t(led)]->set_color(r, g, b);
+    // A frame delivers every LED in turn; one repaint per frame is enough.
+    if (led == n - 1)
+        update();
+}
+
+void CellView::emit_cells()
+{
+    for (int k = 0; k < int(cells_.size()); ++k) {
+        const Rgb c = cell_color(k);
+        emit sendnewblock(c.r, c.g, c.b, k, type_);
+        emit send_comput_rgb(c.r, c.g, c.b, k, block_, box_, port_, row_, ctrl_kind_);
+    }
+    block_edit_active = 1;
+    update();
+}
+
+void CellView::fill_all()
+{
+    const Rgb c = current_color();
+    for (keyboard_key_view *cell : cells_)
+        cell->set_color(c);
+    emit_cells();
+}
+
+void CellView::paint_at(QPoint pos, bool erase)
+{
+    const int led = cell_hit(layout_, pos);
+    if (led >= 0 && led < int(cells_.size()))
+        cells_[std::size_t(led)]->set_color(erase ? Rgb{} : current_color());
+    // Even a press between cells reports the whole device.
+    emit_cells();
+}
+
+void CellView::mousePressEvent(QMouseEvent *e)
+{
+    last_press_ = e->pos();
+    if (e->button() == Qt::LeftButton) {
+        left_pressed_ = true;
+        band_start_ = band_end_ = e->pos();
+        paint_at(e->pos(), false);
+    } else if (e->button() == Qt::RightButton) {
+        paint_at(e->pos(), true);
+    }
+}
+
+void CellView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!left_pressed_ || !band_press_accepted(kind_, band_start_))
+        return;
+    moved_ = true;
+    band_end_ = clamp_band_end(kind_, e->pos());
+    band_->set_rect(QRect(band_start_, band_end_).normalized());
+    band_->show();
+    band_->raise();
+}
+
+void CellView::mouseReleaseEvent(QMouseEvent *)
+{
+    band_->hide();
+    if (left_pressed_ && moved_) {
+        const Rgb c = current_color();
+        for (int k : cells_in_band(layout_, band_start_, band_end_))
+            cells_[std::size_t(k)]->set_color(c);
+        emit_cells();
+        keep_colors(block_);
+    }
+    left_pressed_ = false;
+    moved_ = false;
+    update();
+}
+
+void CellView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(40, 40, 40));
+    const QPixmap pix = cell_view_picture(cell_picture(kind_, type_));
+    if (!pix.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(QPoint(0, 0), layout_.picture), pix);
+    }
+}
+
+void CellView::setRGB(int r, int g, int b)
+{
+    if (row_ >= 0 && row_ < kMaxRows)
+        current_[std::size_t(row_)] = {r, g, b};
+}
+
+void CellView::set_fan_color(int block, int)
+{
+    block_ = block;
+    {
+        ReadLock lock(timeline_guard);
+        for (int k = 0; k < int(cells_.size()); ++k)
+            cells_[std::size_t(k)]->set_color(model().led(box_, port_, block, k));
+    }
+    update();
+}
+
+void CellView::receive_id(int block, int) { block_ = block; }
+
+Vane360::Vane360(QWidget *parent) : CellView(CellKind::Vane360, parent)
+{
+    setObjectName(QStringLiteral("Vane360Plus"));
+}
+
+}  // namespace hd
