@@ -6,7 +6,10 @@
 #include <QRegion>
 
 #include "setup/catalogue.h"
+#include "views/aquamem.h"
 #include "views/ringview.h"
+#include "views/square36.h"
+#include "views/vane360.h"
 
 namespace hd {
 
@@ -28,13 +31,17 @@ void EditFan::set_row(int row)
     row_ = row;
     if (ring_)
         ring_->receive_fan_Num(row);
+    if (cells_)
+        cells_->set_row(row);
 }
 
 QWidget *EditFan::view() const
 {
     if (ring_)
         return ring_;
-    // The other kinds are not built yet; their pointers stay empty.
+    if (cells_)
+        return cells_;
+    // The keyboard view is not built yet; its pointer stays empty.
     return nullptr;
 }
 
@@ -48,6 +55,17 @@ void EditFan::wire_ring(RingView *v)
     connect(this, &EditFan::send_id, v, &RingView::receive_id);
     connect(this, &EditFan::save_rgb_map, v, &RingView::save_map);
     connect(this, &EditFan::save_edit_map, v, &RingView::save_editmap);
+}
+
+void EditFan::wire_cells(CellView *v)
+{
+    cells_ = v;
+    connect(v, &CellView::sendnewblock, this, &EditFan::sendnewblock);
+    connect(v, &CellView::send_fan_Num, this, &EditFan::send_fan_Num);
+    connect(v, &CellView::send_comput_rgb, this, &EditFan::send_comput_rgb);
+    connect(this, &EditFan::send_id, v, &CellView::receive_id);
+    connect(this, &EditFan::save_rgb_map, v, &CellView::save_map);
+    connect(this, &EditFan::save_edit_map, v, &CellView::save_editmap);
 }
 
 void EditFan::create_view(int type, int box, int port, int kind, int row)
@@ -76,9 +94,15 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
     case ViewKind::TaiChi_54:
         ring = taichi54_ = new TaiChi_54(dt.leds, dt.ring_scale, 200, this);
         break;
-    case ViewKind::Square_36:  // panel view: not built yet
-    case ViewKind::Vane360:    // radiator views: not built yet
-    case ViewKind::AquaMem:    // memory view: not built yet
+    case ViewKind::Square_36:
+        wire_cells(square36_ = new Square_36(this));
+        break;
+    case ViewKind::Vane360:
+        wire_cells(vane360_ = new Vane360(this));
+        break;
+    case ViewKind::AquaMem:
+        wire_cells(aquamem_ = new AquaMem(this));
+        break;
     case ViewKind::Keyboard:   // keyboard view: not built yet
     case ViewKind::None:
         break;
@@ -87,6 +111,10 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
         ring->set_route(box, port, kind, type);
         ring->receive_fan_Num(row);
         wire_ring(ring);
+    }
+    if (cells_) {
+        cells_->set_route(box, port, kind, type);
+        cells_->set_row(row);
     }
 
     // The transparent label lies over the small view, so presses there move
@@ -98,12 +126,18 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
     mode_label_->raise();
 }
 
-void EditFan::apply_layout(const HostLayout &layout, int pen)
+void EditFan::apply_layout(const HostLayout &layout, bool enlarged)
 {
+    // Small ring views are outlined 1 pixel wide, enlarged ones 3.
+    const int pen = enlarged ? 3 : 1;
     resize(layout.host);
     if (ring_) {
         ring_->move(layout.view.topLeft());
         ring_->set_side(ring_side_for_view(layout.view.width()), pen);
+    }
+    if (cells_) {
+        cells_->setGeometry(layout.view);
+        cells_->set_layout_mode(enlarged ? kCellEnlarged : kCellSmall);
     }
     setMask(host_has_round_mask(type_) ? QRegion(rect(), QRegion::Ellipse) : QRegion(rect()));
 }
@@ -111,7 +145,7 @@ void EditFan::apply_layout(const HostLayout &layout, int pen)
 void EditFan::shrink(int view_size)
 {
     enlarged_ = false;
-    apply_layout(host_small_layout(type_, view_size), 1);
+    apply_layout(host_small_layout(type_, view_size), false);
     if (mode_label_) {
         mode_label_->show();
         mode_label_->raise();
@@ -121,7 +155,7 @@ void EditFan::shrink(int view_size)
 void EditFan::enlarge()
 {
     enlarged_ = true;
-    apply_layout(host_enlarged_layout(type_), 3);
+    apply_layout(host_enlarged_layout(type_), true);
     // While editing the whole view must take the mouse.
     if (mode_label_)
         mode_label_->hide();
@@ -131,24 +165,32 @@ void EditFan::fill_all()
 {
     if (ring_)
         ring_->fill_all();
+    if (cells_)
+        cells_->fill_all();
 }
 
 void EditFan::set_RGB(int r, int g, int b)
 {
     if (ring_)
         ring_->setRGB(r, g, b);
+    if (cells_)
+        cells_->setRGB(r, g, b);
 }
 
 void EditFan::choose_block_fancolor(int block, int row)
 {
     if (ring_)
         ring_->set_fan_color(block, row);
+    if (cells_)
+        cells_->set_fan_color(block, row);
 }
 
 void EditFan::send_rgb(int r, int g, int b, int led, int row)
 {
     if (ring_)
         ring_->set_play_color(r, g, b, led, row);
+    if (cells_)
+        cells_->set_play_color(r, g, b, led, row);
 }
 
 void EditFan::send_close() { emit send_close_view(row_); }

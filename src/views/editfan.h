@@ -18,11 +18,12 @@ class TaiChi_18;
 class TaiChi_30;
 class TaiChi_54;
 class TaiChi_Triad20;
-// Views of the radiator, panel, memory and keyboard rows; they sit in the
-// same host once they exist.
+// Views of the radiator, panel and memory rows: LED cells over a picture.
+class CellView;
 class Square_36;
 class Vane360;
 class AquaMem;
+// The keyboard row's view; it sits in the same host once it exists.
 class keyboard_kestra20_view;
 
 class EditFan : public QWidget {
@@ -60,9 +61,11 @@ public:
     int box() const { return box_; }
     int port() const { return port_; }
     int kind() const { return kind_; }
-    // The LED view (any kind) and, for ring types, the ring view.
+    // The LED view (any kind); the ring view for ring types, the cell view
+    // for the radiator, panel and memory types.
     QWidget *view() const;
     RingView *ring_view() const { return ring_; }
+    CellView *cell_view() const { return cells_; }
     QLabel *mode_label() const { return mode_label_; }
 
 signals:
@@ -92,8 +95,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    void apply_layout(const HostLayout &layout, int pen);
+    void apply_layout(const HostLayout &layout, bool enlarged);
     void wire_ring(RingView *view);
+    void wire_cells(CellView *view);
 
     int type_ = 0, box_ = 0, port_ = 0, kind_ = 0, row_ = 0;
 
@@ -107,6 +111,7 @@ private:
     TaiChi_Triad20 *triad20_ = nullptr;
     keyboard_kestra20_view *keyboard_ = nullptr;
     RingView *ring_ = nullptr;  // whichever ring view was created
+    CellView *cells_ = nullptr; // whichever cell view was created
 
     QLabel *mode_label_ = nullptr;
     QSize panel_;
