@@ -8,9 +8,14 @@
 
 namespace hd {
 
-DataProcessing::DataProcessing(QObject *parent) : QThread(parent)
+DataProcessing::DataProcessing(QObject *parent) : QThread(parent) {}
+
+ProjectData DataProcessing::take_project()
 {
-    qRegisterMetaType<QSharedPointer<hd::ProjectData>>("QSharedPointer<hd::ProjectData>");
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    ProjectData out = std::move(pending_);
+    pending_ = ProjectData{};
+    return out;
 }
 
 void DataProcessing::slot_SaveScript(QString path)
@@ -29,10 +34,16 @@ void DataProcessing::slot_openScript(QString path)
     if (!QFileInfo::exists(path))
         return;
     QString error;
-    auto data = QSharedPointer<ProjectData>::create();
-    if (read_project(path, *data, &error))
-        emit send_project(data);
-    qDebug() << "slot_openScript done" << error << int(data->rows.size());
+    ProjectData data;
+    const bool ok = read_project(path, data, &error);
+    qDebug() << "slot_openScript done" << error << int(data.rows.size());
+    if (!ok)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(pending_mutex_);
+        pending_ = std::move(data);
+    }
+    emit project_ready();
 }
 
 }  // namespace hd

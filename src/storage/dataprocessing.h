@@ -1,7 +1,7 @@
 // The storage worker: saves and opens project files in a thread of its own.
 #pragma once
 
-#include <QSharedPointer>
+#include <mutex>
 #include <QString>
 #include <QThread>
 
@@ -18,15 +18,25 @@ public:
 
 signals:
     void send_data(int row);
-    // The file's content, read here and put into the timeline by the GUI
-    // thread, which is the only one that writes it.
-    void send_project(QSharedPointer<hd::ProjectData> data);
+    // A file was read: its content waits in take_project() for the GUI
+    // thread, which is the only one that writes the timeline.
+    void project_ready();
     void startloadingview();
     void stoploadingview();
+
+public:
+    // The last file read, handed over once (empty afterwards).
+    ProjectData take_project();
 
 public slots:
     void slot_SaveScript(QString path);
     void slot_openScript(QString path);
+
+private:
+    // Handed over through a mutex the race checker can see, not inside a
+    // queued signal's argument.
+    std::mutex pending_mutex_;
+    ProjectData pending_;
 };
 
 }  // namespace hd

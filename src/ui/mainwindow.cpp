@@ -117,7 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(storage_, &DataProcessing::startloadingview, this, &MainWindow::start_view);
     connect(storage_, &DataProcessing::stoploadingview, this, &MainWindow::stop_view);
     connect(storage_, &DataProcessing::send_data, this, &MainWindow::openproject);
-    connect(storage_, &DataProcessing::send_project, this, &MainWindow::receive_project);
+    connect(storage_, &DataProcessing::project_ready, this, &MainWindow::receive_project);
     connect(this, &MainWindow::send_save, storage_, &DataProcessing::slot_SaveScript);
     connect(this, &MainWindow::send_open, storage_, &DataProcessing::slot_openScript);
     storage_thread_->start(QThread::InheritPriority);
@@ -187,11 +187,10 @@ MainWindow::~MainWindow()
     delete storage_thread_;
 }
 
-void MainWindow::receive_project(QSharedPointer<hd::ProjectData> data)
+void MainWindow::receive_project()
 {
-    if (!data)
-        return;
-    for (int r : apply_project(*data))
+    const ProjectData data = storage_->take_project();
+    for (int r : apply_project(data))
         openproject(r);
 }
 

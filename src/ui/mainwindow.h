@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <functional>
 #include <QPixmap>
-#include <QSharedPointer>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -120,7 +119,7 @@ public slots:
     void slotMenu_Open();
     void deletedata();
     // A project file was read: its rows go into the timeline here.
-    void receive_project(QSharedPointer<hd::ProjectData> data);
+    void receive_project();
     // Row r was loaded from a project file.
     void openproject(int row);
 
