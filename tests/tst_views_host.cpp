@@ -85,9 +85,9 @@ private slots:
         QTest::newRow("Glow Fitting") << 14 << "hd::TaiChi" << 6 << QRect(25, 25, 110, 110);
         QTest::newRow("Triad 20") << 16 << "hd::TaiChi_Triad20" << 36 << QRect(25, 25, 110, 110);
         QTest::newRow("Quad") << 17 << "hd::TaiChi_54" << 54 << QRect(25, 25, 110, 110);
-        QTest::newRow("Tessel: no view yet") << 6 << "" << 0 << QRect(25, 25, 90, 115);
-        QTest::newRow("Vane360: no view yet") << 7 << "" << 0 << QRect(25, 25, 180, 50);
-        QTest::newRow("AquaMem: no view yet") << 15 << "" << 0 << QRect(25, 25, 60, 95);
+        QTest::newRow("Tessel") << 6 << "hd::Square_36" << 36 << QRect(25, 25, 90, 115);
+        QTest::newRow("Vane360 Plus") << 7 << "hd::Vane360" << 12 << QRect(25, 25, 180, 50);
+        QTest::newRow("AquaMem") << 15 << "hd::AquaMem" << 12 << QRect(25, 25, 60, 95);
         QTest::newRow("keyboard: no view yet") << 20 << "" << 0 << QRect(25, 25, 670, 310);
     }
     void view_per_type()
