@@ -37,13 +37,13 @@ void ColorBlock::paintEvent(QPaintEvent *)
     if (type_ == 100)
         return;
     QLinearGradient grad(0, 0, 0, 20);
-    const GradientSpec spec = gradient_spec(type_);
+    const GradientSpec look = gradient_spec(type_);
     {
         ReadLock lock(timeline_guard);
         const RowRecord &rec = model().rows[row_];
         const BlockColors *c = model().block_colors(rec.box, rec.port, index_);
-        for (int k = 0; k < spec.leds; ++k) {
-            const double at = (k + 1) * spec.step;
+        for (int k = 0; k < look.leds; ++k) {
+            const double at = (k + 1) * look.step;
             if (at > 1.0)
                 break;
             grad.setColorAt(at, c ? QColor(c->r[k], c->g[k], c->b[k]) : QColor(0, 0, 0));
