@@ -1,6 +1,7 @@
 // Puts blocks into the process-wide tables by hand, as a loaded project would.
 #pragma once
 
+#include <QtTest>
 #include <initializer_list>
 #include <utility>
 
@@ -42,3 +43,11 @@ inline void put_blocks(int r, std::initializer_list<std::pair<int, int>> blocks)
 }
 
 }  // namespace hd::test
+
+// Fails the current test with the editor's own explanation when the tables
+// break an invariant.
+#define HD_EXPECT_CONSISTENT(ed)                                  \
+    do {                                                          \
+        const QString why_ = (ed).check_consistency();            \
+        QVERIFY2(why_.isEmpty(), qPrintable(why_));               \
+    } while (0)

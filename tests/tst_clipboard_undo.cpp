@@ -13,11 +13,6 @@ class TstClipboardUndo : public QObject {
     Q_OBJECT
     TimelineEditor ed;
 
-    void expect_consistent()
-    {
-        const QString why = ed.check_consistency();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-    }
     void color(int block, int led, int r)
     {
         WriteLock lock(timeline_guard);
@@ -72,7 +67,7 @@ private slots:
         QCOMPARE(tables().block_count[0], 2);  // left pending
         QCOMPARE(ed.playhead_x, 205);
         QCOMPARE(red(2, 3), 77);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void pasted_blocks_keep_their_spacing_and_push_what_follows()
@@ -88,7 +83,7 @@ private slots:
         // 50 px, a 20 px gap, 30 px: the block at 440 moves just far enough.
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}, {75, 105}, {355, 405}, {425, 455}, {455, 505}}));
         QCOMPARE(red(4, 0), 22);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void delete_without_selection_changes_nothing()
@@ -115,7 +110,7 @@ private slots:
         QCOMPARE(red(2, 0), 3);
         QCOMPARE(rgb.count(), 113);  // the picture is cleared
         QCOMPARE(block_edit_active, std::uint8_t(0));
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void deleting_a_pending_block_keeps_the_count()
@@ -129,7 +124,7 @@ private slots:
         ed.delete_function();
         QCOMPARE(tables().block_count[0], 2);
         QCOMPARE(tables().block_x1[0][2], 0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void dropping_into_another_block_moves_behind_it()
@@ -144,7 +139,7 @@ private slots:
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{105, 155}, {205, 255}, {255, 305}}));
         QCOMPARE(red(3, 0), 11);
         QCOMPARE(ed.playhead_x, 401);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void undo_restores_ten_states()
@@ -160,7 +155,7 @@ private slots:
         for (int n = 11; n >= 2; --n) {
             QVERIFY(ed.restore_snapshot());
             QCOMPARE(blocks(), states[n]);
-            expect_consistent();
+            HD_EXPECT_CONSISTENT(ed);
         }
         const auto last = blocks();
         QVERIFY(!ed.restore_snapshot());

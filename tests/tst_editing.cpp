@@ -43,11 +43,6 @@ class TstEditing : public QObject {
     Q_OBJECT
     TimelineEditor ed;
 
-    void expect_consistent()
-    {
-        const QString why = ed.check_consistency();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-    }
 
 private slots:
     void init()
@@ -87,7 +82,7 @@ private slots:
         ed.unsaved_block = 0;
         ed.commit(0);
         QCOMPARE(tables().block_count[0], 2);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void painting_inside_a_block_inserts_after_it()
@@ -110,7 +105,7 @@ private slots:
         QCOMPARE(ed.current_block, 2);
         ed.commit(0);
         QCOMPARE(tables().block_count[0], 5);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void inserting_into_a_wide_gap_pushes_nothing()
@@ -123,7 +118,7 @@ private slots:
         QCOMPARE(tables().block_x2[0][2], 155);
         QCOMPARE(tables().block_x1[0][3], 305);
         ed.commit(0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void inserted_block_moves_colors_up_with_the_blocks()
@@ -150,12 +145,12 @@ private slots:
         QCOMPARE(tables().block_x1[0][1], 1985);
         QCOMPARE(tables().block_x2[0][1], 2005);
         ed.commit(0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
 
         ed.move_playhead(2005);  // nothing fits after the end
         QVERIFY(!ed.newblock(1, 2, 3, 0, 1));
         QCOMPARE(tables().block_x1[0][2], 0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void insertion_that_would_push_past_the_end_gives_way()
@@ -170,7 +165,7 @@ private slots:
         QCOMPARE(tables().block_x1[0][3], 60);
         QCOMPARE(tables().block_x2[0][3], 2005);
         ed.commit(0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
 
         put_blocks(1, {{5, 55}, {55, 2005}});
         ed.current_row = 1;
@@ -178,7 +173,7 @@ private slots:
         QVERIFY(!ed.newblock(1, 1, 1, 0, 1));  // no room at all: refused, nothing moved
         QCOMPARE(tables().block_x1[1][2], 55);
         QCOMPARE(tables().block_x1[1][3], 0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void full_row_refuses_painting()
@@ -194,7 +189,7 @@ private slots:
         QVERIFY(!ed.newblock(1, 1, 1, 0, 1));
         QCOMPARE(tables().block_x1[0][1000], 0);
         QCOMPARE(tables().block_count[0], 1000);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void pressing_a_block_selects_it_and_shows_its_colors()
@@ -298,7 +293,7 @@ private slots:
         ed.release_block(0, 2, expected, 50, false);
         QCOMPARE(tables().block_x1[0][2], expected);
         QCOMPARE(tables().block_x2[0][2], expected + 50);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void slide_of_the_last_block_stops_at_the_end()
@@ -334,7 +329,7 @@ private slots:
         QCOMPARE(w, during);
         ed.release_block(0, 1, 5, w, true);
         QCOMPARE(tables().block_x2[0][1] - tables().block_x1[0][1], released);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void growing_is_refused_at_the_neighbour_and_beyond_500()

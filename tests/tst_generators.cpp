@@ -114,8 +114,7 @@ private slots:
         ed.block_length = 1;
         QVERIFY(ed.run_effect(TimelineEditor::Effect(effect)));
         QCOMPARE(tables().block_count[0], blocks + 1);
-        const QString why = ed.check_consistency();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void heap_up_builds_a_heap_and_clears_it()

@@ -13,11 +13,6 @@ class TstTimelineModel : public QObject {
     Q_OBJECT
     TimelineEditor ed;
 
-    void expect_consistent()
-    {
-        const QString why = ed.check_consistency();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-    }
 
 private slots:
     void init() { reset_timeline(ed, 3); }
@@ -30,7 +25,7 @@ private slots:
         QCOMPARE(ed.locate(500), 0);
         QCOMPARE(ed.playhead_x, 5);
         QCOMPARE(ed.has_content, std::uint8_t(0));
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void locate_data()
@@ -91,7 +86,7 @@ private slots:
         QCOMPARE(ed.isnew, 0);
         QCOMPARE(block_edit_active, std::uint8_t(0));
         QCOMPARE(ids.count(), 1);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
 
         ed.commit(0);  // nothing pending: the count stays
         QCOMPARE(tables().block_count[0], 3);
@@ -123,7 +118,7 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             QCOMPARE(ed.block_selected[0][i], std::uint8_t(0));
         QCOMPARE(tables().block_count[0], 4);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void rescale_round_trip()
@@ -140,7 +135,7 @@ private slots:
         QCOMPARE(tables().block_x1[2][1], 9);
         QCOMPARE(tables().block_x2[2][1], 13);
         QCOMPARE(ed.playhead_x, 57);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
 
         ed.rescale(0, 1);
         QCOMPARE(tables().block_x1[0][1], 25);
@@ -150,7 +145,7 @@ private slots:
         QCOMPARE(tables().block_x1[2][1], 7);
         QCOMPARE(tables().block_x2[2][1], 9);
         QCOMPARE(ed.playhead_x, 31);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void rescale_includes_a_pending_block_and_skips_empty_slots()
@@ -199,7 +194,7 @@ private slots:
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(0));
         QCOMPARE(ed.playhead_x, 5);
         QCOMPARE(model().led(1, 0, 1, 3).g, 8);  // colors are only overwritten on reuse
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void row_holds_at_most_999_blocks()
@@ -211,14 +206,14 @@ private slots:
         }
         QCOMPARE(tables().block_count[0], 1000);
         QCOMPARE(tables().block_x2[0][999], 2003);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
 
         QVERIFY(!TimelineEditor::can_create_block(0));
         QVERIFY(!ed.create_block(0, 1000, 2003, 2));
         QVERIFY(!ed.create_block(0, 999, 2003, 2));
         QCOMPARE(tables().block_x1[0][1000], 0);
         QCOMPARE(tables().block_count[0], 1000);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void new_block_never_runs_past_the_end()
@@ -227,7 +222,7 @@ private slots:
         QCOMPARE(tables().block_x2[0][1], 2005);
         QVERIFY(!ed.create_block(1, 1, 2005, 50));
         QCOMPARE(tables().block_x1[1][1], 0);
-        expect_consistent();
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void end_of_content_picks_the_furthest_row()

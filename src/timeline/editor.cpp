@@ -470,8 +470,9 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
         current_block = ti;
         emit send_id(ti, current_row);
     }
+    // Table changes above all end in create_block(), which re-syncs the row;
+    // a plain recolor only repaints its block, so painting 54 LEDs stays cheap.
     unsaved_block = 1;
-    emit row_changed(row);
     return true;
 }
 
