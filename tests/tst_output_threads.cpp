@@ -99,9 +99,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(last_report_for_port(0, 0).mid(5, 3).toHex(), QByteArray("020103"), kWait);
         const QList<QVariant> final_led{1, 2, 3, 0, 0};
         QTRY_VERIFY_WITH_TIMEOUT(std::find(shown.cbegin() + before, shown.cend(), final_led) != shown.cend(), kWait);
+        // Frames queued by the loop may still be draining; the last one wins.
         int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
-        QCOMPARE(out.cc->preview_relay()->snapshot(0, r, g, b), 54);
-        QCOMPARE(r[0] * 65536 + g[0] * 256 + b[0], 0x010203);
+        auto shown_now = [&] {
+            return out.cc->preview_relay()->snapshot(0, r, g, b) == 54 ? r[0] * 65536 + g[0] * 256 + b[0] : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown_now(), 0x010203, kWait);
 
         // Whatever raced, every report on the wire is whole.
         for (int box = 0; box < 4; ++box) {
