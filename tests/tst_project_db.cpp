@@ -1,9 +1,13 @@
 // Project files: what a save writes and what an open brings back.
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "storage/project_db.h"
 #include "timeline/model.h"
@@ -78,6 +82,89 @@ int column_count(const QString &path, const QString &table)
     }
     QSqlDatabase::removeDatabase("inspect");
     return n;
+}
+
+const char *const kDeviceTable =
+    "create table Device(id int primary key, Product int, Box int, Device int, DeviceType char, RGB char, LED_Num int)";
+
+// A block table as the editor creates it, `leds` color columns wide.
+QString block_table(int leds, bool primary_key = true)
+{
+    QString sql = QStringLiteral("create table RGB_0(id int%1, Motion int, Frame int, Width int")
+                      .arg(primary_key ? " primary key" : "");
+    for (int k = 0; k < leds; ++k)
+        sql += QStringLiteral(", RGB%1 int").arg(k);
+    return sql + ")";
+}
+
+// One block of RGB_0: "id, Motion, Frame, Width, RGB0, RGB11" as raw SQL.
+QString block(const QString &values)
+{
+    return "insert into RGB_0(id, Motion, Frame, Width, RGB0, RGB11) values(" + values + ")";
+}
+
+QString device(const QString &values)
+{
+    return "insert into Device values(" + values + ")";
+}
+
+// Writes a project file from raw SQL after the Device table.
+bool make_file(const QString &path, const QStringList &sql)
+{
+    QFile::remove(path);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            db.transaction();
+            ok = q.exec(kDeviceTable);
+            for (const QString &s : sql) {
+                if (ok && !q.exec(s)) {
+                    qWarning() << s.left(200) << q.lastError().text();
+                    ok = false;
+                }
+            }
+            ok = db.commit() && ok;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("make");
+    return ok;
+}
+
+// Row r's blocks as "x1-x2,x1-x2".
+QString row_blocks(int r)
+{
+    QStringList out;
+    for (int j = 1; j < tables().block_count[r]; ++j)
+        out << QStringLiteral("%1-%2").arg(tables().block_x1[r][j]).arg(tables().block_x2[r][j]);
+    return out.join(',');
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Names in a folder that an unfinished save would leave.
+QStringList saving_leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({"*.saving*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+mode_t mode_of(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+bool is_link(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
@@ -235,7 +322,7 @@ private slots:
         QCOMPARE(query(path, "select name from sqlite_master where name='Keep'"), QStringList{"Keep"});
     }
 
-    void damaged_block_table_stops_at_the_first_bad_block()
+    void overlapping_block_is_skipped_and_the_next_still_loads()
     {
         const QString path = dir.filePath("damaged.db");
         set_rows(1);
@@ -254,29 +341,334 @@ private slots:
         }
         QSqlDatabase::removeDatabase("make");
         clear_timeline();
-        open_project(path);
-        QCOMPARE(tables().block_count[0], 2);
-        QCOMPARE(tables().block_x1[0][2], 0);
+        QStringList problems;
+        open_project(path, nullptr, &problems);
+        QCOMPARE(row_blocks(0), QString("5-55,105-155"));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].contains("row 0 (box 0, port 0)") && problems[0].contains("block 2"), qPrintable(problems[0]));
+    }
+
+    // Damaged values load what fits and report the rest. The current row is
+    // box 0, port 0 with 12 LEDs and holds block 1005-1055 (LED 11 red 77)
+    // before the open.
+    void crafted_files_load_what_fits_data()
+    {
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("blocks");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<int>("led11_red");  // block 1, LED 11, after the open
+
+        const QString row0 = device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12");
+        auto with = [&](const QStringList &blocks, const QString &row = QString()) {
+            return QStringList{block_table(12), row.isEmpty() ? row0 : row} + blocks;
+        };
+        const QString good2 = block("2, 0, 55, 50, 0, 255");
+        const QString untouched = "1005-1055";
+
+        QTest::newRow("intact") << with({block("1, 0, 5, 50, 0, 255")}) << "5-55" << 0 << 255;
+        QTest::newRow("negative Frame") << with({block("1, 0, -100, 50, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("negative Width") << with({block("1, 0, 5, -50, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("zero Width") << with({block("1, 0, 5, 0, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("huge Frame and Width")
+            << with({block("1, 0, 2000000000, 2000000000, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("64-bit Frame and Width")
+            << with({block("1, 0, 9000000000000000000, 9000000000000000000, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("64-bit negative Width")
+            << with({block("1, 0, 5, -9000000000000000000, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("Frame + Width past the end")
+            << with({block("1, 0, 1995, 20, 0, 0"), block("2, 0, 1985, 20, 0, 255")}) << "1985-2005" << 1 << 255;
+        QTest::newRow("text Frame") << with({block("1, 0, 'abc', 50, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("NULL Frame") << with({block("1, 0, NULL, 50, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("real Width") << with({block("1, 0, 5, 2.5, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("text Motion") << with({block("1, 'on', 5, 50, 0, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("NULL Motion loads") << with({block("1, NULL, 5, 50, 0, 255")}) << "5-55" << 0 << 255;
+        QTest::newRow("text color") << with({block("1, 0, 5, 50, 'red', 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("NULL color is black") << with({block("1, 0, 5, 50, 0, NULL")}) << "5-55" << 0 << 0;
+        QTest::newRow("color too big") << with({block("1, 0, 5, 50, 16777216, 0"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("negative color") << with({block("1, 0, 5, 50, 0, -1"), good2}) << "55-105" << 1 << 255;
+        QTest::newRow("bad color past LED_Num is not read")
+            << with({block("1, 0, 5, 50, 255, 'junk'")}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 0 << 0;
+        QTest::newRow("duplicate ids")
+            << QStringList{block_table(12, false), row0, block("1, 0, 5, 50, 0, 255"), block("1, 0, 105, 50, 0, 0"),
+                           block("2, 0, 205, 50, 0, 0")}
+            << "5-55,205-255" << 1 << 255;
+        QTest::newRow("ids out of range")
+            << with({block("0, 0, 5, 50, 0, 0"), block("1000, 0, 105, 50, 0, 0"), block("-1, 0, 205, 50, 0, 0"),
+                     block("'x', 0, 255, 20, 0, 0"), block("NULL, 0, 285, 10, 0, 0"), block("2, 0, 305, 50, 0, 255")})
+            << "305-355" << 5 << 255;
+        QTest::newRow("overlap skips the later block")
+            << with({block("1, 0, 5, 50, 0, 255"), block("2, 0, 30, 50, 0, 0"), block("3, 0, 105, 50, 0, 0")})
+            << "5-55,105-155" << 1 << 255;
+
+        // The device's 12 LEDs stay; a usable smaller LED_Num reads that many.
+        const QString colored = block("1, 0, 5, 50, 0, 255");
+        for (const char *leds : {"0", "-5", "3000000000", "'abc'", "NULL", "54"})
+            QTest::newRow(qPrintable(QString("LED_Num %1").arg(leds)))
+                << with({colored}, device(QString("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', %1").arg(leds))) << "5-55" << 1 << 255;
+        QTest::newRow("LED_Num 4 reads 4 colors")
+            << with({colored}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 0 << 0;
+
+        // A Device row that cannot be placed is skipped: the row keeps its blocks.
+        for (const char *values : {"0, 4, 'abc', 0", "0, 4, NULL, 0", "0, 4, 16, 0", "0, 4, -1, 0", "0, 4, 0, 'x'",
+                                   "0, 4, 0, NULL", "0, 4, 0, 5", "'x', 4, 0, 0", "-1, 4, 0, 0"})
+            QTest::newRow(qPrintable(QString("Device row %1").arg(values)))
+                << with({colored}, device(QString("%1, 'Orbix Plus', 'RGB_0', 12").arg(values))) << untouched << 1 << 77;
+        QTest::newRow("row of another box")
+            << with({colored}, device("0, 4, 3, 0, 'Orbix Plus', 'RGB_0', 12")) << untouched << 1 << 77;
+        QTest::newRow("hostile table name")
+            << QStringList{block_table(12), "create table Keep(x int)",
+                           device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0'' ; drop table Keep; --', 12")}
+            << untouched << 1 << 77;
+        QTest::newRow("table name of the schema")
+            << QStringList{device("0, 4, 0, 0, 'Orbix Plus', 'sqlite_master', 12")} << untouched << 1 << 77;
+        QTest::newRow("missing block table")
+            << QStringList{device("0, 4, 0, 0, 'Orbix Plus', 'RGB_7', 12")} << untouched << 1 << 77;
+
+        // 2000 Device rows all naming one full, 180-LED table: read once,
+        // 80 rows at most (one line for the rest, one for the repeated port).
+        QStringList full{block_table(kMaxLeds),
+                         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
+                         "insert into Device select i, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12 from n",
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 999) "
+                         "insert into RGB_0(id, Motion, Frame, Width, RGB11) select i, 0, 3 + 2 * i, 2, 255 from n"};
+        QStringList edges;
+        for (int i = 1; i <= kMaxBlocksPerRow; ++i)
+            edges << QString("%1-%2").arg(3 + 2 * i).arg(5 + 2 * i);
+        QTest::newRow("2000 rows naming one table") << full << edges.join(',') << 2 << 255;
+    }
+
+    void crafted_files_load_what_fits()
+    {
+        QFETCH(QStringList, sql);
+        QFETCH(QString, blocks);
+        QFETCH(int, problems);
+        QFETCH(int, led11_red);
+        const QString path = dir.filePath("crafted.db");
+        QVERIFY(make_file(path, sql));
+        set_rows(1);
+        set_row(0, 0, 0, 2, 12);  // the file says type 1
+        put_block(0, 1, 1005, 1055);
+        {
+            WriteLock lock(timeline_guard);
+            model().set_led(0, 0, 1, 11, 77, 0, 0);
+        }
+
+        QStringList lines;
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        open_project(path, &error, &lines);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(row_blocks(0), blocks);
+        QVERIFY2(lines.size() == problems, qPrintable(lines.join('\n')));
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith("row"), qPrintable(line));  // each names the stored row
+        QCOMPARE(model().rows[0].led_count, 12);
+        QCOMPARE(model().rows[0].type, 2);
+        QCOMPARE(model().led(0, 0, 1, 11).r, led11_red);
+        if (QByteArray(QTest::currentDataTag()) == "hostile table name")
+            QCOMPARE(query(path, "select name from sqlite_master where name='Keep'"), QStringList{"Keep"});
+    }
+
+    void problems_name_row_and_reason()
+    {
+        const QString path = dir.filePath("named.db");
+        QVERIFY(make_file(path, {block_table(12), device("7, 4, 0, 0, 'Orbix Plus', 'RGB_0', 0"),
+                                 block("1, 0, 2000000000, 2000000000, 0, 0"), device("8, 4, 2, 3, 'Orbix Plus', 'RGB_0', 12")}));
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        QStringList lines;
+        QCOMPARE(open_project(path, nullptr, &lines), std::vector<int>{0});
+        QCOMPARE(lines, (QStringList{
+                            "row 7 (box 0, port 0): block 1 skipped: Frame 2000000000 and Width 2000000000 leave the "
+                            "timeline (5..2005)",
+                            "row 8 (box 2, port 3): block 1 skipped: Frame 2000000000 and Width 2000000000 leave the "
+                            "timeline (5..2005)",
+                            "row 7 (box 0, port 0): LED count 0 in the file does not fit the device's 12 LEDs; 12 used",
+                            "row 8 (box 2, port 3): not in the current set-up"}));
+    }
+
+    void non_project_files_are_refused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text file") << "text" << "not a database file";
+        QTest::newRow("empty file") << "empty" << "not a project file";
+        QTest::newRow("damaged database") << "damaged" << "not a database file";
+        QTest::newRow("database without Device") << "no-device" << "no Device table";
+        QTest::newRow("missing file") << "missing" << "not found";
+        QTest::newRow("folder") << "folder" << "folder";
+        QTest::newRow("unreadable file") << "unreadable" << "Permission denied";
+    }
+
+    void non_project_files_are_refused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "unreadable" && ::geteuid() == 0)
+            QSKIP("running as root: permissions do not stop root from reading");
+        const QString path = dir.filePath("refused-" + kind);
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "no-device") {
+            QVERIFY(make_file(path, {"drop table Device", "create table Other(x int)"}));
+        } else if (kind != "missing") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (kind == "text" || kind == "unreadable")
+                f.write("id,Box,Device\n0,0,0\n");
+            if (kind == "damaged")  // the right header, then noise
+                f.write(QByteArray("SQLite format 3", 16) + QByteArray(4000, '\x5a'));
+            f.close();
+            if (kind == "unreadable")
+                QVERIFY(QFile::setPermissions(path, {}));
+        }
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        put_block(0, 1, 1005, 1055);
+
+        ProjectData data;
+        data.rows.resize(1);
+        data.problems << "stale";
+        QString error;
+        QVERIFY(!read_project(path, data, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(data.rows.empty() && data.problems.isEmpty());
+        error.clear();
+        QVERIFY(open_project(path, &error).empty());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(row_blocks(0), QString("1005-1055"));
+    }
+
+    void failed_save_keeps_the_previous_file_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("leftover folder in the way") << "leftover-folder" << "in the way";
+        QTest::newRow("leftover journal folder in the way") << "leftover-journal-folder" << "in the way";
+        QTest::newRow("target is a folder") << "target-folder" << "folder";
+        QTest::newRow("parent is a file") << "parent-file" << "Not a directory";
+        QTest::newRow("link loop") << "link-loop" << "symbolic links";
+        QTest::newRow("read-only folder") << "read-only" << "Permission denied";
     }
 
     void failed_save_keeps_the_previous_file()
     {
-        const QString path = dir.filePath("keep.db");
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "read-only" && ::geteuid() == 0)
+            QSKIP("running as root: a read-only folder does not stop root from writing");
+        const QString folder = dir.filePath("fail-" + kind);
+        QVERIFY(QDir().mkpath(folder));
+        QString path = folder + "/keep.db";
         set_rows(1);
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 5, 55);
         QVERIFY(save_project(path));
-        const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        // A directory where the temporary file would go makes the save fail.
-        QVERIFY(QDir().mkpath(path + ".saving/blocker"));
+        const QByteArray before = contents(path);
+        QStringList expected_leftovers;
+        if (kind == "leftover-folder") {
+            QVERIFY(QDir().mkpath(path + ".saving/blocker"));
+            expected_leftovers << "keep.db.saving";
+        } else if (kind == "leftover-journal-folder") {
+            QVERIFY(QDir().mkpath(path + ".saving-journal"));
+            expected_leftovers << "keep.db.saving-journal";
+        } else if (kind == "target-folder") {
+            path = folder + "/folder.db";
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "parent-file") {
+            path = folder + "/keep.db/inner.db";
+        } else if (kind == "link-loop") {
+            QVERIFY(QFile::link("b.db", folder + "/a.db"));
+            QVERIFY(QFile::link("a.db", folder + "/b.db"));
+            path = folder + "/a.db";
+        } else if (kind == "read-only") {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
         put_block(0, 2, 55, 105);
         QString error;
-        QVERIFY(!save_project(path, &error));
-        QVERIFY(!error.isEmpty());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
-        QDir(path + ".saving").removeRecursively();
+        const bool saved = save_project(path, &error);
+        if (kind == "read-only")
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(contents(folder + "/keep.db"), before);
+        QCOMPARE(saving_leftovers(folder), expected_leftovers);
+        if (kind == "target-folder")
+            QVERIFY(QFileInfo(path).isDir() && QDir(path).isEmpty());
+    }
+
+    void save_clears_an_interrupted_save()
+    {
+        const QString folder = dir.filePath("interrupted");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/p.db";
+        for (const char *suffix : {".saving", ".saving-journal", ".saving-wal", ".saving-shm"}) {
+            QFile f(path + suffix);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1024, '\x01'));
+        }
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        put_block(0, 1, 105, 155);
+        QString error;
+        QVERIFY2(save_project(path, &error), qPrintable(error));
+        QVERIFY(saving_leftovers(folder).isEmpty());
+        ProjectData data;
+        QVERIFY2(read_project(path, data, &error), qPrintable(error));
+        QCOMPARE(int(data.rows.size()), 1);
+        QCOMPARE(int(data.rows[0].blocks.size()), 1);
+        QCOMPARE(data.rows[0].blocks[0].frame, 105);
+    }
+
+    void save_keeps_links_and_permissions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");  // of the existing target
+        QTest::newRow("plain file") << "plain" << 0640;
+        QTest::newRow("read-only file") << "plain" << 0444;
+        QTest::newRow("link") << "link" << 0640;
+        QTest::newRow("link to a link") << "chain" << 0604;
+        QTest::newRow("dangling link") << "dangling" << -1;
+    }
+
+    void save_keeps_links_and_permissions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        const QString base = dir.filePath(QString("links-%1-%2").arg(kind).arg(mode));
+        const QString real_dir = base + "/real", link_dir = base + "/links";
+        QVERIFY(QDir().mkpath(real_dir) && QDir().mkpath(link_dir));
+        const QString target = real_dir + "/project.db";
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        put_block(0, 1, 5, 55);
+        if (kind != "dangling") {
+            QVERIFY(save_project(target));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(mode)) == 0);
+        }
+        QString path = target;
+        if (kind != "plain") {
+            path = link_dir + "/open.db";
+            QVERIFY(QFile::link("../real/project.db", kind == "chain" ? link_dir + "/middle.db" : path));
+            if (kind == "chain")
+                QVERIFY(QFile::link("middle.db", path));
+        }
+        put_block(0, 2, 55, 105);
+        QString error;
+        QVERIFY2(save_project(path, &error), qPrintable(error));
+        if (kind != "plain")
+            QVERIFY(is_link(path));
+        QVERIFY(!is_link(target));
+        if (mode >= 0)
+            QCOMPARE(mode_of(target), mode_t(mode));
+        ProjectData data;
+        QVERIFY2(read_project(target, data, &error), qPrintable(error));
+        QCOMPARE(int(data.rows.size()), 1);
+        QCOMPARE(int(data.rows[0].blocks.size()), 2);
+        QVERIFY(saving_leftovers(real_dir).isEmpty());
+        QVERIFY(saving_leftovers(link_dir).isEmpty());
     }
 
     void missing_file_loads_nothing()

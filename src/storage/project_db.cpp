@@ -10,8 +10,17 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/durable_file.h"
 #include "timeline/model.h"
 
 namespace hd {
@@ -26,12 +35,17 @@ const char *const kFileTypeNames[19] = {
 // A connection of its own per call: Qt connections belong to one thread.
 class Connection {
 public:
-    explicit Connection(const QString &path)
+    // Reading opens the file read-only, so a look at a file never changes it.
+    explicit Connection(const QString &path, bool read_only = false)
         : name_(QStringLiteral("halodraft-project-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
+        if (read_only)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         ok_ = db.open();
+        if (!ok_)
+            error_ = db.lastError().text();
     }
     ~Connection()
     {
@@ -43,10 +57,12 @@ public:
         QSqlDatabase::removeDatabase(name_);
     }
     bool ok() const { return ok_; }
+    QString error() const { return error_; }
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 
 private:
     QString name_;
+    QString error_;
     bool ok_ = false;
 };
 
@@ -93,9 +109,367 @@ std::vector<SavedRow> snapshot()
     return rows;
 }
 
-bool exec(QSqlQuery &q, const QString &sql)
+// ---- reading -------------------------------------------------------------
+
+constexpr int kFileBoxes = 16;            // boxes a project row may name
+constexpr int kMaxDeviceId = 999;
+constexpr int kMaxTableRows = 2 * kBlockSlots;  // rows read from one block table
+constexpr int kMaxProblems = 200;         // lines kept; the rest are counted
+
+// A cell that should hold an integer. SQLite hands back integers as
+// qlonglong; text, blobs and reals (which the driver gives as text) are not
+// numbers here, whatever they look like.
+enum class Cell { Number, Null, NotNumber };
+
+Cell cell(const QVariant &v, qint64 &out)
 {
-    return q.exec(sql);
+    if (v.isNull())
+        return Cell::Null;
+    switch (v.userType()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+        out = v.toLongLong();
+        return Cell::Number;
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(LLONG_MAX))
+            return Cell::NotNumber;
+        out = v.toLongLong();
+        return Cell::Number;
+    default:
+        return Cell::NotNumber;
+    }
+}
+
+// A stored value as a message shows it; long hostile text is cut short.
+QString shown(const QVariant &v)
+{
+    qint64 n = 0;
+    switch (cell(v, n)) {
+    case Cell::Null:
+        return QStringLiteral("NULL");
+    case Cell::Number:
+        return QString::number(n);
+    case Cell::NotNumber:
+        break;
+    }
+    QString text = v.toString();
+    if (text.size() > 24)
+        text = text.left(24) + QStringLiteral("...");
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// Keeps a damaged file from producing an endless report.
+struct Problems {
+    QStringList &lines;
+    int dropped = 0;
+    void add(const QString &line)
+    {
+        if (lines.size() < kMaxProblems)
+            lines << line;
+        else
+            ++dropped;
+    }
+    void finish()
+    {
+        if (dropped > 0)
+            lines << QStringLiteral("%1 more problems not listed").arg(dropped);
+    }
+};
+
+// One row of a block table, checked on its own. Whether it loads also
+// depends on the Device row (how many colors it reads) and on the blocks
+// accepted before it.
+struct Entry {
+    qint64 id = LLONG_MAX;  // LLONG_MAX: not a block number, sorts last
+    QString id_text;
+    QString damage;         // why it cannot load at all
+    int motion = 0, frame = 0, width = 0;
+    std::vector<int> colors;  // up to the first unusable one
+    int bad_color = INT_MAX;  // LED of the first unusable color
+    QString bad_color_text;
+};
+
+struct TableRead {
+    QString error;  // the table cannot be used
+    std::vector<Entry> entries;  // by id; bad ids last
+    bool truncated = false;
+    QString stopped;  // the read failed after these entries
+};
+
+TableRead read_table(const QSqlDatabase &db, const QString &table)
+{
+    TableRead t;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // `table` passed valid_block_table(), so it cannot shape the statement.
+    if (!q.exec(QStringLiteral("select * from '%1' limit %2").arg(table).arg(kMaxTableRows + 1))) {
+        t.error = q.lastError().text();
+        return t;
+    }
+    const QSqlRecord rec = q.record();
+    const int c_id = rec.indexOf(QStringLiteral("id"));
+    const int c_motion = rec.indexOf(QStringLiteral("Motion"));
+    const int c_frame = rec.indexOf(QStringLiteral("Frame"));
+    const int c_width = rec.indexOf(QStringLiteral("Width"));
+    if (c_id < 0 || c_frame < 0 || c_width < 0) {
+        t.error = QStringLiteral("it has no id, Frame or Width column");
+        return t;
+    }
+    std::vector<int> color_col;
+    std::size_t color_count = 0;
+    for (int k = 0; k < kMaxLeds; ++k) {
+        color_col.push_back(rec.indexOf(QStringLiteral("RGB%1").arg(k)));
+        if (color_col.back() >= 0)
+            color_count = std::size_t(k) + 1;
+    }
+    color_col.resize(color_count);
+
+    const qint64 end = timeline_end(1);
+    int read = 0;
+    while (q.next()) {
+        if (++read > kMaxTableRows) {
+            t.truncated = true;
+            break;
+        }
+        Entry e;
+        qint64 v = 0;
+        const QVariant idv = q.value(c_id);
+        e.id_text = shown(idv);
+        if (cell(idv, v) != Cell::Number || v < 1 || v > kMaxBlocksPerRow) {
+            e.damage = QStringLiteral("the id is not a block number 1..%1").arg(kMaxBlocksPerRow);
+            t.entries.push_back(std::move(e));
+            continue;
+        }
+        e.id = v;
+        qint64 frame = 0, width = 0, motion = 0;
+        const QVariant fv = q.value(c_frame), wv = q.value(c_width);
+        const QVariant mv = c_motion < 0 ? QVariant() : q.value(c_motion);
+        const Cell fc = cell(fv, frame), wc = cell(wv, width);
+        const Cell mc = cell(mv, motion);
+        if (fc != Cell::Number)
+            e.damage = QStringLiteral("Frame %1 is not a number").arg(shown(fv));
+        else if (wc != Cell::Number)
+            e.damage = QStringLiteral("Width %1 is not a number").arg(shown(wv));
+        else if (mc == Cell::NotNumber)
+            e.damage = QStringLiteral("Motion %1 is not a number").arg(shown(mv));
+        // Compared without adding, so no value can overflow.
+        else if (frame < kOrigin || frame >= end || width < 1 || width > end - frame)
+            e.damage = QStringLiteral("Frame %1 and Width %2 leave the timeline (%3..%4)")
+                           .arg(frame).arg(width).arg(kOrigin).arg(end);
+        if (!e.damage.isEmpty()) {
+            t.entries.push_back(std::move(e));
+            continue;
+        }
+        e.frame = int(frame);
+        e.width = int(width);
+        e.motion = mc == Cell::Number && motion != 0 ? 1 : 0;
+        e.colors.reserve(color_count);
+        for (std::size_t k = 0; k < color_count; ++k) {
+            if (color_col[k] < 0) {  // a missing column reads black
+                e.colors.push_back(0);
+                continue;
+            }
+            const QVariant cv = q.value(color_col[k]);
+            qint64 c = 0;
+            const Cell cc = cell(cv, c);
+            if (cc == Cell::Null) {
+                e.colors.push_back(0);
+            } else if (cc == Cell::Number && c >= 0 && c <= 0xFFFFFF) {
+                e.colors.push_back(int(c));
+            } else {
+                e.bad_color = int(k);
+                e.bad_color_text = shown(cv);
+                break;
+            }
+        }
+        t.entries.push_back(std::move(e));
+    }
+    if (q.lastError().isValid()) {
+        if (t.entries.empty()) {
+            t.error = q.lastError().text();
+            return t;
+        }
+        t.stopped = q.lastError().text();
+    }
+    std::stable_sort(t.entries.begin(), t.entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.id < b.id; });
+    // Without a primary key a file can repeat an id; the first one read wins.
+    for (std::size_t i = 1; i < t.entries.size(); ++i)
+        if (t.entries[i].id != LLONG_MAX && t.entries[i].id == t.entries[i - 1].id)
+            t.entries[i].damage = QStringLiteral("the id is used twice");
+    return t;
+}
+
+// The blocks one Device row gets from its table: damaged ones are skipped,
+// the rest fill slots 1, 2, 3 ... and each starts where the last one ended.
+void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Problems &problems)
+{
+    const int want = row.leds > 0 ? row.leds : kMaxLeds;
+    int last_end = kOrigin;
+    for (const Entry &e : t.entries) {
+        const QString block = QStringLiteral("%1: block %2 skipped: ").arg(prefix, e.id_text);
+        if (!e.damage.isEmpty()) {
+            problems.add(block + e.damage);
+            continue;
+        }
+        if (e.bad_color < want) {
+            problems.add(block + QStringLiteral("LED %1 color %2 is not 0..16777215").arg(e.bad_color).arg(e.bad_color_text));
+            continue;
+        }
+        if (e.frame < last_end) {
+            problems.add(block + QStringLiteral("it overlaps the block before it"));
+            continue;
+        }
+        if (int(row.blocks.size()) >= kMaxBlocksPerRow) {
+            problems.add(QStringLiteral("%1: blocks after the %2th not read").arg(prefix).arg(kMaxBlocksPerRow));
+            break;
+        }
+        StoredBlock b;
+        b.id = int(e.id);
+        b.motion = e.motion;
+        b.frame = e.frame;
+        b.width = e.width;
+        b.colors.assign(e.colors.begin(), e.colors.begin() + std::min<std::ptrdiff_t>(want, std::ptrdiff_t(e.colors.size())));
+        last_end = e.frame + e.width;
+        row.blocks.push_back(std::move(b));
+    }
+    if (!t.stopped.isEmpty())
+        problems.add(QStringLiteral("%1: block table %2 is damaged; the rest was not read: %3").arg(prefix, row.table, t.stopped));
+    if (t.truncated)
+        problems.add(QStringLiteral("%1: block table %2 has more than %3 rows; the rest were not read")
+                         .arg(prefix, row.table).arg(kMaxTableRows));
+}
+
+// Checks the file itself before SQLite sees it, for a reason a person can
+// act on. False with `why` when it cannot be a project.
+bool readable_database(const QString &path, QString &why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        why = errno == ENOENT ? QStringLiteral("file not found") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = QStringLiteral("it is a folder, not a project file");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("not a regular file");
+        return false;
+    }
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        why = QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    char head[16];
+    ssize_t n;
+    do
+        n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    const int read_errno = errno;
+    ::close(fd);
+    if (n < 0) {
+        why = QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(read_errno)));
+        return false;
+    }
+    if (n == 0) {
+        why = QStringLiteral("not a project file (empty file)");
+        return false;
+    }
+    if (n < ssize_t(sizeof head) || std::memcmp(head, "SQLite format 3", sizeof head) != 0) {
+        why = QStringLiteral("not a database file");
+        return false;
+    }
+    return true;
+}
+
+// ---- saving --------------------------------------------------------------
+
+// Writes the rows into the new, empty file at `path`.
+bool write_rows(const QString &path, const std::vector<SavedRow> &rows, QString &why)
+{
+    Connection conn(path);
+    if (!conn.ok()) {
+        why = conn.error();
+        return false;
+    }
+    QSqlDatabase db = conn.db();
+    QSqlQuery q(db);
+    bool ok = true;
+    auto check = [&](bool done) {
+        if (!done && ok) {
+            ok = false;
+            why = q.lastError().text();
+        }
+    };
+    // The file is only renamed into place once complete and flushed, so
+    // SQLite's own journal and syncs would only slow the save down.
+    check(q.exec(QStringLiteral("PRAGMA journal_mode=OFF")));
+    check(q.exec(QStringLiteral("PRAGMA synchronous=OFF")));
+    if (ok && !db.transaction()) {
+        ok = false;
+        why = db.lastError().text();
+    }
+    if (ok)
+        check(q.exec(QStringLiteral(
+            "create table Device(id int primary key, Product int, Box int, Device int, "
+            "DeviceType char, RGB char, LED_Num int)")));
+    for (std::size_t r = 0; r < rows.size() && ok; ++r) {
+        const SavedRow &row = rows[r];
+        const QString table = QStringLiteral("RGB_%1").arg(r);
+        q.prepare(QStringLiteral(
+            "INSERT INTO Device (id,Product,Box,Device,DeviceType,RGB,LED_Num) VALUES(?,?,?,?,?,?,?)"));
+        q.addBindValue(int(r));
+        q.addBindValue(row.kind);
+        q.addBindValue(row.box);
+        q.addBindValue(row.port);
+        q.addBindValue(file_type_name(row.type));
+        q.addBindValue(table);
+        q.addBindValue(row.leds);
+        check(q.exec());
+        QString columns;
+        for (int k = 0; k < row.leds; ++k)
+            columns += QStringLiteral(", RGB%1 int").arg(k);
+        if (ok)
+            check(q.exec(QStringLiteral("create table '%1'(id int primary key ,Motion int ,Frame int, Width int%2)")
+                             .arg(table, columns)));
+        QString marks = QStringLiteral("?,?,?,?");
+        for (int k = 0; k < row.leds; ++k)
+            marks += QStringLiteral(",?");
+        const QString insert = QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(table, marks);
+        for (std::size_t i = 0; i < row.blocks.size() && ok; ++i) {
+            const SavedBlock &b = row.blocks[i];
+            q.prepare(insert);
+            q.addBindValue(b.id);
+            q.addBindValue(b.motion);
+            q.addBindValue(b.frame);
+            q.addBindValue(b.width);
+            for (int c : b.colors)
+                q.addBindValue(c);
+            check(q.exec());
+        }
+    }
+    if (ok && !db.commit()) {
+        ok = false;
+        why = db.lastError().text();
+    }
+    if (!ok)
+        db.rollback();
+    if (why.isEmpty() && !ok)
+        why = QStringLiteral("the database refused a write");
+    return ok;
+}
+
+void unlink_quietly(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
 }
 
 }  // namespace
@@ -121,169 +495,223 @@ bool valid_block_table(const QString &name)
 
 bool save_project(const QString &path, QString *error)
 {
-    const std::vector<SavedRow> rows = snapshot();
-    const QString temp = path + QStringLiteral(".saving");
-    QFile::remove(temp);
-    bool ok = true;
-    QString last_error;
-    {
-        Connection conn(temp);
-        if (!conn.ok()) {
-            if (error)
-                *error = conn.db().lastError().text();
-            QFile::remove(temp);
-            return false;
-        }
-        QSqlDatabase db = conn.db();
-        db.transaction();
-        QSqlQuery q(db);
-        ok &= exec(q, QStringLiteral(
-                          "create table Device(id int primary key, Product int, Box int, Device int, "
-                          "DeviceType char, RGB char, LED_Num int)"));
-        for (std::size_t r = 0; r < rows.size() && ok; ++r) {
-            const SavedRow &row = rows[r];
-            const QString table = QStringLiteral("RGB_%1").arg(r);
-            q.prepare(QStringLiteral(
-                "INSERT INTO Device (id,Product,Box,Device,DeviceType,RGB,LED_Num) VALUES(?,?,?,?,?,?,?)"));
-            q.addBindValue(int(r));
-            q.addBindValue(row.kind);
-            q.addBindValue(row.box);
-            q.addBindValue(row.port);
-            q.addBindValue(file_type_name(row.type));
-            q.addBindValue(table);
-            q.addBindValue(row.leds);
-            ok &= q.exec();
-            QString columns;
-            for (int k = 0; k < row.leds; ++k)
-                columns += QStringLiteral(", RGB%1 int").arg(k);
-            ok &= exec(q, QStringLiteral("create table '%1'(id int primary key ,Motion int ,Frame int, Width int%2)")
-                              .arg(table, columns));
-            QString marks = QStringLiteral("?,?,?,?");
-            for (int k = 0; k < row.leds; ++k)
-                marks += QStringLiteral(",?");
-            const QString insert = QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(table, marks);
-            for (const SavedBlock &b : row.blocks) {
-                q.prepare(insert);
-                q.addBindValue(b.id);
-                q.addBindValue(b.motion);
-                q.addBindValue(b.frame);
-                q.addBindValue(b.width);
-                for (int c : b.colors)
-                    q.addBindValue(c);
-                ok &= q.exec();
-            }
-        }
-        last_error = q.lastError().text();
-        ok = ok && db.commit();
-    }
-    qDebug() << "slot_SaveScript done" << ok << last_error;
-    if (ok)
-        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        QFile::remove(temp);
+    auto fail = [&](const QString &why) {
+        qDebug() << "save_project failed" << path << why;
         if (error)
-            *error = last_error.isEmpty() ? QStringLiteral("cannot write %1").arg(path) : last_error;
+            *error = QStringLiteral("cannot save %1: %2").arg(path, why);
+        return false;
+    };
+    const std::vector<SavedRow> rows = snapshot();
+    QString why;
+    // A link stays a link: the file it leads to is the one replaced.
+    QString target;
+    if (!durable::final_target(path, target, &why))
+        return fail(why);
+    int mode = -1;  // a new file gets the usual bits
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return fail(QStringLiteral("it is a folder"));
+            if (!S_ISREG(st.st_mode))
+                return fail(QStringLiteral("it is not a regular file"));
+            mode = int(st.st_mode & 07777);
+        } else if (errno != ENOENT) {
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
     }
-    return ok;
+    const QString temp = target + QStringLiteral(".saving");
+    // SQLite would roll a stale hot journal back into the fresh temporary
+    // file, so an interrupted save's side files go too.
+    const QString files[] = {temp, temp + QStringLiteral("-journal"), temp + QStringLiteral("-wal"),
+                             temp + QStringLiteral("-shm")};
+    for (const QString &f : files)
+        if (!durable::remove_stale(f, &why))
+            return fail(why);
+    // Owner-only while it is written (even a read-only target can be
+    // replaced); the target's own bits come once the file is complete.
+    if (!durable::create_new(temp, mode >= 0, &why))
+        return fail(QStringLiteral("cannot create %1: %2").arg(temp, why));
+    auto discard = [&] {
+        for (const QString &f : files)
+            unlink_quietly(f);
+    };
+    if (!write_rows(temp, rows, why) || (mode >= 0 && !durable::set_mode(temp, mode, &why))) {
+        discard();
+        return fail(why);
+    }
+    if (!durable::sync_file(temp, &why)) {
+        discard();
+        return fail(why);
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        return fail(why);
+    }
+    if (!durable::sync_folder(durable::folder_of(target), &why))
+        return fail(QStringLiteral("written, but the folder could not be flushed to disk: %1").arg(why));
+    if (error)
+        error->clear();
+    return true;
 }
 
 bool read_project(const QString &path, ProjectData &out, QString *error)
 {
-    out.rows.clear();
-    if (!QFileInfo::exists(path))
-        return false;
-    Connection conn(path);
-    if (!conn.ok()) {
+    out = ProjectData{};
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = conn.db().lastError().text();
+            *error = why;
         return false;
-    }
-    QSqlQuery q(conn.db());
-    q.exec(QStringLiteral("select id, Box, Device, DeviceType, RGB, LED_Num from Device order by id"));
+    };
+    QString why;
+    if (!readable_database(path, why))
+        return fail(why);
+    Connection conn(path, true);
+    if (!conn.ok())
+        return fail(QStringLiteral("cannot open the file: %1").arg(conn.error()));
+    const QSqlDatabase db = conn.db();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The driver opens lazily: this is the first read of the file.
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name='Device' collate nocase")) ||
+        !q.next())
+        return fail(QStringLiteral("not a database file (%1)").arg(q.lastError().text()));
+    if (q.value(0).toLongLong() == 0)
+        return fail(QStringLiteral("not a project file (no Device table)"));
+    if (!q.exec(QStringLiteral("select id, Box, Device, DeviceType, RGB, LED_Num from Device order by id")))
+        return fail(QStringLiteral("not a project file (Device table: %1)").arg(q.lastError().text()));
+
+    Problems problems{out.problems};
+    std::map<QString, TableRead> tables_read;  // each table is read once, however many rows name it
     while (q.next()) {
-        StoredRow row;
-        row.box = q.value(1).toInt();
-        row.port = q.value(2).toInt();
-        row.type = file_type_code(q.value(3).toString());
-        row.table = q.value(4).toString();
-        row.leds = std::clamp(q.value(5).toInt(), 1, kMaxLeds);
-        out.rows.push_back(row);
-    }
-    for (StoredRow &row : out.rows) {
-        if (!valid_block_table(row.table))
-            continue;  // never let a stored name shape a statement
-        q.exec(QStringLiteral("select * from '%1' order by id").arg(row.table));
-        while (q.next()) {
-            const QSqlRecord rec = q.record();
-            StoredBlock b;
-            b.id = q.value(QStringLiteral("id")).toInt();
-            b.motion = q.value(QStringLiteral("Motion")).toInt();
-            b.frame = q.value(QStringLiteral("Frame")).toInt();
-            b.width = q.value(QStringLiteral("Width")).toInt();
-            for (int k = 0; k < row.leds; ++k) {
-                const int col = rec.indexOf(QStringLiteral("RGB%1").arg(k));
-                b.colors.push_back(col < 0 ? 0 : q.value(col).toInt());
-            }
-            row.blocks.push_back(std::move(b));
+        if (int(out.rows.size()) >= kMaxRows) {
+            problems.add(QStringLiteral("rows after row %1 not read: a project holds at most %2 rows")
+                             .arg(out.rows.back().id).arg(kMaxRows));
+            break;
         }
+        const QVariant idv = q.value(0), boxv = q.value(1), portv = q.value(2), tablev = q.value(4);
+        const QString prefix = QStringLiteral("row %1 (box %2, port %3)").arg(shown(idv), shown(boxv), shown(portv));
+        qint64 id = 0, box = 0, port = 0, leds = 0;
+        if (cell(idv, id) != Cell::Number || id < 0 || id > kMaxDeviceId) {
+            problems.add(prefix + QStringLiteral(" skipped: the id is not a row number 0..%1").arg(kMaxDeviceId));
+            continue;
+        }
+        if (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes) {
+            problems.add(prefix + QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1));
+            continue;
+        }
+        if (cell(portv, port) != Cell::Number || port < 0 || port >= kPorts) {
+            problems.add(prefix + QStringLiteral(" skipped: the port is not 0..%1").arg(kPorts - 1));
+            continue;
+        }
+        const QString table = tablev.toString();
+        if (!valid_block_table(table)) {  // never let a stored name shape a statement
+            problems.add(prefix + QStringLiteral(" skipped: block table name %1 refused").arg(shown(tablev)));
+            continue;
+        }
+        StoredRow row;
+        row.id = int(id);
+        row.box = int(box);
+        row.port = int(port);
+        row.type = file_type_code(q.value(3).toString());
+        row.table = table;
+        const QVariant ledv = q.value(5);
+        row.leds = cell(ledv, leds) == Cell::Number && leds >= 1 && leds <= kMaxLeds ? int(leds) : 0;
+        row.leds_text = shown(ledv);
+        auto it = tables_read.find(table);
+        if (it == tables_read.end())
+            it = tables_read.emplace(table, read_table(db, table)).first;
+        if (!it->second.error.isEmpty()) {
+            problems.add(prefix + QStringLiteral(" skipped: block table %1 cannot be read: %2").arg(table, it->second.error));
+            continue;
+        }
+        take_blocks(it->second, row, prefix, problems);
+        out.rows.push_back(std::move(row));
     }
+    problems.finish();
     if (error)
-        *error = q.lastError().text();
+        error->clear();
     return true;
 }
 
-std::vector<int> apply_project(const ProjectData &data)
+std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
 {
+    QStringList notes;
     std::vector<int> loaded;
-    WriteLock lock(timeline_guard);
-    BlockTables &t = tables();
-    ProjectModel &m = model();
-    for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
-        RowRecord &rec = m.rows[r];
-        const StoredRow *match = nullptr;
-        for (const StoredRow &s : data.rows)  // later matches overwrite earlier ones
-            if (s.box == rec.box && s.port == rec.port && valid_block_table(s.table))
-                match = &s;
-        if (!match)
-            continue;
-        if (match->type != 0)
-            rec.type = match->type;
-        rec.text = match->table.toStdString();
-        rec.led_count = match->leds;
-        if (rec.box >= 0 && rec.box < kBoxes && rec.port >= 0 && rec.port < kPorts)
-            m.port_row[rec.box][rec.port] = r;
-        // Blocks are kept only while they are numbered 1, 2, 3 ... in order
-        // and stay on the timeline: a damaged table stops at the first gap.
-        int count = 1;
-        int last_x2 = kOrigin;
-        for (const StoredBlock &b : match->blocks) {
-            if (b.id != count || count >= kBlockSlots || b.width <= 0 || b.frame < last_x2 ||
-                b.frame + b.width > timeline_end(1))
-                break;
-            t.block_x1[r][count] = b.frame;
-            t.block_x2[r][count] = b.frame + b.width;
-            t.block_motion[r][count] = b.motion ? 1 : 0;
-            for (int k = 0; k < int(b.colors.size()); ++k) {
-                const int c = b.colors[std::size_t(k)];
-                m.set_led(rec.box, rec.port, count, k, c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    std::vector<bool> used(data.rows.size(), false);
+    {
+        WriteLock lock(timeline_guard);
+        BlockTables &t = tables();
+        ProjectModel &m = model();
+        for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
+            RowRecord &rec = m.rows[r];
+            const StoredRow *match = nullptr;
+            int earlier = 0;
+            for (std::size_t i = 0; i < data.rows.size(); ++i) {  // later matches overwrite earlier ones
+                const StoredRow &s = data.rows[i];
+                if (s.box == rec.box && s.port == rec.port && valid_block_table(s.table)) {
+                    earlier += match ? 1 : 0;
+                    match = &s;
+                    used[i] = true;
+                }
             }
-            last_x2 = b.frame + b.width;
-            ++count;
+            if (!match)
+                continue;
+            const QString prefix = QStringLiteral("row %1 (box %2, port %3)").arg(match->id).arg(match->box).arg(match->port);
+            if (earlier > 0)
+                notes << prefix + QStringLiteral(": loaded; %1 earlier rows with the same box and port ignored").arg(earlier);
+            // The device's own LED count stays; the file only says how many
+            // of its colors were saved.
+            const int own = std::clamp(rec.led_count, 1, kMaxLeds);
+            int n = match->leds;
+            if (n < 1 || n > own) {
+                notes << prefix + QStringLiteral(": LED count %1 in the file does not fit the device's %2 LEDs; %2 used")
+                                      .arg(match->leds_text).arg(own);
+                n = own;
+            }
+            rec.text = match->table.toStdString();
+            if (rec.box >= 0 && rec.box < kBoxes && rec.port >= 0 && rec.port < kPorts)
+                m.port_row[rec.box][rec.port] = r;
+            // read_project hands over checked blocks; data made elsewhere
+            // still stops at the first one that does not fit.
+            int count = 1;
+            qint64 last_x2 = kOrigin;
+            for (const StoredBlock &b : match->blocks) {
+                if (count >= kBlockSlots || b.width <= 0 || b.frame < last_x2 ||
+                    qint64(b.frame) + b.width > timeline_end(1))
+                    break;
+                t.block_x1[r][count] = b.frame;
+                t.block_x2[r][count] = b.frame + b.width;
+                t.block_motion[r][count] = b.motion ? 1 : 0;
+                for (int k = 0; k < own; ++k) {
+                    const int c = k < n && k < int(b.colors.size()) ? b.colors[std::size_t(k)] & 0xFFFFFF : 0;
+                    m.set_led(rec.box, rec.port, count, k, c & 255, (c >> 8) & 255, (c >> 16) & 255);
+                }
+                last_x2 = b.frame + b.width;
+                ++count;
+            }
+            for (int i = count; i < t.block_count[r] && i < kTableSlots; ++i)
+                t.block_x1[r][i] = t.block_x2[r][i] = 0;
+            t.block_count[r] = count;
+            loaded.push_back(r);
         }
-        for (int i = count; i < t.block_count[r] && i < kTableSlots; ++i)
-            t.block_x1[r][i] = t.block_x2[r][i] = 0;
-        t.block_count[r] = count;
-        loaded.push_back(r);
     }
+    for (std::size_t i = 0; i < data.rows.size(); ++i)
+        if (!used[i])
+            notes << QStringLiteral("row %1 (box %2, port %3): not in the current set-up")
+                         .arg(data.rows[i].id).arg(data.rows[i].box).arg(data.rows[i].port);
+    if (problems)
+        *problems << data.problems << notes;
     return loaded;
 }
 
-std::vector<int> open_project(const QString &path, QString *error)
+std::vector<int> open_project(const QString &path, QString *error, QStringList *problems)
 {
     ProjectData data;
     if (!read_project(path, data, error))
         return {};
-    return apply_project(data);
+    return apply_project(data, problems);
 }
 
 }  // namespace hd

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace hd {
@@ -17,33 +18,43 @@ int file_type_code(const QString &name);  // 0 when unknown
 bool valid_block_table(const QString &name);
 
 // Writes the current rows and blocks to `path` (zoom-1 positions). The file
-// is written beside the target and renamed over it only when complete, so a
-// failed save leaves the previous file as it was. Returns false on failure.
+// is written beside the target and renamed over it only when complete and on
+// disk, so a failed save leaves the previous file as it was. A symbolic link
+// stays a link: its final target is replaced, keeping its permission bits.
+// Returns false with the reason in `error` on failure.
 bool save_project(const QString &path, QString *error = nullptr);
 
-// What a project file holds, read without touching the timeline.
+// What a project file holds, read without touching the timeline. Every value
+// has been checked: blocks lie on the timeline, in order, without overlaps.
 struct StoredBlock {
-    int id = 0, motion = 0, frame = 0, width = 0;
-    std::vector<int> colors;  // B*65536 + G*256 + R per LED
+    int id = 0;  // the id in the file; blocks load into slots 1, 2, 3 ... in order
+    int motion = 0, frame = 0, width = 0;
+    std::vector<int> colors;  // B*65536 + G*256 + R per LED; missing LEDs read 0
 };
 struct StoredRow {
-    int box = 0, port = 0, type = 0, leds = 1;
+    int id = 0, box = 0, port = 0, type = 0;
+    int leds = 0;        // the file's LED_Num when it is 1..kMaxLeds, else 0
+    QString leds_text;   // LED_Num as stored, for messages
     QString table;
     std::vector<StoredBlock> blocks;
 };
 struct ProjectData {
     std::vector<StoredRow> rows;  // in id order
+    QStringList problems;         // rows and blocks skipped while reading
 };
 
-// Reads a project file (any thread). False when it is missing or unreadable.
+// Reads a project file (any thread). False, with the reason in `error`, when
+// the file is missing, unreadable or not a project file.
 bool read_project(const QString &path, ProjectData &out, QString *error = nullptr);
 
 // Puts the stored rows whose box and port match a current row into the
-// tables and colors (the GUI thread, which owns every write to them).
-// Returns the rows loaded, in order.
-std::vector<int> apply_project(const ProjectData &data);
+// tables and colors (the GUI thread, which owns every write to them). A row
+// keeps its own type and LED count. Returns the rows loaded, in order;
+// `problems` gets the read problems, stored rows not in the current set-up
+// and LED counts that did not fit.
+std::vector<int> apply_project(const ProjectData &data, QStringList *problems = nullptr);
 
 // read_project followed by apply_project.
-std::vector<int> open_project(const QString &path, QString *error = nullptr);
+std::vector<int> open_project(const QString &path, QString *error = nullptr, QStringList *problems = nullptr);
 
 }  // namespace hd
