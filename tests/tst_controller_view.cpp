@@ -464,8 +464,6 @@ private slots:
         QTest::newRow("nothing, completed before") << QByteArray("0") << QList<StoredPort>{} << 1 << -1;
         QTest::newRow("devices on a disabled box")
             << QByteArray("0,1") << QList<StoredPort>{{1, 0, 17, "Orbix Quad"}} << 0 << 1;
-        QTest::newRow("devices on boxes that did not answer")
-            << QByteArray("0") << QList<StoredPort>{{4, 1, 17, "Orbix Quad"}} << 1 << -1;
     }
     void done_without_enabled_devices_builds_nothing()
     {
@@ -524,28 +522,50 @@ private slots:
         QVERIFY(v->list_panel(4)->isHidden());
     }
 
-    void a_layout_for_a_missing_box_is_erased_data()
+    void a_layout_for_a_missing_box_is_kept_data()
     {
         QTest::addColumn<QList<StoredPort>>("ports");
         QTest::addColumn<int>("rows");
-        QTest::newRow("box 0 empty") << QList<StoredPort>{{1, 0, 17, "Orbix Quad"}} << 0;
+        QTest::newRow("box 0 empty") << QList<StoredPort>{{1, 0, 17, "Orbix Quad"}} << 1;
         QTest::newRow("box 0 with a device")
-            << QList<StoredPort>{{1, 0, 17, "Orbix Quad"}, {0, 1, 17, "Orbix Quad"}} << 1;
+            << QList<StoredPort>{{1, 0, 17, "Orbix Quad"}, {0, 1, 17, "Orbix Quad"}} << 2;
     }
-    void a_layout_for_a_missing_box_is_erased()
+    void a_layout_for_a_missing_box_is_kept()
     {
         QFETCH(QList<StoredPort>, ports);
         QFETCH(int, rows);
         store(ports, 1);
+        QFile file(controller_settings_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
         Controller_view *v = open("0");
-        QCOMPARE(v->setup().found, 1);
+        // The unplugged box stands in the set-up with its devices, marked.
+        QCOMPARE(v->setup().found, 2);
+        QVERIFY(!v->message_shown());
+        QVERIFY(v->tile(0)->is_connected());
+        QVERIFY(!v->tile(1)->is_connected());
+        QVERIFY(!v->tile(1)->toolTip().isEmpty());
         QSignalSpy closed(v, &Controller_view::controller_close);
-        v->setting_complete();  // as the main window does at start-up
-        QCOMPARE(closed.count(), rows);
+        v->complete_stored_layout();  // as the main window does at start-up
+        QCOMPARE(closed.count(), 1);
         QCOMPARE(tables().device_row_count, rows);
-        QCOMPARE(stored("/1/device0").toInt(), 0);
-        QCOMPARE(stored("/1/name0").toString(), QString("NULL"));
-        QCOMPARE(stored("/0/device1").toInt(), rows ? 17 : 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);  // not rewritten
+        file.close();
+
+        // Done keeps what the unplugged box carries.
+        v->setting_complete();
+        QCOMPARE(stored("/1/device0").toInt(), 17);
+        QCOMPARE(stored("/1/name0").toString(), QString("Orbix Quad"));
+        QCOMPARE(stored("/0/device1").toInt(), rows == 2 ? 17 : 0);
+
+        // Plugged in later, a rescan finds it connected in its old slot.
+        qputenv("HALODRAFT_VIRTUAL_BOXES", "0,1");
+        vbox::reset();
+        v->rescan_function();
+        QCOMPARE(v->setup().found, 2);
+        QVERIFY(v->tile(1)->is_connected());
     }
 
     void no_box_shows_the_message_until_rescan_finds_one()

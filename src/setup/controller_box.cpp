@@ -21,6 +21,15 @@ void ControllerBox::set_selected(bool selected)
     update();
 }
 
+void ControllerBox::set_connected(bool connected)
+{
+    if (connected_ == connected)
+        return;
+    connected_ = connected;
+    setToolTip(connected ? QString() : tr("Not connected"));
+    update();
+}
+
 void ControllerBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -29,7 +38,17 @@ void ControllerBox::paintEvent(QPaintEvent *)
     p.setBrush(selected_ ? QColor(110, 0, 0) : QColor(100, 100, 100));
     p.drawRoundedRect(rect(), 25, 25, Qt::RelativeSize);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!connected_)
+        p.setOpacity(0.35);
     p.drawPixmap(QRect(15, 12, 40, 40), QPixmap(image_path(QStringLiteral("Images/logo.png"))));
+    if (!connected_) {
+        p.setOpacity(1.0);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(10);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(0, 0, 0, -3), Qt::AlignHCenter | Qt::AlignBottom, tr("not connected"));
+    }
 }
 
 void ControllerBox::mouseReleaseEvent(QMouseEvent *e)

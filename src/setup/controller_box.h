@@ -13,6 +13,9 @@ public:
     int slot() const { return slot_; }
     bool is_selected() const { return selected_; }
     void set_selected(bool selected);
+    // An unplugged box of the stored layout is drawn dimmed and says so.
+    void set_connected(bool connected);
+    bool is_connected() const { return connected_; }
 
 signals:
     // A release on a tile that is not the selected one asks to select it.
@@ -25,6 +28,7 @@ protected:
 private:
     int slot_;
     bool selected_ = false;
+    bool connected_ = true;
 };
 
 }  // namespace hd

@@ -169,6 +169,26 @@ DropDecision decide_drop(const PortDrag &drag, const QPoint &p)
     return {};
 }
 
+namespace {
+// Box n joins the set-up as the next slot, enabled, with its stored ports
+// as far as the kind's list has them. -1 when every slot is taken.
+int take_box(SetupModel &model, int n, int kind, const BoxRecord &stored)
+{
+    const int slot = model.add_found(n, kind);
+    if (slot < 0)
+        return -1;
+    BoxRecord &box = model.boxes[n];
+    box.box_enabled = true;
+    for (int p = 0; p < 5; ++p) {
+        box.port_index[p] = stored.port_index[p];
+        box.port_name[p] = stored.port_name[p];
+        box.port_code[p] = stored.port_code[p];
+    }
+    fit_ports_to_list(box, kind);
+    return slot;
+}
+}  // namespace
+
 ScanOutcome scan_boxes(SetupModel &model, const QString &layout_path, const std::function<bool(int)> &probe)
 {
     ScanOutcome out;
@@ -193,22 +213,38 @@ ScanOutcome scan_boxes(SetupModel &model, const QString &layout_path, const std:
             out.conflict_box = n;
             return out;
         }
+        if (first_kind >= 0 && model.is_found(n))
+            model.absent[n] = false;  // a stored box that was plugged in since
         if (first_kind < 0 || model.is_found(n))
             continue;
-        const int slot = model.add_found(n, first_kind);
-        if (slot < 0)
-            continue;
-        BoxRecord &box = model.boxes[n];
-        box.box_enabled = true;
-        for (int p = 0; p < 5; ++p) {
-            box.port_index[p] = stored.port_index[p];
-            box.port_name[p] = stored.port_name[p];
-            box.port_code[p] = stored.port_code[p];
-        }
-        fit_ports_to_list(box, first_kind);
-        out.new_slots.push_back(slot);
+        const int slot = take_box(model, n, first_kind, stored);
+        if (slot >= 0)
+            out.new_slots.push_back(slot);
     }
     return out;
+}
+
+std::vector<int> add_stored_boxes(SetupModel &model, const QString &layout_path)
+{
+    std::vector<int> added;
+    for (int n = 0; n < kMaxBoxes; ++n) {
+        if (model.is_found(n))
+            continue;
+        BoxRecord stored;
+        read_box_keys(layout_path, n, stored);
+        fit_ports_to_list(stored, 4);  // what the box would show; only kind 4 is ever probed
+        bool carries = false;
+        for (int p = 0; p < 5; ++p)
+            carries = carries || (stored.port_code[p] >= 1 && stored.port_code[p] <= 17);
+        if (!carries)
+            continue;
+        const int slot = take_box(model, n, 4, stored);
+        if (slot < 0)
+            break;
+        model.absent[n] = true;
+        added.push_back(slot);
+    }
+    return added;
 }
 
 ScanMessage scan_message(const ScanOutcome &outcome, int found, bool keyboard_in_use)

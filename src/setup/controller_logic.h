@@ -107,6 +107,11 @@ struct ScanOutcome {
 // kind. A box already found keeps its slot and its edits.
 ScanOutcome scan_boxes(SetupModel &model, const QString &layout_path, const std::function<bool(int)> &probe);
 
+// Adds every box of the stored layout that carries a device but was not
+// found as an absent box (kind 4, the only kind a probe reports), with its
+// stored ports. Returns the slots added, in order.
+std::vector<int> add_stored_boxes(SetupModel &model, const QString &layout_path);
+
 enum class ScanMessage { None, NoController, Repeated };
 // The message a finished pass leaves on screen.
 ScanMessage scan_message(const ScanOutcome &outcome, int found, bool keyboard_in_use);

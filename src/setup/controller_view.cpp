@@ -342,7 +342,17 @@ void Controller_view::edit_box(int slot)
 
 void Controller_view::setting_complete()
 {
-    const int rows = setup_.complete(controller_settings_path);
+    finish(true);
+}
+
+void Controller_view::complete_stored_layout()
+{
+    finish(false);
+}
+
+void Controller_view::finish(bool write_layout)
+{
+    const int rows = setup_.complete(controller_settings_path, write_layout);
     for (int s = 0; s < setup_.found; ++s) {
         lights_off(s);
         drop_unnamed_devices(setup_.boxes[setup_.box_slot[s]]);
@@ -366,8 +376,17 @@ void Controller_view::flash_cmd()
                                            [this](int n) { return writers_[n]->open_box(n); });
     for (int slot : outcome.new_slots)
         add_tile(slot);
-    if (outcome.conflict)
+    if (outcome.conflict) {
         qDebug() << "flash_cmd repeated box" << outcome.conflict_box;
+    } else {
+        // Boxes of the stored layout that are unplugged keep their devices,
+        // so the user's set-up and rows survive a start without them.
+        for (int slot : add_stored_boxes(setup_, controller_settings_path))
+            add_tile(slot);
+    }
+    for (int s = 0; s < setup_.found; ++s)
+        if (tiles_[s])
+            tiles_[s]->set_connected(setup_.is_connected(setup_.box_slot[s]));
 
     switch (scan_message(outcome, setup_.found, setup_.keyboard_in_use)) {
     case ScanMessage::Repeated:

@@ -57,6 +57,9 @@ public:
 public slots:
     void edit_box(int slot);
     void setting_complete();
+    // The completion at start-up from the stored layout: builds the rows
+    // like Done but never rewrites the stored layout.
+    void complete_stored_layout();
     void flash_cmd();
     void set_check(int state);
     void rescan_function();
@@ -77,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void finish(bool write_layout);
     void build_lists();
     void build_port_buttons();
     void add_tile(int slot);

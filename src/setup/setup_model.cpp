@@ -19,7 +19,7 @@ bool SetupModel::is_found(int box) const
     return false;
 }
 
-int SetupModel::complete(const QString &layout_path)
+int SetupModel::complete(const QString &layout_path, bool write)
 {
     for (int &c : type_count)
         c = 0;
@@ -38,7 +38,8 @@ int SetupModel::complete(const QString &layout_path)
     int rows = keyboard ? 1 : 0;
     for (int c = 1; c <= 17; ++c)
         rows += type_count[c];
-    write_layout(layout_path, written, rows);
+    if (write)
+        write_layout(layout_path, written, rows);
     return rows;
 }
 
