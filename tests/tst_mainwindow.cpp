@@ -2,6 +2,12 @@
 // stored controller layout.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,10 +23,15 @@
 #include "timeline/timebar.h"
 #include "palette/palettewidget.h"
 #include "storage/dataprocessing.h"
+#include "storage/project_db.h"
 #include "ui/help_view.h"
 #include "ui/loading_view.h"
 #include "ui/mainwindow.h"
+#include "ui/main_menu.h"
 #include "ui/messagecloseapp.h"
+#include "setup/controller_box.h"
+#include "setup/controller_view.h"
+#include "palette/text_lineedit.h"
 #include "views/editfan.h"
 #include "views/ringview.h"
 
@@ -39,6 +50,46 @@ class TstMainWindow : public QObject {
             s.setValue(QString("/%1/name%2").arg(box).arg(port), name);
         }
         s.setValue("/Controllerbox/status", 1);
+    }
+
+    static QByteArray file_bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A block painted and committed in row r at x, so the project differs
+    // from what was last saved.
+    static void paint_block(MainWindow &w, int row, int x, int g = 255)
+    {
+        TimelineEditor &ed = w.timebar()->editor();
+        ed.current_row = row;
+        ed.move_playhead(x);
+        QVERIFY(ed.newblock(0, g, 0, 0, 1));
+        const RowRecord rec = model().rows[row];
+        w.timebar()->save_color(0, g, 0, 0, ed.current_block, rec.box, rec.port, row, rec.kind);
+        w.timebar()->pushsave();
+    }
+
+    // Holds the storage thread until the returned semaphore is released,
+    // so a save or an open stays "running" for as long as a test needs.
+    static std::shared_ptr<QSemaphore> hold_storage(MainWindow &w)
+    {
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto entered = std::make_shared<QSemaphore>(0);
+        QMetaObject::invokeMethod(w.storage(), [gate, entered] {
+            entered->release();
+            gate->acquire();
+        }, Qt::QueuedConnection);
+        entered->acquire();
+        return gate;
+    }
+
+    static void wheel_zoom_in(MainWindow &w)
+    {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.ruler(), &e);
     }
 
 private slots:
@@ -67,6 +118,8 @@ private slots:
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.windowTitle(), QString("HaloDraft"));
+        QVERIFY(!w.is_modified());
+        QCOMPARE(w.findChild<main_menu *>()->title(), QString("Untitled"));
         QCOMPARE(settings_folder, folder);
         QCOMPARE(controller_settings_path, folder + "/BoxInformatin.ini");
         QCOMPARE(w.fan_position_path(), folder + "/Fanpositionini.ini");
@@ -102,10 +155,13 @@ private slots:
 
     void close_request_goes_through_the_dialog()
     {
+        store_layout({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.close_dialog()->isHidden());
+        paint_block(w, 0, 5);
+        QVERIFY(w.is_modified());
 
         QVERIFY(!w.close());  // the window manager's close request
         QVERIFY(w.isVisible());
@@ -146,9 +202,9 @@ private slots:
         QCOMPARE(w.row_labels()->label(2)->geometry(), QRect(5, 52, 165, 22));
         QVERIFY(!w.row_widget(3));
         QVERIFY(!w.row_labels()->label(3));
-        // The unknown name was written back empty.
+        // A start reads the stored layout but never rewrites it.
         QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
-        QCOMPARE(s.value("/5/name2").toString(), QString("NULL"));
+        QCOMPARE(s.value("/5/name2").toString(), QString("Not a device"));
     }
 
     void stored_positions_apply_only_to_the_same_port()
@@ -217,11 +273,23 @@ private slots:
         QCOMPARE(tables().block_count[0], 2);
     }
 
-    void escape_shows_the_close_dialog_whatever_has_focus()
+    void an_unchanged_project_closes_without_asking()
     {
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QVERIFY(w.close_dialog()->isHidden());
+        QVERIFY(!w.isVisible());
+    }
+
+    void escape_shows_the_close_dialog_whatever_has_focus()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        paint_block(w, 0, 5);
         // Focus sits on another widget; the window holds the keyboard.
         w.block_length_box()->setFocusPolicy(Qt::StrongFocus);
         w.block_length_box()->setFocus();
@@ -426,11 +494,14 @@ private slots:
         w.findChild<QPushButton *>("savebtn")->click();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && w.busy_overlay()->isHidden(), 10000);
 
+        QVERIFY(!w.is_modified());
         w.findChild<QPushButton *>("openbtn")->click();
-        QCOMPARE(tables().block_count[0], 1);  // cleared before the file is read
-        QTRY_VERIFY_WITH_TIMEOUT(w.timebar()->block_widget(0, 1), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.timebar()->block_widget(0, 1));
         QCOMPARE(tables().block_x1[0][1], 105);
         QCOMPARE(model().led(0, 0, 1, 0).b, 255);
+        QCOMPARE(w.current_file(), path);
+        QVERIFY(!w.message_box());
     }
 
     void cancelled_dialogs_change_nothing()
@@ -443,7 +514,9 @@ private slots:
         w.ask_save_path = [](const QString &) { return QString(); };
         w.ask_open_path = [](const QString &) { return QString(); };
         w.slotMenu_Open();
+        w.close_dialog()->findChild<QPushButton *>("2")->click();  // No: open without saving, then cancel
         QCOMPARE(tables().block_count[0], 2);
+        QVERIFY(!w.busy());
         w.message_dialog();
         w.close_dialog()->findChild<QPushButton *>("1")->click();  // Yes, then cancel the file dialog
         QVERIFY(w.close_dialog()->isHidden());
@@ -535,6 +608,351 @@ private slots:
         w.view_off();  // the set-up completes again
         QCOMPARE(w.row_count(), 2);
         QVERIFY(w.row_widget(1));
+    }
+
+    void keys_reach_text_fields_while_the_map_stays_for_the_window()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(&w);
+        paint_block(w, 0, 5);  // content, so Space could start playback
+        TimelineEditor &ed = w.timebar()->editor();
+        QLineEdit *field = w.palette()->field(0);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->clear();
+        QTest::keyClicks(field, "12");
+        QTest::keyClick(field, Qt::Key_Space);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(field->text().trimmed(), QString("12"));
+        QCOMPARE(ed.playing, 0);
+        QVERIFY(w.close_dialog()->isHidden());
+
+        field->clearFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+        QCOMPARE(ed.playing, 1);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+        QCOMPARE(ed.playing, 0);
+    }
+
+    void save_adds_the_extension_and_keeps_the_block_being_painted()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        MainWindow w;
+        paint_block(w, 0, 5);
+        TimelineEditor &ed = w.timebar()->editor();
+        ed.current_row = 1;
+        ed.move_playhead(105);
+        QVERIFY(ed.newblock(0, 0, 255, 0, 1));
+        w.timebar()->save_color(0, 0, 255, 0, ed.current_block, 0, 1, 1, model().rows[1].kind);
+        QVERIFY(ed.pending_holds_block(1));  // still being painted
+        QTRY_COMPARE(w.findChild<main_menu *>()->title(), QString("Untitled*"));
+
+        const QString base = home.filePath("noext");
+        w.ask_save_path = [&](const QString &) { return base; };
+        w.findChild<QPushButton *>("savebtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.message_box());
+        QVERIFY(QFile::exists(base + ".db"));
+        QVERIFY(!QFile::exists(base));
+        QCOMPARE(w.current_file(), base + ".db");
+        QVERIFY(!w.is_modified());
+        QCOMPARE(w.findChild<main_menu *>()->title(), QString("noext.db"));
+        QCOMPARE(w.windowTitle(), QString("noext.db - HaloDraft"));
+        QCOMPARE(tables().block_count[1], 2);  // committed on screen as well
+
+        ProjectData data;
+        QVERIFY(read_project(base + ".db", data));
+        QCOMPARE(int(data.rows.size()), 2);
+        const StoredRow &second = data.rows[1];
+        QCOMPARE(second.port, 1);
+        QCOMPARE(int(second.blocks.size()), 1);
+        QCOMPARE(second.blocks[0].frame, 105);
+        QCOMPARE(second.blocks[0].colors[0], 255 << 16);
+    }
+
+    void a_failed_save_keeps_the_old_file_and_the_editor_open()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString path = home.filePath("kept.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        paint_block(w, 0, 5);
+        w.slotMenu_Save();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.message_box());
+        const QByteArray before = file_bytes(path);
+        QVERIFY(!before.isEmpty());
+
+        paint_block(w, 0, 105);
+        // A leftover of an interrupted save that cannot be cleared away.
+        QVERIFY(QDir().mkpath(path + ".saving/in-the-way"));
+        w.message_dialog();
+        QVERIFY(w.close_dialog()->isVisible());
+        w.close_dialog()->findChild<QPushButton *>("1")->click();  // Yes
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.message_box());
+        QVERIFY(w.message_box()->text().startsWith("Could not save " + path + ": "));
+        QCOMPARE(file_bytes(path), before);
+        QVERIFY(w.is_modified());
+        QCOMPARE(tables().block_count[0], 3);
+        QDir(path + ".saving").removeRecursively();
+    }
+
+    void a_file_that_is_not_a_project_changes_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("database");
+        QTest::newRow("text file") << QByteArray("just some words\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("no Device table") << QByteArray() << true;
+    }
+    void a_file_that_is_not_a_project_changes_nothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, database);
+        const QString path = home.filePath("not-a-project.db");
+        QFile::remove(path);
+        if (database) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "craft");
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec("create table Other(id int)"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("craft");
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        paint_block(w, 0, 105);
+        const int depth = w.timebar()->editor().undo.depth();
+        w.ask_open_path = [&](const QString &) { return path; };
+        w.slotMenu_Open();
+        w.close_dialog()->findChild<QPushButton *>("2")->click();  // do not save first
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(tables().block_x1[0][1], 105);
+        QCOMPARE(w.timebar()->editor().undo.depth(), depth);
+        QVERIFY(w.timebar()->block_widget(0, 1));
+        QVERIFY(w.message_box());
+        QVERIFY(w.message_box()->text().startsWith("Could not open " + path + ": "));
+        QVERIFY(w.current_file().isEmpty());
+    }
+
+    void open_and_new_ask_before_dropping_changes_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");  // 1 Yes, 2 No, 3 Cancel
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("open, yes") << "open" << 1 << true << true;
+        QTest::newRow("open, no") << "open" << 2 << false << true;
+        QTest::newRow("open, cancel") << "open" << 3 << false << false;
+        QTest::newRow("new, yes") << "new" << 1 << true << true;
+        QTest::newRow("new, no") << "new" << 2 << false << true;
+        QTest::newRow("new, cancel") << "new" << 3 << false << false;
+    }
+    void open_and_new_ask_before_dropping_changes()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, replaced);
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        const QString first = home.filePath("first.db"), second = home.filePath("second.db");
+        QFile::remove(first);
+        QFile::remove(second);
+        paint_block(w, 0, 5);
+        w.ask_save_path = [&](const QString &) { return first; };
+        w.slotMenu_Save();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.is_modified());
+
+        // Unchanged: Open goes straight to the file dialog.
+        int asked_for_open = 0;
+        w.ask_open_path = [&](const QString &) { ++asked_for_open; return QString(); };
+        w.slotMenu_Open();
+        QCOMPARE(asked_for_open, 1);
+        QVERIFY(w.close_dialog()->isHidden());
+
+        paint_block(w, 0, 105);
+        QVERIFY(w.is_modified());
+        w.ask_save_path = [&](const QString &) { return second; };
+        w.ask_open_path = [&](const QString &) { ++asked_for_open; return first; };
+        if (command == "open")
+            w.slotMenu_Open();
+        else
+            w.slotMenu_New();
+        QVERIFY(w.close_dialog()->isVisible());
+        QCOMPARE(asked_for_open, 1);  // nothing happens before the answer
+        w.close_dialog()->findChild<QPushButton *>(QString::number(answer))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.close_dialog()->isHidden());
+        QCOMPARE(QFile::exists(second), saved);
+        if (saved) {
+            ProjectData data;
+            QVERIFY(read_project(second, data));
+            QCOMPARE(int(data.rows[0].blocks.size()), 2);
+        }
+        if (!replaced) {
+            QCOMPARE(tables().block_count[0], 3);
+            QCOMPARE(w.row_count(), 1);
+        } else if (command == "open") {
+            QCOMPARE(asked_for_open, 2);
+            QCOMPARE(tables().block_count[0], 2);  // first.db: one block
+            QCOMPARE(tables().block_x1[0][1], 5);
+            QCOMPARE(w.current_file(), first);
+        } else {
+            QCOMPARE(w.row_count(), 0);  // back to the set-up
+            QVERIFY(!w.controller_view()->isHidden());
+            QVERIFY(w.current_file().isEmpty());
+        }
+        QVERIFY(!w.message_box());
+    }
+
+    void keys_and_close_requests_wait_while_a_save_runs()
+    {
+        store_layout({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        paint_block(w, 0, 5);
+        TimelineEditor &ed = w.timebar()->editor();
+        const QString path = home.filePath("slow.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        auto gate = hold_storage(w);
+        w.slotMenu_Save();
+        QVERIFY(w.busy());
+        QVERIFY(w.busy_overlay()->isVisible());
+        QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+        QCOMPARE(ed.playing, 0);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QVERIFY(w.close_dialog()->isHidden());
+        QVERIFY(!w.close());  // the window manager's close waits too
+        QVERIFY(w.close_dialog()->isHidden());
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.busy_overlay()->isHidden());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".saving"));
+        QVERIFY(!QFile::exists(path + ".saving-journal"));
+    }
+
+    void a_start_without_the_boxes_keeps_the_layout()
+    {
+        vbox::configure("0", "", nullptr);  // box 3 is unplugged
+        store_layout({{0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}});
+        const QString layout = folder + "/BoxInformatin.ini";
+        const QByteArray before = file_bytes(layout);
+        {
+            MainWindow w;
+            QCOMPARE(w.row_count(), 2);
+            QVERIFY(w.dimming_overlay()->isHidden());
+            QCOMPARE(w.row_field(1, MainWindow::Box), 3);
+            Controller_view *setup = w.controller_view();
+            QVERIFY(!setup->message_shown());
+            QCOMPARE(setup->setup().found, 2);
+            QVERIFY(setup->tile(0)->is_connected());
+            QVERIFY(!setup->tile(1)->is_connected());
+            paint_block(w, 1, 5);  // the unplugged box's row is editable
+            QCOMPARE(tables().block_count[1], 2);
+        }
+        QCOMPARE(file_bytes(layout), before);
+        vbox::configure("", "", nullptr);  // no box at all
+        {
+            MainWindow w;
+            QCOMPARE(w.row_count(), 2);
+            QVERIFY(!w.controller_view()->tile(0)->is_connected());
+        }
+        QCOMPARE(file_bytes(layout), before);
+        vbox::configure("0,1,2,3,4,5", "", nullptr);
+    }
+
+    void a_project_round_trips_through_the_window_at_another_zoom()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Quad"}, {2, 3, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        wheel_zoom_in(w);
+        wheel_zoom_in(w);
+        TimelineEditor &ed = w.timebar()->editor();
+        QCOMPARE(model().zoom, 4);
+        QCOMPARE(ed.zoom, 4);
+
+        struct Expected {
+            int row, x1, width, motion;
+        };
+        QList<Expected> expected;
+        auto color = [](int row, int k, int led) { return Rgb{(led * 7 + k) % 256, row * 60 + 10, (k * 50 + led) % 256}; };
+        for (int row = 0; row < 3; ++row) {
+            const RowRecord rec = model().rows[row];
+            QVERIFY(rec.led_count > 0);
+            for (int k = 0; k < 3; ++k) {
+                // Blocks of 25 frames (the default length) 10 frames apart, at zoom 4.
+                const int x = 5 + 4 * 2 * (35 * k + 3 * row);
+                ed.current_row = row;
+                ed.move_playhead(x);
+                for (int led = 0; led < rec.led_count; ++led) {
+                    const Rgb c = color(row, k, led);
+                    QVERIFY(ed.newblock(c.r, c.g, c.b, led, rec.type));
+                    w.timebar()->save_color(c.r, c.g, c.b, led, ed.current_block, rec.box, rec.port, row, rec.kind);
+                }
+                w.timebar()->pushsave();
+                if (k == 1) {
+                    ed.edit_block(k + 1, row);
+                    ed.new_motion_mode();
+                    ed.commit(row);
+                }
+                expected.append({row, 5 + 2 * (35 * k + 3 * row), 50, k == 1 ? 1 : 0});
+            }
+        }
+        const QString path = home.filePath("zoomed.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.ask_open_path = [&](const QString &) { return path; };
+        w.findChild<QPushButton *>("savebtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.message_box());
+
+        QWheelEvent out(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.ruler(), &out);
+        QCOMPARE(model().zoom, 2);
+        w.findChild<QPushButton *>("openbtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.message_box());
+        QCOMPARE(model().zoom, 1);  // an opened project starts at zoom 1
+        QCOMPARE(ed.zoom, 1);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(tables().block_count[row], 4);
+        int n = 0;
+        for (const Expected &e : expected) {
+            const int j = n % 3 + 1;
+            ++n;
+            QCOMPARE(tables().block_x1[e.row][j], e.x1);
+            QCOMPARE(tables().block_x2[e.row][j], e.x1 + e.width);
+            QCOMPARE(int(tables().block_motion[e.row][j]), e.motion);
+            const RowRecord rec = model().rows[e.row];
+            for (int led = 0; led < rec.led_count; ++led) {
+                const Rgb want = color(e.row, j - 1, led), got = model().led(rec.box, rec.port, j, led);
+                QCOMPARE(got.r, want.r);
+                QCOMPARE(got.g, want.g);
+                QCOMPARE(got.b, want.b);
+            }
+        }
+        QCOMPARE(ed.check_consistency(), QString());
     }
 };
 

@@ -23,27 +23,31 @@ void DataProcessing::slot_SaveScript(QString path)
     qDebug() << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
     emit startloadingview();
     QString error;
-    if (!save_project(path, &error))
+    const bool ok = save_project(path, &error);
+    if (!ok)
         qDebug() << "slot_SaveScript failed" << error;
+    emit save_finished(ok, path, error);
     emit stoploadingview();
 }
 
 void DataProcessing::slot_openScript(QString path)
 {
     qDebug() << "slot_openScript" << QDateTime::currentDateTime().toString();
-    if (!QFileInfo::exists(path))
-        return;
+    emit startloadingview();
     QString error;
     ProjectData data;
     const bool ok = read_project(path, data, &error);
     qDebug() << "slot_openScript done" << error << int(data.rows.size());
-    if (!ok)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(pending_mutex_);
-        pending_ = std::move(data);
+    if (!ok) {
+        emit open_failed(path, error.isEmpty() ? QStringLiteral("not a project file") : error);
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(pending_mutex_);
+            pending_ = std::move(data);
+        }
+        emit project_ready();
     }
-    emit project_ready();
+    emit stoploadingview();
 }
 
 }  // namespace hd

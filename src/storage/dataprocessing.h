@@ -23,6 +23,11 @@ signals:
     void project_ready();
     void startloadingview();
     void stoploadingview();
+    // How a save ended; on failure the reason says why and the previous
+    // file is as it was.
+    void save_finished(bool ok, QString path, QString reason);
+    // The file could not be read as a project; nothing was changed.
+    void open_failed(QString path, QString reason);
 
 public:
     // The last file read, handed over once (empty afterwards).

@@ -163,6 +163,15 @@ void TimelineEditor::commit(int row)
     emit row_changed(row);
 }
 
+void TimelineEditor::commit_pending_rows()
+{
+    if (current_row >= 0 && current_row < kMaxRows && pending_holds_block(current_row))
+        commit(current_row);
+    for (int r = 0; r < tables().device_row_count && r < kMaxRows; ++r)
+        if (pending_holds_block(r))
+            commit(r);
+}
+
 void TimelineEditor::clear()
 {
     BlockTables &t = tables();

@@ -59,6 +59,10 @@ public:
     // playhead (x inside a block jumps to its right edge).
     int locate(int x);
     void commit(int row);
+    // Commits the block being painted in every row (the current row first,
+    // whose insertion state the commit reads), so nothing on screen stays
+    // pending before a save.
+    void commit_pending_rows();
     void clear();
     // Re-creates the widgets of row r after the storage loaded it.
     void rebuild_row(int r);

@@ -109,6 +109,12 @@ private:
 
 ProjectModel &model();
 
+// A digest of what a save would write: rows, blocks (edges at zoom 1, the
+// pending block included), Motion flags and LED colors. Two equal digests
+// mean nothing worth saving changed; a zoom change alone leaves it as it is.
+// Takes the guard shared.
+std::uint64_t content_fingerprint();
+
 // Convenience geometry of the timeline.
 inline int frame_px(int zoom) { return 2 * zoom; }
 inline int timeline_end(int zoom) { return 2000 * zoom + kOrigin; }

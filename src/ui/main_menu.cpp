@@ -19,6 +19,15 @@ main_menu::main_menu(QWidget *parent) : QWidget(parent)
     logo_->setGeometry(15, 5, 140, 20);
     logo_->setPixmap(QPixmap(image_path(QStringLiteral("Images/menulogo.png"))).scaled(140, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("projecttitle"));
+    title_->setGeometry(300, 0, 600, 30);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("color:rgb(220,220,220);background:transparent"));
+    title_->setFont(QFont(QStringLiteral("Arial"), font_size(9, 10)));
+    // Presses on the title still drag the window.
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     auto make = [this](const char *name, const char *picture, int x) {
         auto *b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -33,6 +42,16 @@ main_menu::main_menu(QWidget *parent) : QWidget(parent)
     set_->hide();
     connect(close_, &QPushButton::clicked, this, &main_menu::clicked);
     connect(min_, &QPushButton::clicked, this, &main_menu::click_min);
+}
+
+void main_menu::set_title(const QString &text)
+{
+    title_->setText(text);
+}
+
+QString main_menu::title() const
+{
+    return title_->text();
 }
 
 }  // namespace hd

@@ -14,6 +14,9 @@ public:
     explicit main_menu(QWidget *parent = nullptr);
     QPushButton *close_button() const { return close_; }
     QPushButton *min_button() const { return min_; }
+    // The project's name, with "*" while it has unsaved changes.
+    void set_title(const QString &text);
+    QString title() const;
 
 signals:
     void clicked();
@@ -21,6 +24,7 @@ signals:
 
 private:
     QLabel *logo_ = nullptr;
+    QLabel *title_ = nullptr;
     QPushButton *close_ = nullptr;
     QPushButton *min_ = nullptr;
     QPushButton *set_ = nullptr;

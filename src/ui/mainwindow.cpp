@@ -12,6 +12,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractSpinBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -77,8 +83,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     for (int &k : box_kind_)
         k = -1;
 
-    // 2. Every key goes to the window until a number field asks for it.
-    grabKeyboard();
+    // 2. The key map listens application-wide instead of grabbing the
+    // keyboard, so dialogs and text fields keep their own keys.
+    qApp->installEventFilter(this);
 
     // 3. Frameless, fixed size.
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -102,12 +109,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     qDebug() << "desktopCenterPoint" << desktop_center_;
 
     ask_save_path = [](const QString &folder) {
-        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save file"), folder,
-                                            QStringLiteral("Database Files (*.db)"));
+        QFileDialog d(nullptr, QStringLiteral("Save file"), folder, QStringLiteral("Database Files (*.db)"));
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        // A typed name without extension becomes a file the Open dialog lists.
+        d.setDefaultSuffix(QStringLiteral("db"));
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
     };
     ask_open_path = [](const QString &folder) {
         return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"), folder,
-                                            QStringLiteral("Database files(*.db)"));
+                                            QStringLiteral("Database files(*.db);;All files (*)"));
     };
 
     // 6. The storage worker in its own thread; it lives until the process ends.
@@ -118,6 +128,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(storage_, &DataProcessing::stoploadingview, this, &MainWindow::stop_view);
     connect(storage_, &DataProcessing::send_data, this, &MainWindow::openproject);
     connect(storage_, &DataProcessing::project_ready, this, &MainWindow::receive_project);
+    connect(storage_, &DataProcessing::save_finished, this, &MainWindow::receive_saved);
+    connect(storage_, &DataProcessing::open_failed, this, &MainWindow::receive_open_failed);
     connect(this, &MainWindow::send_save, storage_, &DataProcessing::slot_SaveScript);
     connect(this, &MainWindow::send_open, storage_, &DataProcessing::slot_openScript);
     storage_thread_->start(QThread::InheritPriority);
@@ -142,7 +154,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     const int status = read_layout_status(controller_settings_path);
     qDebug() << "isboxstatus" << (status != 0);
     if (status != 0 && !controller_view_->done_pressed())
-        controller_view_->setting_complete();
+        controller_view_->complete_stored_layout();
 
     // 13. Click shields, shown while the timeline is busy.
     const QRect shield_rects[2] = {QRect(0, 0, 1200, 580), QRect(0, 625, 1200, 772)};
@@ -169,6 +181,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     companion_ = new Notification_Sync_Event;
     connect(this, &MainWindow::sendNotificationSyncEvent, companion_, &Notification_Sync_Event::switchSyncCommand);
     send_synccommand();
+
+    // The modified mark follows edits once they settle; the digest of a
+    // large project takes a few milliseconds, so it is not taken per stroke.
+    title_timer_ = new QTimer(this);
+    title_timer_->setSingleShot(true);
+    title_timer_->setInterval(150);
+    connect(title_timer_, &QTimer::timeout, this, &MainWindow::refresh_title);
+    TimelineEditor &ed = timebar_->editor();
+    auto touched = [this] { title_timer_->start(); };
+    connect(&ed, &TimelineEditor::row_changed, this, touched);
+    connect(&ed, &TimelineEditor::block_repaint, this, touched);
+    mark_saved_state();
 }
 
 void MainWindow::send_synccommand()
@@ -178,6 +202,7 @@ void MainWindow::send_synccommand()
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
     delete companion_;
     // The editor keeps its window for the whole run; this only matters to
     // tests that build several windows.
@@ -189,9 +214,96 @@ MainWindow::~MainWindow()
 
 void MainWindow::receive_project()
 {
+    // The file was read completely; only now does it replace the timeline.
     const ProjectData data = storage_->take_project();
-    for (int r : apply_project(data))
+    opening_ = false;
+    loading_->isStartLoading(false);
+    timebar_->editor().undo.clear();
+    deletedata();
+    QStringList problems;
+    for (int r : apply_project(data, &problems))
         openproject(r);
+    current_file_ = opening_path_;
+    mark_saved_state();
+    if (!problems.isEmpty()) {
+        const int shown = 20;
+        QStringList lines = problems.mid(0, shown);
+        if (problems.size() > shown)
+            lines << tr("... and %1 more.").arg(problems.size() - shown);
+        show_message(tr("Parts of %1 were not loaded:\n%2")
+                         .arg(QDir::toNativeSeparators(opening_path_), lines.join(QLatin1Char('\n'))));
+    }
+}
+
+void MainWindow::receive_open_failed(QString path, QString reason)
+{
+    opening_ = false;
+    loading_->isStartLoading(false);
+    show_message(tr("Could not open %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void MainWindow::receive_saved(bool ok, QString path, QString reason)
+{
+    saving_ = false;
+    loading_->isStartLoading(false);
+    const Then then = after_save_;
+    after_save_ = Then::Nothing;
+    if (!ok) {
+        // The editor stays as it is: closing or clearing now would lose the work.
+        show_message(tr("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason));
+        return;
+    }
+    current_file_ = path;
+    saved_fingerprint_ = saving_fingerprint_;
+    refresh_title();
+    run(then);
+}
+
+bool MainWindow::is_modified() const
+{
+    return content_fingerprint() != saved_fingerprint_;
+}
+
+QString MainWindow::title_text() const
+{
+    const QString name = current_file_.isEmpty() ? tr("Untitled") : QFileInfo(current_file_).fileName();
+    return modified_shown_ ? name + QLatin1Char('*') : name;
+}
+
+void MainWindow::mark_saved_state()
+{
+    saved_fingerprint_ = content_fingerprint();
+    refresh_title();
+}
+
+void MainWindow::refresh_title()
+{
+    modified_shown_ = is_modified();
+    const QString text = title_text();
+    menu_->set_title(text);
+    setWindowTitle(current_file_.isEmpty() && !modified_shown_ ? QStringLiteral("HaloDraft")
+                                                               : text + QStringLiteral(" - HaloDraft"));
+    emit title_changed(text);
+}
+
+QMessageBox *MainWindow::message_box() const
+{
+    return message_;
+}
+
+void MainWindow::show_message(const QString &text)
+{
+    qDebug() << "message" << text;
+    if (message_)
+        message_->close();
+    message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("HaloDraft"), text, QMessageBox::Ok, this);
+    message_->setAttribute(Qt::WA_DeleteOnClose);
+    message_->setWindowModality(Qt::WindowModal);
+    connect(message_, &QObject::destroyed, this, [this, box = message_] {
+        if (message_ == box)
+            message_ = nullptr;
+    });
+    message_->open();
 }
 
 void MainWindow::openproject(int row)
@@ -809,38 +921,56 @@ void MainWindow::scrollbar_valueY(int v)
 
 void MainWindow::message_dialog()
 {
-    close_dialog_->show();
-    close_dialog_->raise();
+    ask_then(Then::Close);
 }
 
 void MainWindow::closeandexport(int code)
 {
+    const Then then = asked_;
+    asked_ = Then::Nothing;
+    close_dialog_->hide();
     switch (code) {
-    case 3:
-        close_dialog_->hide();
-        break;
     case 2:
-        if (new_flag_)
-            start_new_project();
-        else
-            close_window();
+        run(then);
         break;
-    case 1: {
-        close_dialog_->hide();
-        // The window closes (or starts anew) only once the save has ended;
-        // a cancelled file dialog keeps everything as it is.
-        const bool was_new = new_flag_;
-        close_after_save_ = was_new ? 2 : 1;
-        slotMenu_Save();
-        if (!saving_)
-            close_after_save_ = 0;
+    case 1:
+        // What was asked for runs only once the save has succeeded; a
+        // cancelled file dialog or a failed save keeps everything as it is.
+        save_then(then);
         break;
-    }
     default:
         break;
     }
-    new_flag_ = 0;
-    close_dialog_->hide();
+}
+
+void MainWindow::ask_then(Then then)
+{
+    if (busy())
+        return;
+    if (!is_modified()) {
+        run(then);
+        return;
+    }
+    asked_ = then;
+    close_dialog_->show();
+    close_dialog_->raise();
+}
+
+void MainWindow::run(Then then)
+{
+    switch (then) {
+    case Then::Close:
+        close_window();
+        break;
+    case Then::New:
+        start_new_project();
+        break;
+    case Then::Open:
+        open_with_dialog();
+        break;
+    case Then::Nothing:
+        break;
+    }
 }
 
 void MainWindow::close_window()
@@ -863,11 +993,8 @@ void MainWindow::slotMenu_help()
 
 void MainWindow::editfocus(bool focused)
 {
+    // Text fields get their keys anyway: the key map yields to them.
     qDebug() << "focus" << focused;
-    if (focused)
-        releaseKeyboard();
-    else
-        grabKeyboard();
 }
 
 void MainWindow::raise_from_second_start()
@@ -883,12 +1010,13 @@ void MainWindow::raise_from_second_start()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (closing_) {
-        releaseKeyboard();
         event->accept();
         return;
     }
     event->ignore();
-    message_dialog();
+    // A save or an open in progress finishes first.
+    if (!busy())
+        message_dialog();
 }
 
 void MainWindow::paintEvent(QPaintEvent *)
@@ -972,8 +1100,7 @@ void MainWindow::select_btn()
 void MainWindow::slotMenu_New()
 {
     qDebug() << "slotMenu_New...";
-    new_flag_ = 1;
-    message_dialog();
+    ask_then(Then::New);
 }
 
 void MainWindow::start_new_project()
@@ -982,6 +1109,8 @@ void MainWindow::start_new_project()
     new_project_ = 1;
     set_device();
     ruler_->reset();
+    current_file_.clear();
+    mark_saved_state();
 }
 
 void MainWindow::change_scrollbar_value(int x)
@@ -1078,14 +1207,9 @@ void MainWindow::start_view()
 
 void MainWindow::stop_view()
 {
-    loading_->isStartLoading(false);
-    saving_ = false;
-    const std::uint8_t after = close_after_save_;
-    close_after_save_ = 0;
-    if (after == 1)
-        close_window();
-    else if (after == 2)
-        start_new_project();
+    // What follows a save waits for its result (receive_saved).
+    if (!busy())
+        loading_->isStartLoading(false);
 }
 
 QString MainWindow::project_folder()
@@ -1101,21 +1225,46 @@ QString MainWindow::project_folder()
 void MainWindow::slotMenu_Save()
 {
     qDebug() << "slotMenu_Save...";
-    const QString path = ask_save_path(project_folder());
+    save_then(Then::Nothing);
+}
+
+bool MainWindow::save_then(Then then)
+{
+    if (busy())
+        return false;
+    // What is on screen is what is saved: blocks still being painted count.
+    timebar_->editor().commit_pending_rows();
+    QString path = ask_save_path(project_folder());
     qDebug() << "dbname" << path;
     if (path.isEmpty())
-        return;
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".db");
+    after_save_ = then;
+    saving_fingerprint_ = content_fingerprint();
     saving_ = true;
+    // Covered at once, so no key or click slips in before the worker starts.
+    start_view();
     emit send_save(path);
+    return true;
 }
 
 void MainWindow::slotMenu_Open()
 {
+    ask_then(Then::Open);
+}
+
+void MainWindow::open_with_dialog()
+{
+    if (busy())
+        return;
     const QString path = ask_open_path(project_folder());
     if (path.isEmpty())
         return;
-    timebar_->editor().undo.clear();
-    deletedata();
+    // The current project stays until the file has been read completely.
+    opening_ = true;
+    opening_path_ = path;
+    start_view();
     emit send_open(path);
 }
 
@@ -1143,7 +1292,39 @@ void MainWindow::follow_playhead(bool right)
     qDebug() << "Linepos:" << x << key_scroll_;
 }
 
-void MainWindow::keyPressEvent(QKeyEvent *e)
+namespace {
+// Widgets that need the keys for typing.
+bool takes_text(const QWidget *w)
+{
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+        qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(w);
+    return combo && combo->isEditable();
+}
+}  // namespace
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QMainWindow::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    // Keys of dialogs, menus and other windows are theirs.
+    if (!w || w->window() != this || QApplication::activeModalWidget())
+        return false;
+    // Nothing reaches the editor while a save or an open runs.
+    if (busy() || loading_->isVisible())
+        return true;
+    if (takes_text(QApplication::focusWidget()))
+        return false;
+    auto *e = static_cast<QKeyEvent *>(event);
+    return type == QEvent::KeyPress ? key_press(e) : key_release(e);
+}
+
+bool MainWindow::key_press(QKeyEvent *e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
     TimelineEditor &ed = timebar_->editor();
@@ -1195,10 +1376,13 @@ void MainWindow::keyPressEvent(QKeyEvent *e)
             set_play_picture(QStringLiteral("Images/Play.png"));
             timebar_->pushstop();
         }
+    } else {
+        return false;  // not in the key map: the focused widget may use it
     }
+    return true;
 }
 
-void MainWindow::keyReleaseEvent(QKeyEvent *e)
+bool MainWindow::key_release(QKeyEvent *e)
 {
     TimelineEditor &ed = timebar_->editor();
     if (e->key() == Qt::Key_Control) {
@@ -1211,7 +1395,10 @@ void MainWindow::keyReleaseEvent(QKeyEvent *e)
     } else if (ed.ctrl_held && e->key() == Qt::Key_Z) {
         qDebug() << "release ctrl+v";
         ed.restoring = false;
+    } else {
+        return false;
     }
+    return true;
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *e)

@@ -14,6 +14,8 @@
 
 class QComboBox;
 class QLabel;
+class QMessageBox;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 
@@ -78,11 +80,24 @@ public:
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
 
+    // The project file last saved or opened (empty for a new project).
+    QString current_file() const { return current_file_; }
+    // Whether the project differs from what was last saved or opened.
+    bool is_modified() const;
+    // What the title bar says: file name, "*" when modified.
+    QString title_text() const;
+    // A save or an open is running; the window takes no input meanwhile.
+    bool busy() const { return saving_ || opening_; }
+    // The message shown last (an error or a load report), while it is open.
+    QMessageBox *message_box() const;
+
 signals:
     void send_open_blockcolor(int count);
     void send_save(QString path);
     void send_open(QString path);
     void sendNotificationSyncEvent(QString text);
+    // The title bar changed (file name or modified mark).
+    void title_changed(QString text);
 
 public slots:
     // Rows.
@@ -122,6 +137,9 @@ public slots:
     void receive_project();
     // Row r was loaded from a project file.
     void openproject(int row);
+    // The storage worker's answers.
+    void receive_saved(bool ok, QString path, QString reason);
+    void receive_open_failed(QString path, QString reason);
 
     // Scrolling.
     void scrollbar_valueX(int v);
@@ -139,14 +157,27 @@ public slots:
 protected:
     // The window manager's close request goes through the close dialog.
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
+    // The key map: keys of the main window reach it here unless a dialog,
+    // a text field or a running save or open has them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // What runs once the close dialog was answered, or once a save ended.
+    enum class Then { Nothing, Close, New, Open };
+
+    bool key_press(QKeyEvent *e);
+    bool key_release(QKeyEvent *e);
+    void ask_then(Then then);
+    void run(Then then);
+    bool save_then(Then then);
+    void open_with_dialog();
+    void show_message(const QString &text);
+    void mark_saved_state();
+    void refresh_title();
     void build_panels();
     void build_buttons();
     void enlarge_row(int row);
@@ -172,8 +203,17 @@ private:
     bool first_build_done_ = false;
     std::uint8_t new_project_ = 0;
     std::uint8_t help_shown_ = 0;
-    std::uint8_t close_after_save_ = 0;
+    Then asked_ = Then::Nothing;       // what the close dialog's answer continues with
+    Then after_save_ = Then::Nothing;  // what a successful save continues with
     bool closing_ = false;
+    bool opening_ = false;
+    QString current_file_;
+    QString opening_path_;
+    std::uint64_t saved_fingerprint_ = 0;
+    std::uint64_t saving_fingerprint_ = 0;
+    bool modified_shown_ = false;
+    QTimer *title_timer_ = nullptr;
+    QMessageBox *message_ = nullptr;
     QPoint view_memory_{-1, -1};
     int scroll_memory_v_ = 0;
     int scroll_memory_h_ = 0;
@@ -210,7 +250,6 @@ private:
     PaletteWidget *palette_ = nullptr;
     bool auto_add_ = true;
     QString play_picture_;
-    std::uint8_t new_flag_ = 0;
     bool saving_ = false;
     std::uint8_t moved_by_key_ = 0;
     int key_scroll_ = 0;

@@ -1,0 +1,292 @@
+// The editor as a user meets it: the real binary under a private X server,
+// driven with real mouse clicks and typed keys (xdotool), with the virtual
+// controller boxes recording every transfer. It paints LEDs, saves through
+// the real file dialog by typing a name without extension, changes the
+// project, opens the saved file by typing its path, plays it and closes.
+//
+// Each step waits for something the user would see (a window, a title, a
+// file, a transfer), never for a fixed time.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Places in the 1200 x 800 main window, relative to its top-left corner.
+const QPoint kRedPreset(994, 314);     // the red color of the palette presets
+const QPoint kQuadSmall(245, 100);     // the Orbix Quad picture in the device area
+const QPoint kQuadLed0(582, 101);      // outer ring, 12 o'clock, of the enlarged view
+const QPoint kQuadLedRight(764, 282);  // outer ring, 3 o'clock
+const QPoint kQuadLedLeft(400, 282);   // outer ring, 9 o'clock
+const QPoint kOpenButton(95, 80);
+const QPoint kSaveButton(145, 80);
+const QPoint kCloseDialogNo(150, 110);  // in the 300 x 150 close dialog
+
+QString run_xdotool(const QStringList &args, int timeout_ms = 10000)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(timeout_ms)) {
+        qWarning("xdotool %s: no answer within %d ms", qPrintable(args.join(' ')), timeout_ms);
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+struct XWindow {
+    QString id;
+    QRect geometry;
+    QString name;
+};
+
+QList<XWindow> visible_windows(qint64 pid)
+{
+    QList<XWindow> out;
+    const QStringList ids = run_xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)})
+                                .split('\n', Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        XWindow w;
+        w.id = id;
+        int x = 0, y = 0, width = 0, height = 0;
+        for (const QString &line : run_xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
+            const QStringList kv = line.split('=');
+            if (kv.size() != 2)
+                continue;
+            if (kv[0] == "X") x = kv[1].toInt();
+            if (kv[0] == "Y") y = kv[1].toInt();
+            if (kv[0] == "WIDTH") width = kv[1].toInt();
+            if (kv[0] == "HEIGHT") height = kv[1].toInt();
+        }
+        w.geometry = QRect(x, y, width, height);
+        w.name = run_xdotool({"getwindowname", id});
+        out << w;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstE2eFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    QProcess editor;
+    QByteArray log;  // everything the editor printed so far
+    QString capture;
+    XWindow main_window;
+    bool started_ = false;
+
+    void dump(const char *why)
+    {
+        log += editor.readAll();
+        qInfo("%s; editor %s, %s, exit code %d (%s); its windows:", why,
+              editor.state() == QProcess::Running ? "running" : "not running",
+              editor.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", editor.exitCode(),
+              qPrintable(editor.errorString()));
+        for (const XWindow &w : visible_windows(editor.processId()))
+            qInfo("  %s \"%s\" %d,%d %dx%d", qPrintable(w.id), qPrintable(w.name), w.geometry.x(), w.geometry.y(),
+                  w.geometry.width(), w.geometry.height());
+        qInfo("editor output (end):\n%s", log.right(4000).constData());
+    }
+
+    // The first visible window of the editor that matches, or an empty one.
+    XWindow find_window(const std::function<bool(const XWindow &)> &match)
+    {
+        for (const XWindow &w : visible_windows(editor.processId()))
+            if (match(w))
+                return w;
+        return {};
+    }
+
+    void click(const QPoint &in_window, int repeat = 1)
+    {
+        const QPoint p = main_window.geometry.topLeft() + in_window;
+        qInfo("click %d,%d x%d", p.x(), p.y(), repeat);
+        run_xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        if (repeat > 1)
+            run_xdotool({"click", "--repeat", QString::number(repeat), "--delay", "60", "1"});
+        else
+            run_xdotool({"click", "1"});
+    }
+
+    // Types into a dialog once it is on screen and has the keyboard.
+    void type_into(const QString &dialog_title, const QString &text)
+    {
+        XWindow dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = find_window([&](const XWindow &w) { return w.name == dialog_title; })).id.isEmpty(),
+                                 20000);
+        qInfo("typing into \"%s\"", qPrintable(dialog_title));
+        run_xdotool({"windowfocus", "--sync", dialog.id});
+        run_xdotool({"type", "--delay", "20", text});
+        run_xdotool({"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(find_window([&](const XWindow &w) { return w.id == dialog.id; }).id.isEmpty(), 20000);
+    }
+
+    QString title() { return run_xdotool({"getwindowname", main_window.id}); }
+
+    // Kind-4 reports for box 0, port 4 in the capture from byte `from` on:
+    // the number of LEDs lit full red (green-red-blue 00 ff 00) in each.
+    QList<int> red_leds_per_report(qint64 from)
+    {
+        QList<int> out;
+        QFile f(capture);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        f.seek(from);
+        while (!f.atEnd()) {
+            const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+            if (parts.size() != 4 || parts[1] != "box0" || parts[2] != "out" || !parts[3].startsWith("0032520524"))
+                continue;
+            const QByteArray bytes = QByteArray::fromHex(parts[3]);
+            int red = 0;
+            for (int i = 0; i < 54 && 5 + 3 * i + 2 < bytes.size(); ++i)
+                if (quint8(bytes[5 + 3 * i]) == 0 && quint8(bytes[6 + 3 * i]) == 255 && quint8(bytes[7 + 3 * i]) == 0)
+                    ++red;
+            out << red;
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "run under an X server (xvfb-run)");
+        QVERIFY(!run_xdotool({"version"}).isEmpty());
+        QVERIFY(home.isValid());
+        const QString settings = home.path() + "/Vk/HaloDraft";
+        QVERIFY(QDir().mkpath(settings));
+        {
+            QFile f(settings + "/BoxInformatin.ini");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[0]\ndevice4=17\nname4=Orbix Quad\ndevice0=1\nname0=Orbix Plus\n[Controllerbox]\nstatus=1\n");
+        }
+        capture = home.path() + "/capture.txt";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path());
+        // Its own temp folder: the one-editor-per-user lock lives there, and
+        // other tests start editors of their own meanwhile.
+        QVERIFY(QDir().mkpath(home.path() + "/tmp"));
+        env.insert("TMPDIR", home.path() + "/tmp");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("LD_PRELOAD", HALODRAFT_VIRTUAL_LIB);
+        // A sanitizer build's runtime must not insist on coming first.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + " verify_asan_link_order=0");
+        env.insert("HALODRAFT_VIRTUAL_BOXES", "0");
+        env.insert("HALODRAFT_CAPTURE", capture);
+        editor.setProcessEnvironment(env);
+        editor.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&editor, &QProcess::readyRead, this, [this] { log += editor.readAll(); });
+        editor.start(HALODRAFT_BINARY, QStringList());
+        QVERIFY(editor.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            editor.state() != QProcess::Running ||
+                !(main_window = find_window([](const XWindow &w) { return w.geometry.size() == QSize(1200, 800); })).id.isEmpty(),
+            30000);
+        QVERIFY2(editor.state() == QProcess::Running, "the editor ended at start");
+        QCOMPARE(main_window.name, QString("HaloDraft"));
+        started_ = true;
+    }
+
+    void paint_save_change_open_and_play()
+    {
+        // Paint two LEDs red in the enlarged Orbix Quad view.
+        click(kRedPreset);
+        click(kQuadSmall, 2);
+        click(kQuadLed0);
+        click(kQuadLedRight);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QString("Untitled* - HaloDraft"), 10000);
+
+        // Save: the block still being painted goes into the file, and the
+        // typed name gets its extension.
+        click(kSaveButton);
+        type_into("Save file", "myshow");
+        if (QTest::currentTestFailed())
+            return;
+        const QString saved = home.path() + "/Documents/HaloDraft/myshow.db";
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QString("myshow.db - HaloDraft"), 20000);
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!QFile::exists(saved + ".saving"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+            db.setDatabaseName(saved);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("select Box, Device, RGB, LED_Num from Device order by id"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            QCOMPARE(q.value(1).toInt(), 4);
+            QCOMPARE(q.value(3).toInt(), 54);
+            const QString table = q.value(2).toString();
+            QCOMPARE(table, QString("RGB_0"));
+            QVERIFY(q.exec("select * from RGB_0 order by id"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value("Frame").toInt(), 5);
+            QCOMPARE(q.value("Width").toInt(), 50);
+            QCOMPARE(q.value("RGB0").toInt(), 255);  // red in the low byte
+            int red = 0;
+            for (int k = 0; k < 54; ++k)
+                red += q.value(QString("RGB%1").arg(k)).toInt() == 255 ? 1 : 0;
+            QCOMPARE(red, 2);
+            QVERIFY(!q.next());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+
+        // A third LED makes the project differ from the file.
+        click(kQuadLedLeft);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QString("myshow.db* - HaloDraft"), 10000);
+
+        // Open asks first; "No" drops the change and the typed path opens.
+        click(kOpenButton);
+        XWindow ask;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(ask = find_window([](const XWindow &w) { return w.geometry.size() == QSize(300, 150); })).id.isEmpty(),
+            10000);
+        const QPoint no = ask.geometry.topLeft() + kCloseDialogNo - main_window.geometry.topLeft();
+        click(no);
+        type_into("Open file", saved);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(title(), QString("myshow.db - HaloDraft"), 20000);
+
+        // Play: the boxes get the block from the file, two red LEDs, not three.
+        const qint64 before_play = QFileInfo(capture).size();
+        run_xdotool({"windowfocus", "--sync", main_window.id});
+        run_xdotool({"key", "space"});
+        QTRY_VERIFY_WITH_TIMEOUT(red_leds_per_report(before_play).contains(2), 20000);
+        QVERIFY(!red_leds_per_report(before_play).contains(3));
+        run_xdotool({"key", "space"});
+
+        // Nothing changed since the open: Escape closes without a question.
+        run_xdotool({"key", "Escape"});
+        QVERIFY(editor.waitForFinished(20000));
+        QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(editor.exitCode(), 0);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            dump("step failed");
+    }
+
+    void cleanupTestCase()
+    {
+        if (!started_)
+            dump("the editor's window did not come up");
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstE2eFiles)
+#include "tst_e2e_files.moc"
