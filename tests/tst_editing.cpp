@@ -406,6 +406,20 @@ private slots:
     }
     void cleanup() { delete bar; }
 
+    void a_press_on_the_duration_label_reaches_the_block()
+    {
+        put_blocks(0, {{5, 105}});
+        bar->openproject(0);
+        ColorBlock *b = bar->block_widget(0, 1);
+        QMouseEvent hover(QEvent::MouseMove, QPoint(30, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &hover);
+        QVERIFY(!bar->duration_label()->isHidden());
+        // The label lies over the block's lower right corner, where the grip is.
+        const QPoint at = bar->duration_label()->geometry().center();
+        QVERIFY(b->geometry().contains(at));
+        QCOMPARE(bar->childAt(at), static_cast<QWidget *>(b));
+    }
+
     void grip_drag_to_7_px_releases_at_8()
     {
         put_blocks(0, {{5, 55}});

@@ -141,13 +141,14 @@ private slots:
         QCOMPARE(w.findChild<QComboBox *>("blocktime")->count(), 6);
     }
 
-    void help_toggles_with_nine_lines()
+    void help_toggles_and_lists_the_keys()
     {
         MainWindow w;
         QVERIFY(w.help()->isHidden());
         w.findChild<QPushButton *>("helpbtn")->click();
         QVERIFY(!w.help()->isHidden());
-        QCOMPARE(help_view::texts().size(), 9);
+        QCOMPARE(help_view::texts().size(), 10);
+        QCOMPARE(help_view::texts().at(9), QString("Ctrl + Shift + Z or Ctrl + Y: Redo"));
         QVERIFY(w.help()->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
         w.help()->findChild<QPushButton *>("close_btn")->click();
         QVERIFY(w.help()->isHidden());
@@ -354,6 +355,13 @@ private slots:
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);  // the deleted block returns
         QCOMPARE(tables().block_count[0], 3);
         QCOMPARE(tables().block_x1[0][2], 105);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // gone again
+        QCOMPARE(tables().block_count[0], 2);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(tables().block_count[0], 3);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(ed.current_row, 0);
     }
 
     void play_button_toggles_playback()

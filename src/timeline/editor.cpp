@@ -70,6 +70,7 @@ bool TimelineEditor::create_block(int row, int index, int x1, int width, bool se
     if (x1 < kOrigin || x1 >= end || width <= 0)
         return false;
     const int x2 = std::min(x1 + width, end);
+    will_change();
     {
         WriteLock lock(timeline_guard);
         t.block_x1[row][index] = x1;
@@ -160,16 +161,25 @@ void TimelineEditor::commit(int row)
     isnew = 0;
     block_edit_active = 0;
     row_pending[current_row] = 0;
+    // A finished block ends its edit, unless it is one block of a paste,
+    // an effect or a move, which stay one edit.
+    if (!pasting && !generating && !selection_dragging && !restoring)
+        begin_gesture();
     emit row_changed(row);
 }
 
-void TimelineEditor::commit_pending_rows()
+void TimelineEditor::commit_pending_rows(int keep_row)
 {
-    if (current_row >= 0 && current_row < kMaxRows && pending_holds_block(current_row))
+    // A commit in multi-selection mode would clear the selection; the
+    // pending block is committed as a plain block instead.
+    const std::uint8_t selecting = frameselection_mode;
+    frameselection_mode = 0;
+    if (current_row >= 0 && current_row < kMaxRows && current_row != keep_row && pending_holds_block(current_row))
         commit(current_row);
     for (int r = 0; r < tables().device_row_count && r < kMaxRows; ++r)
-        if (pending_holds_block(r))
+        if (r != keep_row && pending_holds_block(r))
             commit(r);
+    frameselection_mode = selecting;
 }
 
 void TimelineEditor::clear()
@@ -369,10 +379,10 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
     const bool pending_empty = !pending_holds_block(row);
     const bool inserting = isnew == 1 || isnew == 2;
     const bool creating = pending_empty || (inserting && t.block_x1[row][insert_index] == 0);
-    if (!block_edit_active && !pasting && !restoring && !selection_dragging && !generating && creating) {
-        take_snapshot();
-        emit send_save_undo_list();
-    }
+    // A new block is an edit of its own; inside a paste, an effect or a
+    // move it belongs to that edit.
+    if (!block_edit_active && !pasting && !restoring && !selection_dragging && !generating && creating)
+        begin_gesture();
 
     has_content = 1;
     if (!block_edit_active)
@@ -398,6 +408,7 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
             // Recolor every selected block of the row, in the model too, so
             // what is shown is what plays and what is saved.
             const RowRecord &rec = model().rows[row];
+            will_change();
             {
                 WriteLock lock(timeline_guard);
                 for (int i = 1; i < n && i < kBlockSlots; ++i)
@@ -443,6 +454,7 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
         }
         if (needs_shift) {
             const RowRecord &rec = model().rows[row];
+            will_change();
             {
                 WriteLock lock(timeline_guard);
                 for (int i = n; i > ti; --i) {
@@ -463,6 +475,7 @@ bool TimelineEditor::newblock(int r, int g, int b, int led, int type)
         }
         if (t.block_x1[row][ti] == 0) {
             if (push > 0) {
+                will_change();
                 WriteLock lock(timeline_guard);
                 for (int i = n; i > ti; --i) {
                     if (t.block_x1[row][i] == 0)
@@ -489,6 +502,7 @@ void TimelineEditor::save_color(int r, int g, int b, int led, int block, int box
 {
     if (row < 0 || row >= kMaxRows || box < 0 || box >= kBoxes || port < 0 || port >= kPorts)
         return;
+    will_change();
     if (store_led) {
         store_led(r, g, b, led, block, box, port, row, kind);
         row_device[row][1] = box;
@@ -525,6 +539,10 @@ void TimelineEditor::edit_block(int index, int row)
         return;
     const int prev_block = last_block;
     const int prev_row = last_row;
+    // Whatever is still being painted, in this row or another, is committed
+    // before another block is taken up, so it plays and saves.
+    commit_pending_rows();
+    begin_gesture();
     if (!frameselection_mode) {
         if (block_exists(prev_row, prev_block)) {
             for (int i = 0; i < kBlockSlots; ++i)
@@ -637,6 +655,9 @@ void TimelineEditor::release_block(int row, int index, int x1, int width, bool a
     // An empty block would vanish from every lookup: it keeps one frame.
     if (width <= 0)
         width = z2;
+    if (t.block_x1[row][index] == x1 && t.block_x2[row][index] == x1 + width)
+        return;
+    will_change();
     set_edges(row, index, x1, x1 + width);
     emit row_changed(row);
 }
@@ -668,6 +689,9 @@ int TimelineEditor::resize_step(int row, int index, int pointer_x)
         return w;
     }
     nw = std::max(nw, 1);  // the release rules settle the final width
+    if (nw == w)
+        return w;
+    will_change();
     set_edges(row, index, left, left + nw);
     emit send_block_width(nw);
     emit row_changed(row);
@@ -678,7 +702,9 @@ void TimelineEditor::new_motion_mode()
 {
     const int row = current_row;
     BlockTables &t = tables();
+    begin_gesture();
     auto toggle = [&](int i, int marker) {
+        will_change();
         {
             WriteLock lock(timeline_guard);
             t.block_motion[row][i] ^= 1;
@@ -703,6 +729,8 @@ void TimelineEditor::receive_fan_Num(int row)
 {
     if (row < 0 || row >= kMaxRows)
         return;
+    if (row != current_row)
+        commit_pending_rows(row);
     current_row = row;
     undo.current_row = row;
     emit send_undo_row(row);
@@ -716,6 +744,7 @@ void TimelineEditor::row_up()
         return;
     if (unsaved_block)
         commit(current_row);
+    commit_pending_rows();
     --current_row;
     emit chnage_bar(current_row);
     emit send_fannum(current_row);
@@ -727,6 +756,7 @@ void TimelineEditor::row_down()
         return;
     if (unsaved_block)
         commit(current_row);
+    commit_pending_rows();
     ++current_row;
     emit chnage_bar(current_row);
     emit send_fannum(current_row);
@@ -751,6 +781,7 @@ bool TimelineEditor::pushstart()
 {
     stopped = 0;
     pushsave();
+    commit_pending_rows();  // every block on screen plays
     if (has_content && !playing) {
         playing = 1;
         return true;
@@ -944,7 +975,16 @@ std::vector<int> selected_blocks(const TimelineEditor &ed, int row)
 
 void TimelineEditor::take_snapshot()
 {
-    undo.take();
+    undo.take(zoom);
+    gesture_snapshot_ = true;
+    emit send_save_undo_list();
+}
+
+void TimelineEditor::will_change()
+{
+    if (restoring || gesture_snapshot_)
+        return;
+    take_snapshot();
 }
 
 static void fill_entries(const TimelineEditor &ed, int row, std::vector<TimelineEditor::ClipEntry> &out)
@@ -1046,7 +1086,7 @@ void TimelineEditor::paste_from(const std::vector<ClipEntry> &source)
 
 void TimelineEditor::paste()
 {
-    take_snapshot();
+    begin_gesture();
     const bool was = pasting;
     pasting = true;
     commit(current_row);
@@ -1065,6 +1105,7 @@ void TimelineEditor::delete_block()
         if (!block_selected[row][i] || !block_exists(row, i))
             continue;
         const int n = std::min(t.block_count[row], kBlockSlots - 1);
+        will_change();
         {
             WriteLock lock(timeline_guard);
             for (int j = i; j < n; ++j) {
@@ -1097,6 +1138,7 @@ void TimelineEditor::delete_block()
 void TimelineEditor::delete_function()
 {
     qDebug() << "frameselection_mode_status:" << frameselection_mode;
+    begin_gesture();
     if (frameselection_mode) {
         block_edit_active = 1;
         delete_block();
@@ -1114,6 +1156,9 @@ void TimelineEditor::delete_function()
 
 void TimelineEditor::move_selection_to(int x)
 {
+    begin_gesture();  // the cut and the paste are one edit
+    const bool was = selection_dragging;
+    selection_dragging = true;
     const int remembered = playhead_x;
     move_playhead(std::max(x, kOrigin));
     block_edit_active = 1;
@@ -1123,57 +1168,95 @@ void TimelineEditor::move_selection_to(int x)
     move_playhead(target);
     paste_from(clip_auto);
     move_playhead(remembered);
+    selection_dragging = was;
 }
 
 bool TimelineEditor::restore_snapshot()
 {
-    restoring = true;
+    return step_history(false);
+}
+
+bool TimelineEditor::redo_snapshot()
+{
+    return step_history(true);
+}
+
+bool TimelineEditor::step_history(bool forward)
+{
+    commit_pending_rows();  // what is on screen is what the other direction keeps
     Undo_list::Snapshot s;
-    if (!undo.pop(s)) {
-        restoring = false;
+    if (!(forward ? undo.redo(s, zoom) : undo.undo(s, zoom)))
         return false;
-    }
-    clear();
+    apply_snapshot(s);
+    return true;
+}
+
+void TimelineEditor::apply_snapshot(const Undo_list::Snapshot &s)
+{
+    const bool was = restoring;
+    restoring = true;
     BlockTables &t = tables();
+    const int rows = std::clamp(t.device_row_count, 0, kMaxRows);
+    // Edges are kept at the zoom they were taken at; scaling them to this
+    // zoom is exact for every zoom at or above it.
+    auto scale = [&](int x) { return int((std::int64_t(x) - kOrigin) * zoom / s.zoom + kOrigin); };
     {
         WriteLock lock(timeline_guard);
-        for (std::size_t r = 0; r < s.rows.size() && int(r) < t.device_row_count; ++r) {
+        for (int r = 0; r < rows; ++r) {
             const RowRecord &rec = model().rows[r];
+            const int leds = std::clamp(rec.led_count, 1, kMaxLeds);
+            const int old_last = std::min(t.block_count[r], kTableSlots - 1);
+            for (int i = 1; i <= old_last; ++i) {
+                t.block_x1[r][i] = t.block_x2[r][i] = 0;
+                t.block_motion[r][i] = 0;
+            }
+            model().drop_colors(rec.box, rec.port, 1, kBlockSlots - 1);
             int i = 1;
-            for (const Undo_list::Block &b : s.rows[r]) {
-                if (i >= kBlockSlots)
-                    break;
-                const int x1 = (b.x1_z1 - kOrigin) * zoom + kOrigin;
-                const int x2 = std::min(x1 + std::max(1, b.width_z1 * zoom), timeline_end(zoom));
-                if (x1 >= x2)
-                    break;
-                t.block_x1[r][i] = x1;
-                t.block_x2[r][i] = x2;
-                t.block_motion[r][i] = b.motion;
-                for (int k = 0; k < kMaxLeds; ++k)
-                    model().set_led(rec.box, rec.port, i, k, b.colors.r[k], b.colors.g[k], b.colors.b[k]);
-                ++i;
+            if (std::size_t(r) < s.rows.size()) {
+                for (const Undo_list::Block &b : *s.rows[std::size_t(r)]) {
+                    const int x1 = scale(b.x1);
+                    const int x2 = std::min(scale(b.x2), timeline_end(zoom));
+                    if (i >= kBlockSlots || x1 >= x2)
+                        break;
+                    t.block_x1[r][i] = x1;
+                    t.block_x2[r][i] = x2;
+                    t.block_motion[r][i] = b.motion;
+                    for (int k = 0; k < leds && std::size_t(3 * k + 2) < b.rgb.size(); ++k)
+                        model().set_led(rec.box, rec.port, i, k, b.rgb[std::size_t(3 * k)],
+                                        b.rgb[std::size_t(3 * k + 1)], b.rgb[std::size_t(3 * k + 2)]);
+                    ++i;
+                }
             }
             t.block_count[r] = i;
         }
     }
-    for (std::size_t r = 0; r < s.rows.size(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         row_first[r] = 1;
-        for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i) {
+        row_pending[r] = 0;
+        for (int i = 0; i < kBlockSlots; ++i)
             block_selected[r][i] = 0;
+        for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i)
             marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
-        }
-        emit row_changed(int(r));
+        emit row_changed(r);
     }
-    if (s.row >= 0 && s.row < t.device_row_count) {
-        current_row = s.row;
-        emit send_fannum(s.row);
-    }
+    // The user stays where they were: same row (while it exists), same playhead.
+    if (current_row >= rows)
+        current_row = std::max(0, rows - 1);
+    if (!block_exists(current_row, current_block))
+        current_block = std::max(1, t.block_count[current_row] - 1);
     has_content = 1;
     block_edit_active = 0;
+    frameselection_mode = 0;
+    isnew = 0;
+    needs_shift = 1;
+    unsaved_block = 0;
     selection_dragging = false;
-    restoring = false;
-    return true;
+    last_block = last_row = -1;
+    restoring = was;
+    begin_gesture();
+    end_dirty = 1;
+    emit selection_changed();
+    move_playhead(playhead_x);
 }
 
 }  // namespace hd
@@ -1245,7 +1328,7 @@ bool TimelineEditor::run_effect(Effect effect)
     }
     }
 
-    take_snapshot();
+    begin_gesture();  // the whole effect is one edit, taken at its first change
     const bool was = generating;
     generating = true;
     const int start = playhead_x;
@@ -1280,6 +1363,7 @@ bool TimelineEditor::run_effect(Effect effect)
 
 static void rotate_current(TimelineEditor &ed, int dir, bool whole)
 {
+    ed.begin_gesture();
     const int row = ed.current_row;
     if (tables().block_count[row] < 2 || !ed.block_exists(row, ed.current_block))
         return;

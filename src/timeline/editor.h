@@ -59,10 +59,10 @@ public:
     // playhead (x inside a block jumps to its right edge).
     int locate(int x);
     void commit(int row);
-    // Commits the block being painted in every row (the current row first,
-    // whose insertion state the commit reads), so nothing on screen stays
-    // pending before a save.
-    void commit_pending_rows();
+    // Commits the block being painted in every row but `keep_row` (the
+    // current row first, whose insertion state the commit reads), so nothing
+    // on screen stays pending once the user turns to something else.
+    void commit_pending_rows(int keep_row = -1);
     void clear();
     // Re-creates the widgets of row r after the storage loaded it.
     void rebuild_row(int r);
@@ -192,9 +192,17 @@ public:
     void delete_function();
     // Moves the selected blocks to x by cutting and pasting them.
     void move_selection_to(int x);
+    // An undo step of its own, taken now.
     void take_snapshot();
-    // Ctrl+Z: restores the newest snapshot; false when there is none.
+    // A new edit begins: its first change to the blocks or their colors
+    // takes one snapshot, later changes of the same edit take none.
+    void begin_gesture() { gesture_snapshot_ = false; }
+    // Every change to the tables or the colors calls this first.
+    void will_change();
+    // Ctrl+Z: back to the newest snapshot; false when there is none.
     bool restore_snapshot();
+    // Ctrl+Shift+Z / Ctrl+Y: forward again; false when nothing was undone.
+    bool redo_snapshot();
 
     // --- effect generators ----------------------------------------------------
     enum class Effect { Wave, Pulse, Tempo1, Tempo2, Motion, HeapUp };
@@ -214,6 +222,13 @@ public:
     // Structural self-check used by tests after each step: ordering,
     // bounds, no overlap, nothing beyond the tables. Empty when consistent.
     QString check_consistency() const;
+
+private:
+    // Writes a snapshot into the tables and colors; the current row and the
+    // playhead stay where the user left them.
+    void apply_snapshot(const Undo_list::Snapshot &s);
+    bool step_history(bool forward);
+    bool gesture_snapshot_ = false;
 
 signals:
     void send_id(int block, int row);

@@ -138,6 +138,17 @@ void ProjectModel::shift_down(int box, int port, int a, int b)
     }
 }
 
+void ProjectModel::drop_colors(int box, int port, int first, int last)
+{
+    if (!valid(box, port, 0))
+        return;
+    for (int k = std::max(first, 0); k <= last && k < kBlockSlots; ++k) {
+        BlockColors *&c = slot(box, port, k);
+        delete c;
+        c = nullptr;
+    }
+}
+
 void ProjectModel::clear_colors()
 {
     for (std::size_t i = 0; i < kColorSlots; ++i) {

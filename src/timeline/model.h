@@ -92,6 +92,8 @@ public:
     // Moves a+1 .. b down one place; block a's colors are dropped.
     void shift_down(int box, int port, int a, int b);
     void clear_colors();
+    // Frees the colors of blocks first .. last of one port (they read 0 again).
+    void drop_colors(int box, int port, int first, int last);
     std::size_t allocated_blocks() const;
 
     RowRecord rows[kMaxRows];

@@ -47,6 +47,8 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     duration_label_->setAlignment(Qt::AlignCenter);
     duration_label_->resize(25, 10);
     duration_label_->hide();
+    // It sits over the block's lower right corner: presses go to the block.
+    duration_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     overlay_ = new QWidget(this);
     overlay_->setGeometry(0, 0, 1200, 550);
@@ -296,7 +298,9 @@ void TimeBar::new_motion_mode()
 
 void TimeBar::save_undo()
 {
-    editor_.take_snapshot();
+    // A resize starts: its first real change takes the undo step, so a
+    // resize that changes nothing leaves the history alone.
+    editor_.begin_gesture();
 }
 
 void TimeBar::delete_block()
@@ -347,10 +351,7 @@ void TimeBar::move_function(QPoint p, int drop)
 {
     const int row = editor_.current_row;
     if (drop == 0) {
-        if (!drag_moved_) {
-            drag_moved_ = true;
-            editor_.take_snapshot();  // covers the whole move
-        }
+        drag_moved_ = true;  // the move takes its undo step when it is dropped
         if (p.x() >= kOrigin && !editor_.ctrl_held && ghost_) {
             ghost_->move(p.x(), kRowHeight * row + 2);
             white_line_->move(p.x(), 0);

@@ -18,6 +18,7 @@ const QStringList &help_view::texts()
         QStringLiteral("Ctrl + Z: Undo"),
         QStringLiteral("Delete: Remove the color block objects."),
         QStringLiteral("Space: Play the edited lighting effect."),
+        QStringLiteral("Ctrl + Shift + Z or Ctrl + Y: Redo"),
     };
     return t;
 }

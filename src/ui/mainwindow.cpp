@@ -632,6 +632,9 @@ void MainWindow::view_off()
     if (!first_build_done_ || !new_project_) {
         connect(palette_, &PaletteWidget::sendallclicked, this, &MainWindow::receive_allclicked, Qt::UniqueConnection);
         connect(palette_, &PaletteWidget::sendSelectRGB, timebar_, &TimeBar::receive_RGB, Qt::UniqueConnection);
+        // Each color picked starts a new undo step for what is painted with it.
+        connect(palette_, &PaletteWidget::sendSelectRGB, &timebar_->editor(), &TimelineEditor::begin_gesture,
+                Qt::UniqueConnection);
         connect(timebar_, &TimeBar::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(row_labels_, &time_device_name::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::block_true, this, &MainWindow::receive_block, Qt::UniqueConnection);
@@ -833,6 +836,8 @@ void MainWindow::enlarge_row(int row)
 void MainWindow::receive_close_view(int row)
 {
     qDebug() << "receive_close_view";
+    // What comes after closing the LED editor is an edit of its own.
+    timebar_->editor().begin_gesture();
     EditFan *fan = row_widget(row);
     if (!fan)
         return;
@@ -896,6 +901,7 @@ void MainWindow::receive_bar(int row)
 
 void MainWindow::receive_allclicked()
 {
+    timebar_->editor().begin_gesture();  // filling all LEDs is one edit
     for (int r = 0; r < row_count_; ++r)
         if (fans_[r] && fans_[r]->is_selected())
             fans_[r]->fill_all();
@@ -1107,6 +1113,7 @@ void MainWindow::start_new_project()
 {
     qDebug() << "setdeivce";
     new_project_ = 1;
+    timebar_->editor().undo.clear();  // the history belongs to the project left
     set_device();
     ruler_->reset();
     current_file_.clear();
@@ -1341,6 +1348,10 @@ bool MainWindow::key_press(QKeyEvent *e)
         ed.copy_selection();
     } else if (key == Qt::Key_V && (mods & Qt::ControlModifier)) {
         ed.paste();
+    } else if ((key == Qt::Key_Z && (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) ||
+               (key == Qt::Key_Y && (mods & Qt::ControlModifier))) {
+        ed.ctrl_held = false;
+        ed.redo_snapshot();
     } else if (key == Qt::Key_Z && (mods & Qt::ControlModifier)) {
         ed.restoring = true;
         ed.ctrl_held = false;
@@ -1361,7 +1372,7 @@ bool MainWindow::key_press(QKeyEvent *e)
     } else if (key == Qt::Key_Control) {
         ed.ctrl_pressed();
     } else if (key == Qt::Key_Delete) {
-        ed.take_snapshot();
+        // The deletion takes its own undo step, and none when nothing goes.
         if (tables().block_count[ed.current_row] > 1 || ed.pending_holds_block(ed.current_row)) {
             block_edit_active = 1;
             ed.fill_auto_clipboard();

@@ -1,0 +1,113 @@
+// The undo history on the largest project: 80 rows x 999 blocks x 54 LEDs,
+// every LED colored. One snapshot's time, one undo's time, and what ten
+// steps hold in memory.
+#include <benchmark/benchmark.h>
+
+#include "timeline/editor.h"
+#include "timeline/model.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kLeds = 54;
+
+void fill_largest_project()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    WriteLock lock(timeline_guard);
+    tables().reset();
+    tables().device_row_count = kMaxRows;
+    for (int r = 0; r < kMaxRows; ++r) {
+        RowRecord &rec = model().rows[r];
+        rec.box = r / kPorts;
+        rec.port = r % kPorts;
+        rec.type = 17;
+        rec.led_count = kLeds;
+        for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
+            tables().block_x1[r][i] = 5 + 2 * (i - 1);
+            tables().block_x2[r][i] = 5 + 2 * i;
+            for (int k = 0; k < kLeds; ++k)
+                model().set_led(rec.box, rec.port, i, k, (i + k) & 255, (r * 3 + k) & 255, i & 255);
+        }
+        tables().block_count[r] = kMaxBlocksPerRow + 1;
+    }
+}
+
+// One row's colors change, as one edit would.
+void touch_row(int r, int v)
+{
+    WriteLock lock(timeline_guard);
+    const RowRecord &rec = model().rows[r];
+    model().set_led(rec.box, rec.port, 1, 0, v & 255, 0, 0);
+}
+
+// The first snapshot of a history: every row is copied.
+void BM_UndoFirstSnapshot(benchmark::State &state)
+{
+    fill_largest_project();
+    for (auto _ : state) {
+        Undo_list undo;
+        undo.take(1);
+        benchmark::DoNotOptimize(undo.depth());
+        state.PauseTiming();
+        state.counters["MB"] = double(undo.memory()) / 1e6;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoFirstSnapshot)->Unit(benchmark::kMillisecond);
+
+// A snapshot after an edit of one row: unchanged rows are shared.
+void BM_UndoSnapshotAfterOneRowEdit(benchmark::State &state)
+{
+    fill_largest_project();
+    Undo_list undo;
+    undo.take(1);
+    int v = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch_row(v % kMaxRows, v);
+        ++v;
+        state.ResumeTiming();
+        undo.take(1);
+    }
+}
+BENCHMARK(BM_UndoSnapshotAfterOneRowEdit)->Unit(benchmark::kMillisecond);
+
+// Ten steps of one-row edits, then the memory they hold.
+void BM_UndoTenStepsMemory(benchmark::State &state)
+{
+    fill_largest_project();
+    for (auto _ : state) {
+        Undo_list undo;
+        for (int n = 0; n < Undo_list::kDepth; ++n) {
+            touch_row(n * 7 % kMaxRows, n);
+            undo.take(1);
+        }
+        state.counters["MB"] = double(undo.memory()) / 1e6;
+    }
+}
+BENCHMARK(BM_UndoTenStepsMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ctrl+Z: the present state goes to redo and the newest snapshot is written back.
+void BM_UndoRestore(benchmark::State &state)
+{
+    fill_largest_project();
+    static TimelineEditor *ed = new TimelineEditor;
+    ed->undo.clear();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ed->undo.take(1);
+        touch_row(3, 99);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ed->restore_snapshot());
+    }
+}
+BENCHMARK(BM_UndoRestore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
