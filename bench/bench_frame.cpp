@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "output/cmd_compute.h"
+#include "output/hid_handle.h"
+#include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
 
 using namespace hd;
@@ -67,6 +69,7 @@ struct Fixture {
     explicit Fixture(const char *boxes)
     {
         vbox::configure(boxes, nullptr, nullptr);
+        use_virtual_boxes();
         fill_project();
         cc = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
         for (int r = 0; r < kRows; ++r)
@@ -81,7 +84,7 @@ struct Fixture {
     {
         for (int b = 0; b < kBoxNumbers; ++b) {
             box_present[4][b] = 0;
-            box_handle[4][b] = nullptr;
+            close_hid_handle(box_handle[4][b].exchange(nullptr));
         }
     }
 };
@@ -118,9 +121,8 @@ void BM_ReportsAllRowsVirtualBoxes(benchmark::State &state)
         for (int r = 0; r < kRows; ++r)
             f.cc->writers[r / 5]->send_Command_180(r / 5, r % 5, 2, 1, 1);
         state.PauseTiming();
-        vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", nullptr, nullptr);  // keeps memory flat
-        for (int b = 0; b < kBoxNumbers; ++b)
-            hid_open(kBoxVendorId, kBoxProductBase + b, nullptr);
+        // Keeps memory flat; the open handles stay valid across it.
+        vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", nullptr, nullptr);
         state.ResumeTiming();
     }
     QCoreApplication::processEvents();

@@ -1,6 +1,6 @@
-# Controller set-up tests. The set-up sources are compiled into each test and
-# linked with the virtual controller boxes instead of hidapi (halodraft_gui
-# would bring the real hidapi in), so every probe and test light lands in the
+# Controller set-up tests. The set-up sources are compiled into each test
+# and linked with the device output only; the view test switches to the
+# virtual controller boxes, so every probe and test light lands in the
 # simulator.
 set(HD_SETUP_DIR ${PROJECT_SOURCE_DIR}/src/setup)
 set(HD_SETUP_LOGIC ${HD_SETUP_DIR}/controller_logic.h ${HD_SETUP_DIR}/controller_logic.cpp)
@@ -11,10 +11,10 @@ set(HD_SETUP_WIDGETS
 
 hd_test(tst_controller_view_logic
   SOURCES tst_controller_view_logic.cpp ${HD_SETUP_LOGIC}
-  LIBS halodraft_output halodraft_virtual)
+  LIBS halodraft_output)
 
 hd_test(tst_controller_view
   SOURCES tst_controller_view.cpp ${HD_SETUP_LOGIC} ${HD_SETUP_WIDGETS}
-  LIBS halodraft_output halodraft_virtual Qt5::Widgets)
+  LIBS halodraft_output Qt5::Widgets)
 target_compile_definitions(tst_controller_view PRIVATE HALODRAFT_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(tst_controller_view images)

@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "output/sendcmdthread.h"
 #include "platform/virtual_box/virtual_box.h"
+#include "output/hid_port.h"
 #include "setup/controller_box.h"
 #include "setup/controller_view.h"
 #include "setup/layout.h"
@@ -111,6 +112,7 @@ class TstControllerView : public QObject {
         qunsetenv("HALODRAFT_VIRTUAL_FAULTS");
         qunsetenv("HALODRAFT_CAPTURE");
         vbox::reset();
+        use_virtual_boxes();
         view.reset(new Controller_view);
         return view.get();
     }
@@ -568,6 +570,39 @@ private slots:
         QVERIFY(v->tile(1)->is_connected());
     }
 
+    void without_boxes_the_set_up_says_why_and_offers_virtual_ones()
+    {
+        view.reset();
+        // Real hidapi: there is no box on this machine.
+        qunsetenv("HALODRAFT_VIRTUAL_BOXES");
+        init_hid_backend(nullptr);
+        QVERIFY(!using_virtual_boxes());
+        view.reset(new Controller_view);
+        Controller_view *v = view.get();
+        QVERIFY(v->message_shown());
+        QCOMPARE(v->warning_panel()->text(), QString("Could not search controller."));
+        QCOMPARE(v->warning_panel()->detail(), QString("No controller box is connected."));
+        QVERIFY(!v->warning_panel()->virtual_button()->isHidden());
+
+        // A box is there, but its device node refuses this user.
+        v->set_access_check([] { return AccessReport{BoxAccess::NoPermission, "/dev/hidraw7"}; });
+        v->rescan_function();
+        QVERIFY(v->message_shown());
+        QCOMPARE(v->warning_panel()->detail(),
+                 QString("A controller box is connected, but this user may not open /dev/hidraw7: "
+                         "install the udev rule: see README."));
+
+        // One click later the set-up has two virtual boxes.
+        QSignalSpy chosen(v, &Controller_view::virtual_boxes_chosen);
+        QTest::mouseClick(v->warning_panel()->virtual_button(), Qt::LeftButton);
+        QCOMPARE(chosen.count(), 1);
+        QVERIFY(using_virtual_boxes());
+        QCOMPARE(v->setup().found, 2);
+        QVERIFY(!v->message_shown());
+        QVERIFY(v->warning_panel()->isHidden());
+        QVERIFY(v->tile(1)->is_connected());
+    }
+
     void no_box_shows_the_message_until_rescan_finds_one()
     {
         Controller_view *v = open("");
@@ -575,6 +610,7 @@ private slots:
         QVERIFY(v->message_shown());
         QVERIFY(!v->warning_panel()->isHidden());
         QCOMPARE(v->warning_panel()->text(), QString("Could not search controller."));
+        QVERIFY(v->warning_panel()->virtual_button()->isHidden());  // they are virtual already
         QVERIFY(!v->cover()->isHidden());
         QVERIFY(v->port_area()->isHidden());
         QVERIFY(!v->port_button(1));

@@ -175,9 +175,7 @@ private slots:
         QVERIFY(QDir().mkpath(home.path() + "/tmp"));
         env.insert("TMPDIR", home.path() + "/tmp");
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("LD_PRELOAD", HALODRAFT_VIRTUAL_LIB);
-        // A sanitizer build's runtime must not insist on coming first.
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + " verify_asan_link_order=0");
+        // The editor picks its virtual boxes from the environment.
         env.insert("HALODRAFT_VIRTUAL_BOXES", "0");
         env.insert("HALODRAFT_CAPTURE", capture);
         editor.setProcessEnvironment(env);

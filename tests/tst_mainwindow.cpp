@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "app/globals.h"
+#include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "setup/time_device_name.h"
 #include "timeline/colorblock.h"
@@ -101,6 +102,7 @@ private slots:
         folder = home.path() + "/Vk/HaloDraft";
         dpi_factor = 1.0;
         vbox::configure("0,1,2,3,4,5", "", nullptr);
+        use_virtual_boxes();
     }
     void init()
     {
@@ -961,6 +963,25 @@ private slots:
             }
         }
         QCOMPARE(ed.check_consistency(), QString());
+    }
+
+    void a_box_that_stops_answering_is_named_and_the_others_play_on()
+    {
+        // Box 1 goes away after 60 reports, in the middle of playback.
+        vbox::configure("0,1", "vanish:1@60", nullptr);
+        store_layout({{0, 4, "Orbix Quad"}, {1, 4, "Orbix Quad"}});
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        paint_block(w, 0, 5);
+        paint_block(w, 1, 5);
+        QVERIFY(w.findChild<main_menu *>()->note().contains("Virtual boxes"));
+        w.play_button()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<main_menu *>()->note().contains("Controller box 1 stopped answering"),
+                                 20000);
+        const int before = vbox::stats(0).accepted;
+        QTRY_VERIFY_WITH_TIMEOUT(vbox::stats(0).accepted > before + 10, 10000);  // box 0 keeps playing
+        w.play_button()->click();
+        vbox::configure("0,1,2,3,4,5", "", nullptr);
     }
 };
 

@@ -1,11 +1,13 @@
 // Shared set-up of the device output tests: a clean model, clean box tables
-// and a freshly configured set of virtual boxes.
+// and a freshly configured set of virtual boxes as the backend.
 #pragma once
 
 #include <QByteArray>
 #include <string>
 #include <vector>
 
+#include "output/hid_handle.h"
+#include "output/hid_port.h"
 #include "output/sendcmdthread.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "timeline/model.h"
@@ -14,7 +16,14 @@ namespace hd::test {
 
 inline void reset_output(const char *boxes = "0,1,2,3,4,5,6,7", const char *faults = nullptr)
 {
+    // No writer runs between tests, so the handles can simply be closed (a
+    // handle shared by several kinds is closed once; the rest are ignored),
+    // before the counts start again.
+    for (auto &kind : box_handle)
+        for (auto &h : kind)
+            close_hid_handle(h.exchange(nullptr));
     vbox::configure(boxes, faults, nullptr);
+    use_virtual_boxes();
     WriteLock lock(timeline_guard);
     tables().reset();
     model().clear_colors();
@@ -23,9 +32,6 @@ inline void reset_output(const char *boxes = "0,1,2,3,4,5,6,7", const char *faul
     for (auto &kind : box_present)
         for (auto &p : kind)
             p = 0;
-    for (auto &kind : box_handle)
-        for (auto &h : kind)
-            h = nullptr;
 }
 
 inline QByteArray to_bytes(const std::vector<std::uint8_t> &v)

@@ -58,9 +58,10 @@ private slots:
                  (QStringList{"signal send_cmd(int,int,int,int,int)", "signal send_cmd36(int,int,int,int,int)",
                               "signal send_cmdtemp(int,int,int,int,int)", "signal send_cmd180(int,int,int,int,int)",
                               "signal send_rgb(int,int,int,int,int)", "signal send_k20GT(int,int,int)",
-                              "slot receive_frame(int)", "slot change_color_mode()"}));
+                              "signal send_box_lost(int)", "slot receive_frame(int)", "slot change_color_mode()"}));
         QCOMPARE(methods_of(sendcmdthread::staticMetaObject),
-                 (QStringList{"signal send_rgb(int,int,int,int,int)", "slot send_Command(int,int,int,int,int)",
+                 (QStringList{"signal send_rgb(int,int,int,int,int)", "signal box_lost(int)",
+                              "slot send_Command(int,int,int,int,int)",
                               "slot send_Command_36(int,int,int,int,int)", "slot send_Command_temp(int,int,int,int,int)",
                               "slot send_Command_180(int,int,int,int,int)", "slot send_Command_k20GT(int,int,int)"}));
         QVERIFY(cmd_compute::staticMetaObject.inherits(&QThread::staticMetaObject));
@@ -287,7 +288,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, on);
         QFETCH(QList<QByteArray>, expected);
-        hid_device *h = hid_open(kBoxVendorId, kBoxProductBase + 2, nullptr);
+        HidHandle *h = hid_backend().open(kBoxVendorId, kBoxProductBase + 2);
         for (int k = 0; k < kControllerKinds; ++k) {
             box_handle[k][2] = h;
             box_present[k][2] = 1;

@@ -128,6 +128,7 @@ private slots:
         for (int b = 0; b < 3; ++b)
             QVERIFY(open_present(b));  // box 1 stays silent, box 2 answers its greeting
         RunningOutput out;
+        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
         for (int r = 0; r < 3; ++r) {
             put_row_blocks(r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
@@ -147,6 +148,93 @@ private slots:
         int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
         for (int row = 0; row < 3; ++row)
             QTRY_VERIFY_WITH_TIMEOUT(out.cc->preview_relay()->snapshot(row, r, g, b) == 54 && r[0] == 40 + row, kWait);
+        // Both broken boxes are told, once each.
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, kWait);
+        QList<int> told{lost[0][0].toInt(), lost[1][0].toInt()};
+        std::sort(told.begin(), told.end());
+        QCOMPARE(told, (QList<int>{1, 2}));
+    }
+
+    void a_lost_box_is_told_once_per_loss()
+    {
+        reset_output("0,1", "vanish:1@4");
+        QVERIFY(open_present(0));
+        QVERIFY(open_present(1));  // its greeting is the first of the four reports it takes
+        RunningOutput out;
+        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
+        QList<QThread *> told_on;
+        QObject::connect(out.cc.get(), &cmd_compute::send_box_lost, out.cc.get(),
+                         [&told_on] { told_on << QThread::currentThread(); }, Qt::DirectConnection);
+        for (int r = 0; r < 2; ++r) {
+            put_row_blocks(r, {5, 2005});
+            out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
+        }
+        constexpr int kFrames = 30;
+        for (int k = 0; k < kFrames; ++k)
+            emit out.source.send_frame(5 + k);
+
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(0).accepted, 1 + kFrames, kWait);  // box 0 plays every frame
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(1).failed, kFrames - 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWait);
+        QTest::qWait(100);  // time for any further (wrong) notice to arrive
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost[0], QList<QVariant>{1});
+        QCOMPARE(told_on, QList<QThread *>{QCoreApplication::instance()->thread()});
+
+        // Plugged in again and opened by a rescan: the next loss is news again.
+        vbox::configure("0,1", "vanish:1@3", nullptr);
+        QVERIFY(open_present(1));
+        for (int k = 0; k < kFrames; ++k)
+            emit out.source.send_frame(5 + k);
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(0).accepted, kFrames, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(1).failed, kFrames - 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, kWait);
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 2);
+        QCOMPARE(lost[1], QList<QVariant>{1});
+        QCOMPARE(vbox::stats(0).failed, 0);
+    }
+
+    void rescans_while_frames_run()
+    {
+        reset_output("0,1");
+        QVERIFY(open_present(0));
+        QVERIFY(open_present(1));
+        RunningOutput out;
+        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
+        for (int r = 0; r < 2; ++r) {
+            put_row_blocks(r, {5, 2005});
+            out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
+        }
+        // The set-up's writer reopens the boxes on this thread, as a rescan
+        // does, while the writers' threads send frames through the handles
+        // being replaced.
+        sendcmdthread setup;
+        constexpr int kFrames = 200;
+        int reopens[2] = {0, 0};
+        for (int k = 0; k < kFrames; ++k) {
+            emit out.source.send_frame(5 + k);
+            if (k % 3 == 0) {
+                const int box = (k / 3) % 2;
+                QVERIFY(setup.open_box(box));
+                ++reopens[box];
+            }
+            if (k % 10 == 0)
+                QCoreApplication::processEvents();
+        }
+        for (int box = 0; box < 2; ++box) {
+            QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(box).accepted, 1 + reopens[box] + kFrames, kWait);
+            // Every replaced handle got closed, by the last transfer that
+            // could still use it; only the one in the table stays open.
+            QTRY_COMPARE_WITH_TIMEOUT(vbox::stats(box).closes, reopens[box], kWait);
+            const vbox::BoxStats st = vbox::stats(box);
+            QCOMPARE(st.opens, 1 + reopens[box]);
+            QCOMPARE(st.closed_use, 0);  // no transfer ever met a closed handle
+            QCOMPARE(st.failed, 0);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(out.cc->dropped_commands(), 0);
     }
 };
 

@@ -97,7 +97,7 @@ private slots:
         // No scan ever marks these kinds present; here the table is set by
         // hand to see the bytes they would send.
         box_present[kind][1] = 1;
-        box_handle[kind][1] = hid_open(kBoxVendorId, kBoxProductBase + 1, nullptr);
+        box_handle[kind][1] = hid_backend().open(kBoxVendorId, kBoxProductBase + 1);
         QVERIFY(box_handle[kind][1].load());
         paint_led(1, 0, 1, 0, 1, 2, 3);
         paint_led(1, 0, 1, 18, 4, 5, 6);
@@ -183,14 +183,64 @@ private slots:
         QFETCH(bool, handle);
         QFETCH(int, answers);
         vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
-        box_handle[4][6] = reinterpret_cast<hid_device *>(this);  // must be replaced
+        HidHandle stranger;  // no backend's: must be replaced, and closing it is a no-op
+        box_handle[4][6] = &stranger;
         sendcmdthread w;
         QCOMPARE(w.open_box(6), opened);
         QCOMPARE(box_handle[4][6].load() != nullptr, handle);
-        QVERIFY(box_handle[4][6].load() != reinterpret_cast<hid_device *>(this));
+        QVERIFY(box_handle[4][6].load() != &stranger);
         if (handle)
             QCOMPARE(reports_to(6).value(0).toHex(), (hex("00fe33") + zeros(190)).toHex());
         QCOMPARE(vbox::stats(6).answered, answers);
+    }
+
+    void reopening_a_box_data()
+    {
+        QTest::addColumn<QString>("boxes");
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<int>("busy");  // box with a transfer in progress during the reopen; -1: none
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<int>("closes");  // right after the reopen, the transfer still in progress
+        QTest::newRow("the replaced handle is closed") << "6" << "" << -1 << true << 1;
+        QTest::newRow("a transfer in progress keeps it open") << "6" << "" << 6 << true << 0;
+        QTest::newRow("a transfer on another box does not") << "5,6" << "" << 5 << true << 1;
+        QTest::newRow("a box gone: its handle is closed, none replaces it") << "6" << "vanish:6@1" << -1 << false << 1;
+        QTest::newRow("gone while in use: kept open") << "6" << "vanish:6@1" << 6 << false << 0;
+        QTest::newRow("never there: nothing to close") << "0" << "" << -1 << false << 0;
+    }
+    void reopening_a_box()
+    {
+        QFETCH(QString, boxes);
+        QFETCH(QString, faults);
+        QFETCH(int, busy);
+        QFETCH(bool, reopened);
+        QFETCH(int, closes);
+        vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
+        sendcmdthread w;
+        w.open_box(6);
+        HidHandle *first = box_handle[4][6];
+        std::uint8_t report[kReport4Size] = {};
+        {
+            BoxUse in_progress(busy);
+            QCOMPARE(w.open_box(6), reopened);
+            QCOMPARE(vbox::stats(6).closes, closes);
+            if (first && closes == 0) {  // still open for the transfer that may hold it
+                hid_backend().write(first, report, kReport4Size);
+                QCOMPARE(vbox::stats(6).closed_use, 0);
+            }
+        }
+        QCOMPARE(box_handle[4][6].load() != nullptr, reopened);
+        if (first && box_handle[4][6])
+            QVERIFY(box_handle[4][6].load() != first);
+        // Once the transfer ended, only the handle in the table is open.
+        const vbox::BoxStats st = vbox::stats(6);
+        QCOMPARE(st.closes, st.opens - (box_handle[4][6] ? 1 : 0));
+        if (first) {
+            QCOMPARE(hid_backend().write(first, report, kReport4Size), -1);
+            QCOMPARE(vbox::stats(6).closed_use, 1);
+        }
+        if (box_handle[4][6])
+            QCOMPARE(hid_backend().write(box_handle[4][6], report, kReport4Size), kReport4Size);
     }
 
     void a_command_for_box_7_moves_writer_7_only()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/globals.h"
+#include "output/hid_port.h"
 #include "output/sendcmdthread.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "timeline/timebar.h"
@@ -34,6 +35,7 @@ private slots:
     void painted_led_plays_on_the_box_and_the_picture()
     {
         vbox::configure("0", "", nullptr);
+        use_virtual_boxes();
         MainWindow w;  // its set-up finds box 0 and completes the stored layout
         QCOMPARE(int(box_present[4][0]), 1);
         QCOMPARE(w.row_count(), 1);

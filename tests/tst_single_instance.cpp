@@ -16,6 +16,8 @@ class TstSingleInstance : public QObject {
         e.insert("QT_QPA_PLATFORM", "offscreen");
         e.insert("TMPDIR", tmp.path());
         e.insert("XDG_CONFIG_HOME", config.path());
+        // The raise is traced at debug level, which is off by default.
+        e.insert("QT_LOGGING_RULES", "halodraft.*.debug=true");
         return e;
     }
 

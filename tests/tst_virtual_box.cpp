@@ -1,5 +1,5 @@
-// The virtual controller boxes: configuration, answers, faults, capture and
-// concurrent use.
+// The virtual controller boxes through their HidBackend: configuration,
+// answers, faults, handles, capture and concurrent use.
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -7,11 +7,7 @@
 #include <thread>
 #include <vector>
 
-// Both declarations in one unit: a signature that strays from hidapi's would
-// not compile.
-#include <hidapi/hidapi.h>
-
-#include "output/hid_calls.h"
+#include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
 
 using namespace hd;
@@ -19,20 +15,21 @@ using namespace hd;
 namespace {
 
 constexpr unsigned short kVendor = 0x264A;
-hid_device *open_box(int n) { return hid_open(kVendor, 0x2260 + n, nullptr); }
+HidBackend &hid() { return hid_backend(); }
+HidHandle *open_box(int n) { return hid().open(kVendor, 0x2260 + n); }
 
 QByteArray bytes_of(const std::vector<std::uint8_t> &v)
 {
     return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
 }
 
-std::vector<unsigned char> color_report(int port, unsigned char fill)
+std::vector<std::uint8_t> color_report(int port, std::uint8_t fill)
 {
-    std::vector<unsigned char> r(193, fill);
+    std::vector<std::uint8_t> r(193, fill);
     r[0] = 0x00;
     r[1] = 0x32;
     r[2] = 0x52;
-    r[3] = static_cast<unsigned char>(port + 1);
+    r[3] = static_cast<std::uint8_t>(port + 1);
     r[4] = 0x24;
     return r;
 }
@@ -42,6 +39,13 @@ std::vector<unsigned char> color_report(int port, unsigned char fill)
 class TstVirtualBox : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        use_virtual_boxes();
+        QVERIFY(using_virtual_boxes());
+        QCOMPARE(&hid_backend(), &vbox::backend());
+    }
+
     void cleanup()
     {
         qunsetenv("HALODRAFT_VIRTUAL_BOXES");
@@ -72,39 +76,39 @@ private slots:
             if (open_box(n))
                 found << n;
         QCOMPARE(found, present);
-        QCOMPARE(hid_open(0x1234, 0x2260, nullptr), nullptr);  // other vendors
-        QCOMPARE(hid_open(kVendor, 0x2270, nullptr), nullptr);  // box 16
+        QCOMPARE(hid().open(0x1234, 0x2260), nullptr);  // other vendors
+        QCOMPARE(hid().open(kVendor, 0x2270), nullptr);  // box 16
     }
 
     void greeting_is_answered()
     {
         vbox::configure("4", nullptr, nullptr);
-        hid_device *h = open_box(4);
+        HidHandle *h = open_box(4);
         QVERIFY(h);
-        unsigned char greet[193] = {0x00, 0xFE, 0x33};
-        QCOMPARE(hid_write(h, greet, sizeof greet), 193);
-        unsigned char in[65];
+        std::uint8_t greet[193] = {0x00, 0xFE, 0x33};
+        QCOMPARE(hid().write(h, greet, sizeof greet), 193);
+        std::uint8_t in[65];
         std::memset(in, 0xEE, sizeof in);
-        QCOMPARE(hid_read_timeout(h, in, 65, 1), 64);
+        QCOMPARE(hid().read_timeout(h, in, 65, 1), 64);
         QCOMPARE(QByteArray(reinterpret_cast<char *>(in), 5).toHex(), QByteArray("fe33040105"));
         QCOMPARE(int(in[63]), 0);
         QCOMPARE(int(in[64]), 0xEE);  // 64 bytes only
         // Nothing more to read: an immediate 0, not an error.
-        QCOMPARE(hid_read_timeout(h, in, 65, 1), 0);
-        QCOMPARE(hid_read_timeout(h, in, 65, 0), 0);
+        QCOMPARE(hid().read_timeout(h, in, 65, 1), 0);
+        QCOMPARE(hid().read_timeout(h, in, 65, 0), 0);
     }
 
     void color_reports_are_answered_in_order()
     {
         vbox::configure("2", nullptr, nullptr);
-        hid_device *h = open_box(2);
+        HidHandle *h = open_box(2);
         for (int port = 0; port < 3; ++port) {
             const auto r = color_report(port, 0);
-            QCOMPARE(hid_write(h, r.data(), r.size()), 193);
+            QCOMPARE(hid().write(h, r.data(), r.size()), 193);
         }
-        unsigned char in[65];
+        std::uint8_t in[65];
         for (int port = 0; port < 3; ++port) {
-            QCOMPARE(hid_read(h, in, sizeof in), 64);
+            QCOMPARE(hid().read_timeout(h, in, sizeof in, -1), 64);
             const QByteArray want = QByteArray("3252") + QByteArray::number(port + 1).rightJustified(2, '0') + "00";
             QCOMPARE(QByteArray(reinterpret_cast<char *>(in), 4).toHex(), want);
         }
@@ -119,8 +123,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("faults");
         QTest::addColumn<int>("writes");    // writes tried
-        QTest::addColumn<QList<int>>("results");  // hid_write results
-        QTest::addColumn<int>("read");      // hid_read_timeout after the last write
+        QTest::addColumn<QList<int>>("results");  // write results
+        QTest::addColumn<int>("read");      // read_timeout after the last write
         QTest::addColumn<bool>("reopens");
         QTest::newRow("none") << QByteArray("") << 2 << QList<int>{193, 193} << 64 << true;
         QTest::newRow("fail-write") << QByteArray("fail-write:1") << 2 << QList<int>{-1, -1} << 0 << true;
@@ -139,16 +143,16 @@ private slots:
         qputenv("HALODRAFT_VIRTUAL_BOXES", "0,1,3");
         qputenv("HALODRAFT_VIRTUAL_FAULTS", faults);
         vbox::reset();
-        hid_device *h = open_box(1);
+        HidHandle *h = open_box(1);
         QVERIFY(h);
         QList<int> got;
         for (int k = 0; k < writes; ++k) {
             const auto r = color_report(0, std::uint8_t(k));
-            got << hid_write(h, r.data(), r.size());
+            got << hid().write(h, r.data(), r.size());
         }
         QCOMPARE(got, results);
-        unsigned char in[65];
-        QCOMPARE(hid_read_timeout(h, in, 65, 1), read);
+        std::uint8_t in[65];
+        QCOMPARE(hid().read_timeout(h, in, 65, 1), read);
         QCOMPARE(open_box(1) != nullptr, reopens);
         QCOMPARE(vbox::stats(1).present, reopens);
     }
@@ -157,12 +161,51 @@ private slots:
     {
         vbox::configure("0", nullptr, nullptr);
         int not_a_box = 0;
-        auto *h = reinterpret_cast<hid_device *>(&not_a_box);
-        unsigned char b[4] = {};
-        QCOMPARE(hid_write(h, b, 4), -1);
-        QCOMPARE(hid_read_timeout(h, b, 4, 1), -1);
-        QCOMPARE(hid_write(nullptr, b, 4), -1);
-        QCOMPARE(hid_read(nullptr, b, 4), -1);
+        auto *h = reinterpret_cast<HidHandle *>(&not_a_box);
+        std::uint8_t b[4] = {};
+        QCOMPARE(hid().write(h, b, 4), -1);
+        QCOMPARE(hid().read_timeout(h, b, 4, 1), -1);
+        QCOMPARE(hid().write(nullptr, b, 4), -1);
+        QCOMPARE(hid().read_timeout(nullptr, b, 4, -1), -1);
+        hid().close(h);  // ignored, and nothing of it is touched
+        QCOMPARE(vbox::stats(0).closes, 0);
+    }
+
+    void each_open_has_its_own_handle_until_closed()
+    {
+        vbox::configure("0", nullptr, nullptr);
+        HidHandle *first = open_box(0);
+        HidHandle *second = open_box(0);
+        QVERIFY(first && second && first != second);
+        hid().close(first);
+        hid().close(first);  // twice is once
+        const auto r = color_report(0, 7);
+        std::uint8_t in[65];
+        QCOMPARE(hid().write(first, r.data(), r.size()), -1);
+        QCOMPARE(hid().read_timeout(first, in, sizeof in, 0), -1);
+        QCOMPARE(hid().write(second, r.data(), r.size()), 193);
+        QCOMPARE(hid().read_timeout(second, in, sizeof in, 0), 64);
+        const vbox::BoxStats st = vbox::stats(0);
+        QCOMPARE(st.opens, 2);
+        QCOMPARE(st.closes, 1);
+        QCOMPARE(st.closed_use, 2);
+        QCOMPARE(st.accepted, 1);
+        QCOMPARE(st.failed, 0);  // a closed handle is the caller's fault, not the box's
+        QCOMPARE(int(vbox::reports_to("box0").size()), 1);
+    }
+
+    void closing_ends_a_waiting_read()
+    {
+        vbox::configure("5", nullptr, nullptr);
+        HidHandle *h = open_box(5);
+        std::atomic<int> result{-2};
+        std::uint8_t in[65] = {};
+        std::thread reader([&] { result = hid().read_timeout(h, in, sizeof in, -1); });
+        QTest::qWait(20);  // let it wait; a read that ends first returns -1 all the same
+        hid().close(h);
+        reader.join();
+        QCOMPARE(result.load(), -1);
+        QCOMPARE(vbox::stats(5).closes, 1);
     }
 
     void capture_file_lines()
@@ -172,13 +215,13 @@ private slots:
         qputenv("HALODRAFT_VIRTUAL_BOXES", "3");
         qputenv("HALODRAFT_CAPTURE", path.toLocal8Bit());
         vbox::reset();
-        hid_device *h = open_box(3);
+        HidHandle *h = open_box(3);
         auto r = color_report(3, 0);
         r[5] = 0x00;
         r[6] = 0xFF;
-        QCOMPARE(hid_write(h, r.data(), r.size()), 193);
-        unsigned char in[65];
-        QCOMPARE(hid_read_timeout(h, in, 65, 1), 64);
+        QCOMPARE(hid().write(h, r.data(), r.size()), 193);
+        std::uint8_t in[65];
+        QCOMPARE(hid().read_timeout(h, in, 65, 1), 64);
         const std::uint8_t kb[3] = {0x01, 0xAB, 0x00};
         vbox::record("keyboard", true, kb, 3);
         vbox::configure("", nullptr, nullptr);  // closes the file
@@ -221,12 +264,12 @@ private slots:
     void a_blocking_read_waits_for_the_answer()
     {
         vbox::configure("5", nullptr, nullptr);
-        hid_device *h = open_box(5);
+        HidHandle *h = open_box(5);
         std::atomic<int> result{-2};
-        unsigned char in[65] = {};
-        std::thread reader([&] { result = hid_read(h, in, sizeof in); });
+        std::uint8_t in[65] = {};
+        std::thread reader([&] { result = hid().read_timeout(h, in, sizeof in, -1); });
         const auto r = color_report(4, 0);
-        QCOMPARE(hid_write(h, r.data(), r.size()), 193);
+        QCOMPARE(hid().write(h, r.data(), r.size()), 193);
         reader.join();
         QCOMPARE(result.load(), 64);
         QCOMPARE(int(in[2]), 5);  // port byte of the report it answers
@@ -239,12 +282,12 @@ private slots:
         std::vector<std::thread> pool;
         for (int t = 0; t < kThreads; ++t) {
             pool.emplace_back([t] {
-                hid_device *h = open_box(t);
-                unsigned char in[65];
+                HidHandle *h = open_box(t);
+                std::uint8_t in[65];
                 for (int k = 0; k < kEach; ++k) {
                     const auto r = color_report(k % 5, std::uint8_t(t));
-                    hid_write(h, r.data(), r.size());
-                    hid_read_timeout(h, in, sizeof in, 1);
+                    hid().write(h, r.data(), r.size());
+                    hid().read_timeout(h, in, sizeof in, 1);
                 }
             });
         }
@@ -265,17 +308,17 @@ private slots:
     void reset_forgets_everything()
     {
         vbox::configure("0", nullptr, nullptr);
-        hid_device *h = open_box(0);
+        HidHandle *h = open_box(0);
         const auto r = color_report(0, 1);
-        hid_write(h, r.data(), r.size());
+        hid().write(h, r.data(), r.size());
         QCOMPARE(vbox::stats(0).accepted, 1);
         vbox::configure("0", nullptr, nullptr);
         QCOMPARE(vbox::stats(0).accepted, 0);
         QVERIFY(vbox::transfers().empty());
-        unsigned char in[65];
-        QCOMPARE(hid_read_timeout(h, in, 65, 0), 0);  // the old answer is gone
+        std::uint8_t in[65];
+        QCOMPARE(hid().read_timeout(h, in, 65, 0), 0);  // the old answer is gone
         const auto again = color_report(1, 2);
-        QCOMPARE(hid_write(h, again.data(), again.size()), 193);
+        QCOMPARE(hid().write(h, again.data(), again.size()), 193);
         QCOMPARE(int(vbox::transfers().size()), 1);
         QCOMPARE(bytes_of(vbox::transfers()[0].bytes).toHex(), bytes_of(std::vector<std::uint8_t>(again.begin(), again.end())).toHex());
     }

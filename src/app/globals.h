@@ -15,7 +15,8 @@ extern const QString product_folder_name;  // "HaloDraft"
 extern const QString update_product_id;    // "Uu419"
 extern const QString companion_address;    // "127.0.0.1"
 
-// Application directory + "/"; every picture is a file under it named "Images/...".
+// Folder holding "Images/..." with "/" at the end: the program's own folder, or
+// share/halodraft/ of an installed copy (see find_resource_base).
 extern QString resource_base;
 
 extern QString settings_folder;

@@ -1,6 +1,6 @@
 #include "companion/notification_sync_event.h"
 
-#include <QDebug>
+#include "app/logging.h"
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +18,11 @@ Notification_Sync_Event::Notification_Sync_Event(QObject *parent, quint16 port)
 {
     connect(socket_, &QTcpSocket::connected, this, &Notification_Sync_Event::slotConnected);
     connect(socket_, &QTcpSocket::disconnected, this, &Notification_Sync_Event::slotDisConnected);
+    // No lighting service listening is the usual case; nothing is said.
+    connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        qCDebug(lcCompanion) << "no lighting service" << e;
+        pending_.clear();
+    });
 }
 
 QString Notification_Sync_Event::release_command()
@@ -36,6 +41,10 @@ QByteArray Notification_Sync_Event::payload(const QString &text)
 void Notification_Sync_Event::slotConnected()
 {
     companion_connected = true;
+    if (!pending_.isEmpty()) {
+        socket_->write(pending_);
+        pending_.clear();
+    }
 }
 
 void Notification_Sync_Event::slotDisConnected()
@@ -45,14 +54,12 @@ void Notification_Sync_Event::slotDisConnected()
 
 void Notification_Sync_Event::switchSyncCommand(QString text)
 {
-    socket_->disconnect();
+    // Written only once connected: writing to a socket still connecting
+    // makes Qt warn on every start without the service.
+    pending_ = payload(text);
     socket_->abort();
     socket_->connectToHost(companion_address, port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    // Queued in the socket until the connection is up; nothing is read back.
-    QTextStream out(socket_);
-    out << QString::fromLatin1(payload(text));
-    out.flush();
-    qDebug() << "switchSyncCommand" << payload(text);
+    qCDebug(lcCompanion) << "switchSyncCommand" << pending_;
 }
 
 }  // namespace hd

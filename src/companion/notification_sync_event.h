@@ -35,6 +35,7 @@ public slots:
 private:
     QTcpSocket *socket_ = nullptr;
     quint16 port_;
+    QByteArray pending_;  // sent once the connection is up, dropped if it fails
 };
 
 }  // namespace hd

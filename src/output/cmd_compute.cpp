@@ -1,4 +1,5 @@
 #include "output/cmd_compute.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -25,6 +26,10 @@ cmd_compute::cmd_compute(QObject *parent, WriterThreads mode)
         writers[i] = new sendcmdthread;
         writers[i]->box_index = i;
         writers[i]->preview = relay_.get();
+        // Queued to the relay's thread, so the news of a lost box reaches
+        // the GUI thread however the writers are threaded.
+        connect(writers[i], &sendcmdthread::box_lost, relay_.get(), [this](int box) { emit send_box_lost(box); },
+                Qt::QueuedConnection);
         if (mode == WriterThreads::Started) {
             threads[i] = new QThread;
             writers[i]->moveToThread(threads[i]);
@@ -119,7 +124,7 @@ void cmd_compute::shift_blocks_down(int a, int b, int box, int port)
 
 void cmd_compute::test_port(int tag, int box, int port, int kind, int on)
 {
-    qDebug() << "test_port" << tag << box << port << kind << on;
+    qCDebug(lcOutput) << "test_port" << tag << box << port << kind << on;
     if (box < 0 || box >= kBoxNumbers)
         return;
     sendcmdthread *w = writers[box];

@@ -95,6 +95,10 @@ signals:
     // preview_relay().
     void send_rgb(int r, int g, int b, int led, int row);
     void send_k20GT(int mode, int block, int box);
+    // A controller box that was playing stopped taking reports (its writes
+    // fail). Emitted once per loss, on the thread that created this object
+    // (the GUI thread), like send_rgb; the other boxes keep playing.
+    void send_box_lost(int box);
 
 public slots:
     void receive_frame(int x);

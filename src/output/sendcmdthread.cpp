@@ -1,15 +1,86 @@
 #include "output/sendcmdthread.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "output/hid_handle.h"
 #include "output/preview_relay.h"
 
 namespace hd {
 
 std::atomic<std::uint8_t> box_present[kControllerKinds][kBoxNumbers];
-std::atomic<hid_device *> box_handle[kControllerKinds][kBoxNumbers];
+std::atomic<HidHandle *> box_handle[kControllerKinds][kBoxNumbers];
+
+namespace {
+
+bool valid_box(int n) { return n >= 0 && n < kBoxNumbers; }
+
+// Transfers in progress per box, counted by BoxUse.
+std::atomic<int> box_users[kBoxNumbers];
+// Set by the first failed frame write since the box was opened.
+std::atomic<bool> box_gone[kBoxNumbers];
+
+// Handles open_box replaced, waiting until no transfer can still be using
+// them; closed as soon as their box has no transfer in progress, which is
+// normally between two of its writer's transfers. Only open_box adds to a
+// list (and may allocate, on the set-up's thread); closing empties it
+// without freeing, so a writer that closes never allocates or frees here.
+std::mutex retired_mutex;
+std::atomic<bool> retired_pending[kBoxNumbers];
+
+std::vector<HidHandle *> &retired(int n)
+{
+    // Never destroyed: a writer thread may still end a transfer while
+    // statics are torn down at exit.
+    static auto *lists = new std::vector<HidHandle *>[kBoxNumbers];
+    return lists[n];
+}
+
+// Takes the handle `old` that open_box replaced in box n's table; the last
+// BoxUse of box n to end closes it.
+void retire(int n, HidHandle *old)
+{
+    if (!old)
+        return;
+    std::lock_guard<std::mutex> lock(retired_mutex);
+    retired(n).push_back(old);
+    retired_pending[n].store(true);
+}
+
+// Every user takes its BoxUse before reading box_handle, so one that read a
+// retired handle was counted before that handle left the table. Retiring
+// happens under the lock, before this reads the count; a count of zero then
+// means all such users have finished, and no later one can see these
+// handles.
+void close_retired(int n)
+{
+    std::lock_guard<std::mutex> lock(retired_mutex);
+    if (box_users[n].load() != 0)
+        return;  // a newer user closes them when it ends
+    for (HidHandle *h : retired(n))
+        close_hid_handle(h);
+    retired(n).clear();
+    retired_pending[n].store(false);
+}
+
+}  // namespace
+
+BoxUse::BoxUse(int box) : box_(valid_box(box) ? box : -1)
+{
+    if (box_ >= 0)
+        box_users[box_].fetch_add(1);
+}
+
+BoxUse::~BoxUse()
+{
+    // Nothing but the two atomics unless a rescan replaced a handle of this
+    // box: then the last user to end closes it, once.
+    if (box_ >= 0 && box_users[box_].fetch_sub(1) == 1 && retired_pending[box_].load())
+        close_retired(box_);
+}
 
 sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
 {
@@ -26,47 +97,55 @@ sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
 
 bool sendcmdthread::open_box(int n)
 {
-    if (n < 0 || n >= kBoxNumbers)
+    if (!valid_box(n))
+        return false;
+    HidBackend &hid = hid_backend();
+    BoxUse use(n);  // the greeting below; ending, it closes the replaced handle if nobody else uses it
+    HidHandle *h = hid.open(kBoxVendorId, kBoxProductBase + n);
+    if (h)
+        box_gone[n].store(false);
+    retire(n, box_handle[4][n].exchange(h));
+    if (!h)
         return false;
     std::uint8_t buf[kReport4Size];
     pack_greeting(buf);
-    hid_device *h = hid_open(kBoxVendorId, kBoxProductBase + n, nullptr);
-    box_handle[4][n] = h;
-    if (!h)
-        return false;
-    hid_write(h, buf, kReport4Size);
+    hid.write(h, buf, kReport4Size);
     // A box that stays silent within the wait still counts as present; only
     // a read error means it is gone.
-    return hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs) >= 0;
+    return hid.read_timeout(h, buf, kAnswerSize, kAnswerWaitMs) >= 0;
 }
 
 void sendcmdthread::light_port(int box, int port, int on)
 {
-    if (box < 0 || box >= kBoxNumbers || port < 0 || port >= kPorts)
+    if (!valid_box(box) || port < 0 || port >= kPorts)
         return;
-    hid_device *h = box_handle[4][box];
+    BoxUse use(box);
+    HidHandle *h = box_handle[4][box];
     if (!h)
         return;
     std::uint8_t buf[kReport4Size];
     pack_light_port(buf, port, on == 1);
-    hid_write(h, buf, kReport4Size);
-    hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);
+    HidBackend &hid = hid_backend();
+    if (hid.write(h, buf, kReport4Size) >= 0)
+        hid.read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);
 }
 
 void sendcmdthread::test_fill(int kind, int box, int port, bool on)
 {
-    if (kind < 0 || kind > 2 || box < 0 || box >= kBoxNumbers || port < 0 || port >= kPorts)
+    if (kind < 0 || kind > 2 || !valid_box(box) || port < 0 || port >= kPorts)
         return;
     std::uint8_t buf[2][kReport65Size];
     pack_test_fill(buf[0], kind, 0, port, on);
     pack_test_fill(buf[1], kind, 1, port, on);
-    hid_device *h = box_handle[kind][box];
+    BoxUse use(box);
+    HidHandle *h = box_handle[kind][box];
     if (!box_present[kind][box] || !h)
         return;
-    hid_write(h, buf[0], kReport65Size);
-    hid_write(h, buf[1], kReport65Size);
+    HidBackend &hid = hid_backend();
+    if (hid.write(h, buf[0], kReport65Size) < 0 || hid.write(h, buf[1], kReport65Size) < 0)
+        return;
     // Called on the GUI thread: wait for the answer no longer than a probe does.
-    hid_read_timeout(h, buf[0], kAnswerSize, kAnswerWaitMs);
+    hid.read_timeout(h, buf[0], kAnswerSize, kAnswerWaitMs);
 }
 
 void sendcmdthread::send_Command(int box, int port, int block, int mode, int fade)
@@ -159,9 +238,14 @@ void sendcmdthread::write_reports(int kind, int box, int port)
         pack_kind4(buf, port, sent_);
         if (box >= kBoxNumbers || !box_present[4][box])
             return;
-        if (hid_device *h = box_handle[4][box]) {
-            hid_write(h, buf, kReport4Size);
-            hid_read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);  // answer unused
+        BoxUse use(box);
+        if (HidHandle *h = box_handle[4][box]) {
+            HidBackend &hid = hid_backend();
+            if (hid.write(h, buf, kReport4Size) < 0) {
+                tell_lost(box);
+                return;  // no answer to wait for
+            }
+            hid.read_timeout(h, buf, kAnswerSize, kAnswerWaitMs);  // answer unused
         }
         return;
     }
@@ -176,11 +260,27 @@ void sendcmdthread::write_reports(int kind, int box, int port)
     }
     if (box >= kBoxNumbers || !box_present[kind][box])
         return;
-    if (hid_device *h = box_handle[kind][box]) {
-        for (int k = 0; k < reports; ++k)
-            hid_write(h, buf[k], kReport65Size);
-        hid_read(h, buf[0], kAnswerSize);
+    BoxUse use(box);
+    if (HidHandle *h = box_handle[kind][box]) {
+        HidBackend &hid = hid_backend();
+        for (int k = 0; k < reports; ++k) {
+            if (hid.write(h, buf[k], kReport65Size) < 0) {
+                // Waiting without limit for an answer to a report the box
+                // never took would stop this writer for good.
+                tell_lost(box);
+                return;
+            }
+        }
+        hid.read_timeout(h, buf[0], kAnswerSize, -1);
     }
+}
+
+void sendcmdthread::tell_lost(int box)
+{
+    // Only the first failure of a loss is told: the frames keep coming, and
+    // a signal per frame would allocate a queued call each time.
+    if (!box_gone[box].exchange(true))
+        emit box_lost(box);
 }
 
 bool sendcmdthread::post(const WriterCommand &cmd)
@@ -195,7 +295,7 @@ bool sendcmdthread::post(const WriterCommand &cmd)
             dropped_.fetch_add(1, std::memory_order_relaxed);
             if (!overflow_traced_) {
                 overflow_traced_ = true;
-                qDebug() << "sendcmdthread behind, dropping old commands" << box_index;
+                qCDebug(lcOutput) << "sendcmdthread behind, dropping old commands" << box_index;
             }
         }
         inbox_[(inbox_head_ + inbox_count_++) % kInboxCapacity] = cmd;

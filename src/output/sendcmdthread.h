@@ -1,7 +1,8 @@
 // The device writer: builds the HID reports of one controller box index and
-// writes them through hidapi. Twenty of them (box indices 0..19, the keyboard
-// is served by 16) live in threads of their own, owned by cmd_compute; the
-// controller set-up owns a few more and calls open_box / light_port directly.
+// writes them through hid_backend(). Twenty of them (box indices 0..19, the
+// keyboard is served by 16) live in threads of their own, owned by
+// cmd_compute; the controller set-up owns a few more and calls open_box /
+// light_port directly.
 #pragma once
 
 #include <QThread>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "output/hid_calls.h"
+#include "output/hid_port.h"
 #include "output/reports.h"
 #include "output/wake_bell.h"
 #include "timeline/model.h"
@@ -21,9 +22,26 @@ class PreviewRelay;
 // Box tables shared with the controller set-up. The set-up writes them on the
 // GUI thread while writers read them, hence atomics. box_present[kind][n] is
 // 1 when box n of that controller kind was found; box_handle holds the
-// hid_open result of that box (null when the open failed).
+// handle the backend opened for that box (null when the open failed).
 extern std::atomic<std::uint8_t> box_present[kControllerKinds][kBoxNumbers];
-extern std::atomic<hid_device *> box_handle[kControllerKinds][kBoxNumbers];
+extern std::atomic<HidHandle *> box_handle[kControllerKinds][kBoxNumbers];
+
+// Marks a transfer on box n's handles in progress. Whoever reads box_handle
+// to write or read holds one from before the read until the transfer ends,
+// so that a handle open_box replaced is closed only when no transfer can
+// still be using it: by the last BoxUse of its box to end. Two atomic
+// operations, nothing allocated, unless a replaced handle is waiting: then
+// the one that ends last closes it.
+class BoxUse {
+public:
+    explicit BoxUse(int box);
+    ~BoxUse();
+    BoxUse(const BoxUse &) = delete;
+    BoxUse &operator=(const BoxUse &) = delete;
+
+private:
+    int box_;
+};
 
 // One command of a frame for a writer: a controller slot call (kind 0, 1, 2,
 // 4 with box, port, block, mode, fade) or a keyboard call (kind 10 with mode,
@@ -56,6 +74,9 @@ public:
 
     // Opens box n (0..15), stores the handle in the kind-4 box table and
     // greets it. False when it cannot be opened or the greeting read fails.
+    // The handle it replaces stays open while any transfer on box n is in
+    // progress (BoxUse) and is closed as the last of them ends; with none,
+    // before open_box returns. Opening also re-arms box_lost for box n.
     bool open_box(int n);
     // Lights every LED of a kind-4 port red (on == 1) or clears it. Leaves
     // the fade state alone and emits nothing.
@@ -75,6 +96,9 @@ public:
 
 signals:
     void send_rgb(int r, int g, int b, int led, int row);
+    // A frame's write to box n failed although the box was present: emitted
+    // once per box until the box is opened again, from the writer's thread.
+    void box_lost(int box);
 
 public slots:
     // (box, port, block, mode, fade) of controller kinds 0, 1, 2 and 4. A
@@ -90,6 +114,7 @@ public slots:
 private:
     void drive_port(int kind, int box, int port, int block, int mode, int fade);
     void write_reports(int kind, int box, int port);
+    void tell_lost(int box);
 
     PortLevels sent_{};  // scratch of the slot being run (writer thread only)
 

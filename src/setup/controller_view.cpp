@@ -1,4 +1,5 @@
 #include "setup/controller_view.h"
+#include "app/logging.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ Controller_view::Controller_view(QWidget *parent) : QWidget(parent)
     warning_->setGeometry(150, 200, 800, 300);
     warning_->show();
     connect(warning_, &warning_view::rescan_signal, this, &Controller_view::rescan_function);
+    connect(warning_, &warning_view::try_virtual_signal, this, &Controller_view::try_virtual_boxes);
 
     drag_picture_ = new QLabel(this);
     drag_picture_->resize(kListPictureSize, kListPictureSize);
@@ -267,6 +269,8 @@ void Controller_view::hide_lists()
 void Controller_view::show_message(const QString &text)
 {
     warning_->set_text(text);
+    warning_->set_detail(QString());
+    warning_->offer_virtual_boxes(false);
     cover_->show();
     warning_->show();
     warning_->raise();
@@ -365,7 +369,7 @@ void Controller_view::finish(bool write_layout)
         WriteLock lock(timeline_guard);
         tables().device_row_count = rows;
     }
-    qDebug() << "setting_complete" << rows;
+    qCDebug(lcSetup) << "setting_complete" << rows;
     if (rows != 0)
         emit controller_close();
 }
@@ -377,7 +381,7 @@ void Controller_view::flash_cmd()
     for (int slot : outcome.new_slots)
         add_tile(slot);
     if (outcome.conflict) {
-        qDebug() << "flash_cmd repeated box" << outcome.conflict_box;
+        qCDebug(lcSetup) << "flash_cmd repeated box" << outcome.conflict_box;
     } else {
         // Boxes of the stored layout that are unplugged keep their devices,
         // so the user's set-up and rows survive a start without them.
@@ -392,9 +396,19 @@ void Controller_view::flash_cmd()
     case ScanMessage::Repeated:
         show_message(tr("Controller number is repeated"));
         return;
-    case ScanMessage::NoController:
+    case ScanMessage::NoController: {
         show_message(tr("Could not search controller."));
+        const bool real = !using_virtual_boxes();
+        const AccessReport why = !real ? AccessReport{} : access_check_ ? access_check_() : diagnose_box_access();
+        if (why.access == BoxAccess::NoPermission)
+            warning_->set_detail(tr("A controller box is connected, but this user may not open %1: "
+                                    "install the udev rule: see README.")
+                                     .arg(why.device_path));
+        else
+            warning_->set_detail(tr("No controller box is connected."));
+        warning_->offer_virtual_boxes(real);
         return;
+    }
     case ScanMessage::None:
         break;
     }
@@ -436,6 +450,13 @@ void Controller_view::rescan_function()
 }
 
 void Controller_view::button_status() { done_pressed_ = true; }
+
+void Controller_view::try_virtual_boxes()
+{
+    use_virtual_boxes();
+    emit virtual_boxes_chosen();
+    rescan_function();
+}
 
 void Controller_view::show_list_view()
 {

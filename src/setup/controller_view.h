@@ -7,6 +7,9 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
+#include "output/hid_port.h"
 #include "setup/controller_logic.h"
 #include "setup/setup_model.h"
 
@@ -68,9 +71,16 @@ public slots:
     void choose_device_num();
     void choose_device_box();
     void released_device_num();
+    // "Try virtual boxes": the rest of the run uses the virtual boxes.
+    void try_virtual_boxes();
+
+public:
+    // How the scan learns why nothing was found; tests stand in for the bus.
+    void set_access_check(std::function<AccessReport()> check) { access_check_ = std::move(check); }
 
 signals:
     void controller_close();
+    void virtual_boxes_chosen();
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
@@ -95,6 +105,7 @@ private:
     void restack();
 
     SetupModel setup_;
+    std::function<AccessReport()> access_check_;
 
     sendcmdthread *writers_[kMaxBoxes] = {};
     QThread *threads_[kMaxBoxes] = {};

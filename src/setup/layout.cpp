@@ -1,4 +1,5 @@
 #include "setup/layout.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -40,7 +41,7 @@ void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int row
     }
     if (rows != 0) {
         s.setValue(QStringLiteral("/Controllerbox/status"), 1);
-        qDebug() << "complete" << rows;
+        qCDebug(lcSetup) << "complete" << rows;
     }
 }
 

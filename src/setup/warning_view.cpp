@@ -19,11 +19,19 @@ warning_view::warning_view(QWidget *parent) : QWidget(parent)
 
     // Between the picture and the button, so that two wrapped lines fit.
     message_ = new QLabel(tr("Could not search controller."), this);
-    message_->setGeometry(0, 110, 800, 130);
+    message_->setGeometry(0, 110, 800, 90);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
     message_->setFont(QFont(QStringLiteral("Arial"), 20));
     message_->setStyleSheet(QStringLiteral("background:transparent;color:yellow"));
+
+    detail_ = new QLabel(this);
+    detail_->setObjectName(QStringLiteral("warningdetail"));
+    detail_->setGeometry(0, 200, 800, 45);
+    detail_->setWordWrap(true);
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->setFont(QFont(QStringLiteral("Arial"), font_size(10, 12)));
+    detail_->setStyleSheet(QStringLiteral("background:transparent;color:white"));
 
     rescan_ = new QPushButton(tr("Rescan"), this);
     rescan_->setGeometry(335, 250, 130, 30);
@@ -33,7 +41,23 @@ warning_view::warning_view(QWidget *parent) : QWidget(parent)
         "QPushButton{background-color:rgb(70,70,70);color:white;border:1px solid rgb(100,100,100);}"
         "QPushButton:hover{background-color:rgb(150,0,0);}"));
     connect(rescan_, &QPushButton::clicked, this, &warning_view::rescan_signal);
+
+    // Without hardware the editor still works: the boxes can be virtual.
+    virtual_ = new QPushButton(tr("Try virtual boxes"), this);
+    virtual_->setObjectName(QStringLiteral("trybtn"));
+    virtual_->setGeometry(480, 250, 170, 30);
+    virtual_->setFont(rescan_->font());
+    virtual_->setFocusPolicy(Qt::NoFocus);
+    virtual_->setStyleSheet(rescan_->styleSheet());
+    virtual_->hide();
+    connect(virtual_, &QPushButton::clicked, this, &warning_view::try_virtual_signal);
 }
+
+void warning_view::set_detail(const QString &text) { detail_->setText(text); }
+
+QString warning_view::detail() const { return detail_->text(); }
+
+void warning_view::offer_virtual_boxes(bool offer) { virtual_->setVisible(offer); }
 
 void warning_view::set_text(const QString &text) { message_->setText(text); }
 

@@ -1,4 +1,5 @@
 #include "storage/dataprocessing.h"
+#include "app/logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -20,24 +21,24 @@ ProjectData DataProcessing::take_project()
 
 void DataProcessing::slot_SaveScript(QString path)
 {
-    qDebug() << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
+    qCDebug(lcStorage) << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
     emit startloadingview();
     QString error;
     const bool ok = save_project(path, &error);
     if (!ok)
-        qDebug() << "slot_SaveScript failed" << error;
+        qCDebug(lcStorage) << "slot_SaveScript failed" << error;
     emit save_finished(ok, path, error);
     emit stoploadingview();
 }
 
 void DataProcessing::slot_openScript(QString path)
 {
-    qDebug() << "slot_openScript" << QDateTime::currentDateTime().toString();
+    qCDebug(lcStorage) << "slot_openScript" << QDateTime::currentDateTime().toString();
     emit startloadingview();
     QString error;
     ProjectData data;
     const bool ok = read_project(path, data, &error);
-    qDebug() << "slot_openScript done" << error << int(data.rows.size());
+    qCDebug(lcStorage) << "slot_openScript done" << error << int(data.rows.size());
     if (!ok) {
         emit open_failed(path, error.isEmpty() ? QStringLiteral("not a project file") : error);
     } else {

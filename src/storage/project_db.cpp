@@ -1,4 +1,5 @@
 #include "storage/project_db.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -496,7 +497,7 @@ bool valid_block_table(const QString &name)
 bool save_project(const QString &path, QString *error)
 {
     auto fail = [&](const QString &why) {
-        qDebug() << "save_project failed" << path << why;
+        qCDebug(lcStorage) << "save_project failed" << path << why;
         if (error)
             *error = QStringLiteral("cannot save %1: %2").arg(path, why);
         return false;

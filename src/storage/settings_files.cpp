@@ -1,4 +1,5 @@
 #include "storage/settings_files.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -33,7 +34,7 @@ int read_custom_colors(const QString &path, Rgb colors[kCustomColors])
     count = std::clamp(count, 0, std::min(kCustomColors, std::max(present, 0)));
     for (int i = 0; i < count; ++i)
         colors[i] = {std::clamp(r[i].toInt(), 0, 255), std::clamp(g[i].toInt(), 0, 255), std::clamp(b[i].toInt(), 0, 255)};
-    qDebug() << "block_num" << count;
+    qCDebug(lcStorage) << "block_num" << count;
     return count;
 }
 

@@ -1,4 +1,5 @@
 #include "timeline/editor.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -211,7 +212,7 @@ void TimelineEditor::rebuild_row(int r)
     if (r < 0 || r >= kMaxRows)
         return;
     const BlockTables &t = tables();
-    qDebug() << "openproject()" << t.block_count[r];
+    qCDebug(lcTimeline) << "openproject()" << t.block_count[r];
     const RowRecord &rec = model().rows[r];
     row_device[r][1] = rec.box;
     row_device[r][2] = rec.port;
@@ -219,7 +220,7 @@ void TimelineEditor::rebuild_row(int r)
     for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i) {
         block_selected[r][i] = 0;
         if (t.block_motion[r][i]) {
-            qDebug() << "color_mode()";
+            qCDebug(lcTimeline) << "color_mode()";
             marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
         }
     }
@@ -734,7 +735,7 @@ void TimelineEditor::receive_fan_Num(int row)
     current_row = row;
     undo.current_row = row;
     emit send_undo_row(row);
-    qDebug() << "FanNumber:" << row;
+    qCDebug(lcTimeline) << "FanNumber:" << row;
     emit chnage_bar(row);
 }
 
@@ -1137,7 +1138,7 @@ void TimelineEditor::delete_block()
 
 void TimelineEditor::delete_function()
 {
-    qDebug() << "frameselection_mode_status:" << frameselection_mode;
+    qCDebug(lcTimeline) << "frameselection_mode_status:" << frameselection_mode;
     begin_gesture();
     if (frameselection_mode) {
         block_edit_active = 1;

@@ -1,4 +1,5 @@
 #include "ui/loading_view.h"
+#include "app/logging.h"
 
 #include <QConicalGradient>
 #include <QDebug>
@@ -15,7 +16,7 @@ Loading_View::Loading_View(QWidget *parent) : QWidget(parent)
 
 void Loading_View::isStartLoading(bool start)
 {
-    qDebug() << "isStartLoading" << start;
+    qCDebug(lcUi) << "isStartLoading" << start;
     if (start) {
         busy_ = true;
         show();

@@ -28,6 +28,14 @@ main_menu::main_menu(QWidget *parent) : QWidget(parent)
     // Presses on the title still drag the window.
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("titlenote"));
+    note_->setGeometry(860, 0, 250, 30);
+    note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    note_->setStyleSheet(QStringLiteral("color:rgb(255,200,90);background:transparent"));
+    note_->setFont(title_->font());
+    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     auto make = [this](const char *name, const char *picture, int x) {
         auto *b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -52,6 +60,16 @@ void main_menu::set_title(const QString &text)
 QString main_menu::title() const
 {
     return title_->text();
+}
+
+void main_menu::set_note(const QString &text)
+{
+    note_->setText(text);
+}
+
+QString main_menu::note() const
+{
+    return note_->text();
 }
 
 }  // namespace hd

@@ -17,6 +17,9 @@ public:
     // The project's name, with "*" while it has unsaved changes.
     void set_title(const QString &text);
     QString title() const;
+    // A short note at the right: virtual boxes in use, a box that stopped.
+    void set_note(const QString &text);
+    QString note() const;
 
 signals:
     void clicked();
@@ -25,6 +28,7 @@ signals:
 private:
     QLabel *logo_ = nullptr;
     QLabel *title_ = nullptr;
+    QLabel *note_ = nullptr;
     QPushButton *close_ = nullptr;
     QPushButton *min_ = nullptr;
     QPushButton *set_ = nullptr;

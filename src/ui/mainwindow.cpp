@@ -26,6 +26,8 @@
 #include <QSettings>
 
 #include "app/globals.h"
+#include "app/logging.h"
+#include "output/hid_port.h"
 #include "companion/notification_sync_event.h"
 #include "output/cmd_compute.h"
 #include "palette/palettewidget.h"
@@ -106,7 +108,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // 5. Desktop centre.
     if (QScreen *s = QGuiApplication::primaryScreen())
         desktop_center_ = QPoint(s->geometry().width() / 2, s->geometry().height() / 2);
-    qDebug() << "desktopCenterPoint" << desktop_center_;
+    qCDebug(lcUi) << "desktopCenterPoint" << desktop_center_;
 
     ask_save_path = [](const QString &folder) {
         QFileDialog d(nullptr, QStringLiteral("Save file"), folder, QStringLiteral("Database Files (*.db)"));
@@ -147,12 +149,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // 10 - 12. The controller set-up scans for boxes; a stored layout
     // completes it at once.
-    qDebug() << "init_controller_view";
+    qCDebug(lcUi) << "init_controller_view";
     controller_view_ = new Controller_view(this);
     controller_view_->raise();
     connect(controller_view_, &Controller_view::controller_close, this, &MainWindow::view_off);
     const int status = read_layout_status(controller_settings_path);
-    qDebug() << "isboxstatus" << (status != 0);
+    qCDebug(lcUi) << "isboxstatus" << (status != 0);
     if (status != 0 && !controller_view_->done_pressed())
         controller_view_->complete_stored_layout();
 
@@ -192,7 +194,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto touched = [this] { title_timer_->start(); };
     connect(&ed, &TimelineEditor::row_changed, this, touched);
     connect(&ed, &TimelineEditor::block_repaint, this, touched);
+    notice_timer_ = new QTimer(this);
+    notice_timer_->setSingleShot(true);
+    notice_timer_->setInterval(15000);
+    connect(notice_timer_, &QTimer::timeout, this, [this] {
+        box_notice_.clear();
+        refresh_title();
+    });
+    connect(timebar_->compute(), &cmd_compute::send_box_lost, this, &MainWindow::receive_box_lost);
+    connect(controller_view_, &Controller_view::virtual_boxes_chosen, this, &MainWindow::refresh_title);
     mark_saved_state();
+}
+
+void MainWindow::receive_box_lost(int box)
+{
+    // Said once per loss, in the title bar: playback goes on for the others.
+    qCWarning(lcOutput) << "controller box" << box << "stopped answering";
+    box_notice_ = tr("Controller box %1 stopped answering").arg(box);
+    notice_timer_->start();
+    refresh_title();
 }
 
 void MainWindow::send_synccommand()
@@ -281,6 +301,12 @@ void MainWindow::refresh_title()
     modified_shown_ = is_modified();
     const QString text = title_text();
     menu_->set_title(text);
+    QStringList notes;
+    if (!box_notice_.isEmpty())
+        notes << box_notice_;
+    if (using_virtual_boxes())
+        notes << tr("Virtual boxes");
+    menu_->set_note(notes.join(QStringLiteral(" · ")));
     setWindowTitle(current_file_.isEmpty() && !modified_shown_ ? QStringLiteral("HaloDraft")
                                                                : text + QStringLiteral(" - HaloDraft"));
     emit title_changed(text);
@@ -293,7 +319,7 @@ QMessageBox *MainWindow::message_box() const
 
 void MainWindow::show_message(const QString &text)
 {
-    qDebug() << "message" << text;
+    qCDebug(lcUi) << "message" << text;
     if (message_)
         message_->close();
     message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("HaloDraft"), text, QMessageBox::Ok, this);
@@ -690,7 +716,7 @@ void MainWindow::set_device()
     set_row_count_locked(0);
     block_time_->setCurrentIndex(5);
     timebar_->editor().block_length = 25;
-    qDebug() << "send_block_value_index" << 25;
+    qCDebug(lcUi) << "send_block_value_index" << 25;
     row_labels_->select_device_row(0);
     row_count_ = 0;
     selected_count_ = 0;
@@ -707,7 +733,7 @@ void MainWindow::set_timewindow(int width)
         timeline_area_->verticalScrollBar()->setEnabled(true);
     }
     timeline_height_ = height;
-    qDebug() << "devicecount" << tables().device_row_count;
+    qCDebug(lcUi) << "devicecount" << tables().device_row_count;
     timeline_panel_->resize(width, height);
     timebar_->resize(width, height);
     ruler_panel_->resize(width, ruler_panel_->height());
@@ -717,7 +743,7 @@ void MainWindow::set_timewindow(int width)
 
 void MainWindow::set_devicewindow(int h)
 {
-    qDebug() << "set_devicewindow" << h << device_panel_->size();
+    qCDebug(lcUi) << "set_devicewindow" << h << device_panel_->size();
     if (h < 460)
         return;
     device_panel_->resize(800, h);
@@ -743,7 +769,7 @@ void MainWindow::receive_edit_fan(int row)
                 old->set_selected(true);
                 old->raise();
             } else {
-                qDebug() << "lastfanNum != fanNum";
+                qCDebug(lcUi) << "lastfanNum != fanNum";
                 receive_close_view(prev);
                 device_host_->hide();
             }
@@ -752,7 +778,7 @@ void MainWindow::receive_edit_fan(int row)
     EditFan *fan = fans_[row];
     if (!fan->is_enlarged()) {
         if (led_editor_open) {
-            qDebug() << "set_size";
+            qCDebug(lcUi) << "set_size";
             enlarge_row(row);
         }
         fan->set_selected(true);
@@ -760,7 +786,7 @@ void MainWindow::receive_edit_fan(int row)
         fan->raise();
     }
     if (row != prev) {
-        qDebug() << "lastfanNum != nowfanNum";
+        qCDebug(lcUi) << "lastfanNum != nowfanNum";
         timebar_->update();
         timebar_->editor().current_row = row;
         timebar_->editor().commit(prev);
@@ -823,7 +849,7 @@ void MainWindow::enlarge_row(int row)
     device_area_->verticalScrollBar()->setEnabled(false);
     if (view_memory_ == QPoint(-1, -1)) {
         view_memory_ = fan->pos();
-        qDebug() << "fansizex" << view_memory_;
+        qCDebug(lcUi) << "fansizex" << view_memory_;
     }
     fan->move(enlarged_host_position(fan->type(), fan->pos()));
     scroll_memory_v_ = device_area_->verticalScrollBar()->value();
@@ -835,7 +861,7 @@ void MainWindow::enlarge_row(int row)
 
 void MainWindow::receive_close_view(int row)
 {
-    qDebug() << "receive_close_view";
+    qCDebug(lcUi) << "receive_close_view";
     // What comes after closing the LED editor is an edit of its own.
     timebar_->editor().begin_gesture();
     EditFan *fan = row_widget(row);
@@ -860,7 +886,7 @@ void MainWindow::select_cmd(int row, int box, int port)
         return;
     rows_[row][Box] = box;
     rows_[row][Port] = port;
-    qDebug() << "select_cmd";
+    qCDebug(lcUi) << "select_cmd";
 }
 
 void MainWindow::ini_fan_pos()
@@ -880,7 +906,7 @@ void MainWindow::ini_fan_pos()
 void MainWindow::receive_mpoint(QPoint p)
 {
     Q_UNUSED(p)
-    qDebug() << "mainwindow";
+    qCDebug(lcUi) << "mainwindow";
 }
 
 void MainWindow::receive_bar(int row)
@@ -981,7 +1007,7 @@ void MainWindow::run(Then then)
 
 void MainWindow::close_window()
 {
-    qDebug() << "close()" << palette_->custom_count();
+    qCDebug(lcUi) << "close()" << palette_->custom_count();
     write_custom_colors(custom_color_path_, model().custom_colors, palette_->custom_count());
     closing_ = true;
     close();
@@ -1000,12 +1026,12 @@ void MainWindow::slotMenu_help()
 void MainWindow::editfocus(bool focused)
 {
     // Text fields get their keys anyway: the key map yields to them.
-    qDebug() << "focus" << focused;
+    qCDebug(lcUi) << "focus" << focused;
 }
 
 void MainWindow::raise_from_second_start()
 {
-    qDebug() << "raise: second start";
+    qCDebug(lcUi) << "raise: second start";
     if (isMinimized())
         showNormal();
     show();
@@ -1067,7 +1093,7 @@ void MainWindow::send_block_value(int index)
     static const int frames[] = {1, 5, 10, 15, 20, 25};
     const int value = index >= 0 && index < 6 ? frames[index] : 0;
     timebar_->editor().block_length = value;
-    qDebug() << "send_block_value_index" << value;
+    qCDebug(lcUi) << "send_block_value_index" << value;
 }
 
 void MainWindow::select_btn()
@@ -1105,13 +1131,13 @@ void MainWindow::select_btn()
 
 void MainWindow::slotMenu_New()
 {
-    qDebug() << "slotMenu_New...";
+    qCDebug(lcUi) << "slotMenu_New...";
     ask_then(Then::New);
 }
 
 void MainWindow::start_new_project()
 {
-    qDebug() << "setdeivce";
+    qCDebug(lcUi) << "setdeivce";
     new_project_ = 1;
     timebar_->editor().undo.clear();  // the history belongs to the project left
     set_device();
@@ -1176,12 +1202,12 @@ void MainWindow::change_timebar_size(int, int z)
         ruler_area_->horizontalScrollBar()->setValue(v);
         timeline_area_->horizontalScrollBar()->setValue(v);
     }
-    qDebug() << "size" << w << "timebarpos" << x;
+    qCDebug(lcUi) << "size" << w << "timebarpos" << x;
 }
 
 void MainWindow::receive_start_view()
 {
-    qDebug() << "receive_start_view";
+    qCDebug(lcUi) << "receive_start_view";
     for (QLabel *s : shields_) {
         s->show();
         s->raise();
@@ -1190,7 +1216,7 @@ void MainWindow::receive_start_view()
 
 void MainWindow::receive_stop_view()
 {
-    qDebug() << "receive_stop_view";
+    qCDebug(lcUi) << "receive_stop_view";
     for (QLabel *s : shields_) {
         s->hide();
         s->lower();
@@ -1223,15 +1249,15 @@ QString MainWindow::project_folder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                            QStringLiteral("/HaloDraft");
-    qDebug() << "path====" << folder;
+    qCDebug(lcUi) << "path====" << folder;
     if (!QDir(folder).exists() && QDir().mkpath(folder))
-        qDebug() << "directory now exists";
+        qCDebug(lcUi) << "directory now exists";
     return folder;
 }
 
 void MainWindow::slotMenu_Save()
 {
-    qDebug() << "slotMenu_Save...";
+    qCDebug(lcUi) << "slotMenu_Save...";
     save_then(Then::Nothing);
 }
 
@@ -1242,7 +1268,7 @@ bool MainWindow::save_then(Then then)
     // What is on screen is what is saved: blocks still being painted count.
     timebar_->editor().commit_pending_rows();
     QString path = ask_save_path(project_folder());
-    qDebug() << "dbname" << path;
+    qCDebug(lcUi) << "dbname" << path;
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -1277,7 +1303,7 @@ void MainWindow::open_with_dialog()
 
 void MainWindow::deletedata()
 {
-    qDebug() << "Delete_Data...";
+    qCDebug(lcUi) << "Delete_Data...";
     ruler_->reset();
     timebar_->editor().clear();
     row_labels_->select_device_row(-1);
@@ -1296,7 +1322,7 @@ void MainWindow::follow_playhead(bool right)
     timeline_area_->horizontalScrollBar()->setValue(s);
     ruler_area_->horizontalScrollBar()->setValue(s);
     key_scroll_ = ruler_area_->horizontalScrollBar()->value();
-    qDebug() << "Linepos:" << x << key_scroll_;
+    qCDebug(lcUi) << "Linepos:" << x << key_scroll_;
 }
 
 namespace {
@@ -1379,7 +1405,7 @@ bool MainWindow::key_press(QKeyEvent *e)
             delete_function();
         }
     } else if (key == Qt::Key_Space) {
-        qDebug() << "key_Space" << ed.playing;
+        qCDebug(lcUi) << "key_Space" << ed.playing;
         if (!ed.playing && ed.has_content) {
             set_play_picture(QStringLiteral("Images/stop.png"));
             timebar_->pushstart();
@@ -1399,12 +1425,12 @@ bool MainWindow::key_release(QKeyEvent *e)
     if (e->key() == Qt::Key_Control) {
         ed.ctrl_released();
     } else if (ed.ctrl_held && e->key() == Qt::Key_C) {
-        qDebug() << "release ctrl+c";
+        qCDebug(lcUi) << "release ctrl+c";
         ed.frameselection_mode = 1;
     } else if (ed.ctrl_held && e->key() == Qt::Key_V) {
-        qDebug() << "release ctrl+v";
+        qCDebug(lcUi) << "release ctrl+v";
     } else if (ed.ctrl_held && e->key() == Qt::Key_Z) {
-        qDebug() << "release ctrl+v";
+        qCDebug(lcUi) << "release ctrl+v";
         ed.restoring = false;
     } else {
         return false;
@@ -1416,7 +1442,7 @@ void MainWindow::mousePressEvent(QMouseEvent *e)
 {
     drag_origin_ = e->pos();
     window_at_press_ = pos();
-    qDebug() << "mainwindow";
+    qCDebug(lcUi) << "mainwindow";
     if (e->pos().y() < 30)
         window_drag_ = true;
 }

@@ -140,6 +140,8 @@ public slots:
     // The storage worker's answers.
     void receive_saved(bool ok, QString path, QString reason);
     void receive_open_failed(QString path, QString reason);
+    // Writes to a box that was there started failing during playback.
+    void receive_box_lost(int box);
 
     // Scrolling.
     void scrollbar_valueX(int v);
@@ -214,6 +216,8 @@ private:
     bool modified_shown_ = false;
     QTimer *title_timer_ = nullptr;
     QMessageBox *message_ = nullptr;
+    QString box_notice_;             // the last box that stopped, while it is shown
+    QTimer *notice_timer_ = nullptr;
     QPoint view_memory_{-1, -1};
     int scroll_memory_v_ = 0;
     int scroll_memory_h_ = 0;

@@ -1,4 +1,5 @@
 #include "ui/messagecloseapp.h"
+#include "app/logging.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -48,7 +49,7 @@ messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
 void messagecloseapp::select_btn()
 {
     const int code = sender() ? sender()->objectName().toInt() : 0;
-    qDebug() << "select_btn" << code;
+    qCDebug(lcUi) << "select_btn" << code;
     emit send_btn_message(code);
 }
 

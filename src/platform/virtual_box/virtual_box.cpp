@@ -8,8 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unordered_set>
 
-#include "output/hid_calls.h"
+#include "output/hid_handle.h"
 
 namespace hd::vbox {
 
@@ -21,10 +22,12 @@ constexpr int kBoxes = 16;
 constexpr std::size_t kAnswerBytes = 64;
 constexpr std::size_t kMaxAnswers = 32;
 
-// What hid_open hands out: the address of one of these, never dereferenced
-// by the caller.
-struct Handle {
-    int box;
+// What open hands out: one per open, kept (closed or not) for as long as
+// the process runs, so that a stale handle is recognised and refused rather
+// than read after being freed.
+struct Handle : HidHandle {
+    int box = -1;
+    bool closed = false;
 };
 
 struct Box {
@@ -41,18 +44,13 @@ struct Simulator {
     std::mutex mutex;
     std::condition_variable answered;  // an answer queued, a box vanished or a reset
     unsigned generation = 0;
-    Handle handles[kBoxes];
+    std::deque<Handle> handles;                  // stable addresses
+    std::unordered_set<const HidHandle *> ours;  // to refuse anyone else's pointers
     Box boxes[kBoxes];
     std::deque<Transfer> memory;
     std::FILE *capture = nullptr;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool configured = false;
-
-    Simulator()
-    {
-        for (int n = 0; n < kBoxes; ++n)
-            handles[n].box = n;
-    }
 };
 
 Simulator &sim()
@@ -170,24 +168,27 @@ void record_locked(Simulator &s, const char *device, bool out, const std::uint8_
 
 std::string box_name(int n) { return "box" + std::to_string(n); }
 
-int box_of(Simulator &s, hid_device *dev)
+// Caller holds the mutex. Null for anything this simulator did not open;
+// such pointers are never dereferenced.
+Handle *handle_of(Simulator &s, HidHandle *h)
 {
-    auto *h = reinterpret_cast<Handle *>(dev);
-    if (h < s.handles || h >= s.handles + kBoxes)
-        return -1;
-    return h->box;
+    if (!h || !s.ours.count(h))
+        return nullptr;
+    return static_cast<Handle *>(h);
 }
 
 bool alive(const Box &b) { return b.listed && !b.vanished; }
 
-// Caller holds the mutex and has checked `dev`. Returns the bytes copied, 0
-// on timeout, -1 when the box is gone. timeout_ms < 0 waits without limit.
-int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, int n, unsigned char *data, std::size_t length,
-                int timeout_ms)
+// Caller holds the mutex and has checked `h`. Returns the bytes copied, 0
+// on timeout, -1 when the box is gone or the handle was closed meanwhile.
+// timeout_ms < 0 waits without limit.
+int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, const Handle &h, std::uint8_t *data,
+                std::size_t length, int timeout_ms)
 {
+    const int n = h.box;
     const unsigned generation = s.generation;
     auto can_return = [&] {
-        return s.generation != generation || !alive(s.boxes[n]) || !s.boxes[n].answers.empty();
+        return s.generation != generation || h.closed || !alive(s.boxes[n]) || !s.boxes[n].answers.empty();
     };
     if (!can_return() && timeout_ms != 0) {
         if (timeout_ms < 0)
@@ -196,6 +197,10 @@ int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, int n, unsigne
             s.answered.wait_for(lock, std::chrono::milliseconds(timeout_ms), can_return);
     }
     Box &b = s.boxes[n];
+    if (h.closed) {
+        ++b.stats.closed_use;
+        return -1;
+    }
     if (s.generation != generation || !alive(b))
         return -1;
     if (b.answers.empty())
@@ -274,88 +279,108 @@ void record(const char *device, bool out, const std::uint8_t *bytes, std::size_t
     record_locked(s, device, out, bytes, length);
 }
 
-}  // namespace hd::vbox
+namespace {
 
-using namespace hd::vbox;
-
-extern "C" {
-
-hid_device *hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t *serial_number)
-{
-    (void)serial_number;
-    Simulator &s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    ready();
-    const int n = int(product_id) - kProductBase;
-    if (vendor_id != kVendor || !valid_box(n) || !alive(s.boxes[n]))
-        return nullptr;
-    ++s.boxes[n].stats.opens;
-    return reinterpret_cast<hid_device *>(&s.handles[n]);
-}
-
-void hid_close(hid_device *dev)
-{
-    // Handles are fixed per box, so there is nothing to free.
-    (void)dev;
-}
-
-int hid_write(hid_device *dev, const unsigned char *data, size_t length)
-{
-    Simulator &s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    ready();
-    const int n = box_of(s, dev);
-    if (n < 0 || !data || length == 0)
-        return -1;
-    Box &b = s.boxes[n];
-    if (!alive(b) || b.fail_write) {
-        ++b.stats.failed;
-        return -1;
+// The virtual boxes behind the HidBackend interface: what hidapi would do
+// with real boxes, in memory.
+class VirtualBackend final : public HidBackend {
+public:
+    HidHandle *open(unsigned short vendor_id, unsigned short product_id) override
+    {
+        Simulator &s = sim();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ready();
+        const int n = int(product_id) - kProductBase;
+        if (vendor_id != kVendor || !valid_box(n) || !alive(s.boxes[n]))
+            return nullptr;
+        ++s.boxes[n].stats.opens;
+        Handle &h = s.handles.emplace_back();
+        h.owner = this;
+        h.box = n;
+        s.ours.insert(&h);
+        return &h;
     }
-    record_locked(s, box_name(n).c_str(), true, data, length);
-    ++b.stats.accepted;
-    if (!b.silent) {
-        std::vector<std::uint8_t> answer(kAnswerBytes, 0);
-        // data[0] is the report id; the payload starts at data[1].
-        if (length >= 3 && data[1] == 0xFE && data[2] == 0x33) {
-            answer[0] = 0xFE;
-            answer[1] = 0x33;
-            answer[2] = std::uint8_t(n);
-            answer[3] = 0x01;
-            answer[4] = 0x05;
-        } else {
-            answer[0] = length > 1 ? data[1] : 0;
-            answer[1] = length > 2 ? data[2] : 0;
-            answer[2] = length > 3 ? data[3] : 0;
-            answer[3] = 0x00;
+
+    void close(HidHandle *handle) override
+    {
+        Simulator &s = sim();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        Handle *h = handle_of(s, handle);
+        if (!h || h->closed)
+            return;
+        h->closed = true;
+        ++s.boxes[h->box].stats.closes;
+        s.answered.notify_all();  // a read waiting on it returns
+    }
+
+    int write(HidHandle *handle, const std::uint8_t *data, std::size_t length) override
+    {
+        Simulator &s = sim();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ready();
+        Handle *h = handle_of(s, handle);
+        if (!h || !data || length == 0)
+            return -1;
+        const int n = h->box;
+        Box &b = s.boxes[n];
+        if (h->closed) {
+            ++b.stats.closed_use;
+            return -1;
         }
-        b.answers.push_back(std::move(answer));
-        if (b.answers.size() > kMaxAnswers)
-            b.answers.pop_front();
+        if (!alive(b) || b.fail_write) {
+            ++b.stats.failed;
+            return -1;
+        }
+        record_locked(s, box_name(n).c_str(), true, data, length);
+        ++b.stats.accepted;
+        if (!b.silent) {
+            std::vector<std::uint8_t> answer(kAnswerBytes, 0);
+            // data[0] is the report id; the payload starts at data[1].
+            if (length >= 3 && data[1] == 0xFE && data[2] == 0x33) {
+                answer[0] = 0xFE;
+                answer[1] = 0x33;
+                answer[2] = std::uint8_t(n);
+                answer[3] = 0x01;
+                answer[4] = 0x05;
+            } else {
+                answer[0] = length > 1 ? data[1] : 0;
+                answer[1] = length > 2 ? data[2] : 0;
+                answer[2] = length > 3 ? data[3] : 0;
+                answer[3] = 0x00;
+            }
+            b.answers.push_back(std::move(answer));
+            if (b.answers.size() > kMaxAnswers)
+                b.answers.pop_front();
+        }
+        if (b.vanish_after >= 0 && b.stats.accepted >= b.vanish_after) {
+            b.vanished = true;
+            b.stats.present = false;
+            b.answers.clear();
+        }
+        s.answered.notify_all();
+        return int(length);
     }
-    if (b.vanish_after >= 0 && b.stats.accepted >= b.vanish_after) {
-        b.vanished = true;
-        b.stats.present = false;
-        b.answers.clear();
+
+    int read_timeout(HidHandle *handle, std::uint8_t *data, std::size_t length, int milliseconds) override
+    {
+        Simulator &s = sim();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        ready();
+        Handle *h = handle_of(s, handle);
+        if (!h || !data)
+            return -1;
+        return read_locked(s, lock, *h, data, length, milliseconds);
     }
-    s.answered.notify_all();
-    return int(length);
-}
 
-int hid_read_timeout(hid_device *dev, unsigned char *data, size_t length, int milliseconds)
+    bool is_virtual() const override { return true; }
+};
+
+}  // namespace
+
+HidBackend &backend()
 {
-    Simulator &s = sim();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    ready();
-    const int n = box_of(s, dev);
-    if (n < 0 || !data)
-        return -1;
-    return read_locked(s, lock, n, data, length, milliseconds);
+    static VirtualBackend *b = new VirtualBackend;  // outlives every writer thread, like the simulator
+    return *b;
 }
 
-int hid_read(hid_device *dev, unsigned char *data, size_t length)
-{
-    return hid_read_timeout(dev, data, length, -1);
-}
-
-}  // extern "C"
+}  // namespace hd::vbox

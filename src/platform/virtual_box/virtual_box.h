@@ -1,22 +1,22 @@
-// Virtual controller boxes: a stand-in for hidapi, built as the shared
-// library libhalodraft-virtual.so. It defines hid_open, hid_write, hid_read,
-// hid_read_timeout (and hid_close) with hidapi's signatures, so it can be
-// linked into tests instead of hidapi or preloaded into the unchanged editor:
+// Virtual controller boxes, living inside the editor: one of the two
+// backends behind hid_backend() (src/output/hid_port.h). `halodraft
+// --virtual[=0,3]` or the environment selects them at start, the set-up can
+// switch to them when no box was found, and tests pick them with
+// use_virtual_boxes(). backend() is their HidBackend.
 //
-//   LD_PRELOAD=build/libhalodraft-virtual.so build/halodraft
-//
-// Configuration, read from the environment on first use and on reset():
+// Configuration, read from the environment on first use and on reset(), or
+// given to configure():
 //
 //   HALODRAFT_VIRTUAL_BOXES   box numbers present, e.g. "0,3". Unset: boxes
 //                             0 and 1. Empty: no box at all. A box n answers
-//                             hid_open(0x264A, 0x2260 + n).
+//                             open(0x264A, 0x2260 + n).
 //   HALODRAFT_VIRTUAL_FAULTS  comma-separated faults, each naming a box:
-//                               fail-write:B   every hid_write to box B fails (-1)
+//                               fail-write:B   every write to box B fails (-1)
 //                               silent:B       box B takes reports but never answers
 //                               vanish:B@N     box B disappears after accepting N
 //                                              output reports (the greeting counts):
 //                                              later writes and reads fail and
-//                                              hid_open finds nothing
+//                                              open finds nothing
 //                             e.g. "fail-write:3,vanish:1@20". Unknown entries are
 //                             ignored.
 //   HALODRAFT_CAPTURE         file to which one line per transfer is appended:
@@ -24,12 +24,16 @@
 //                             e.g. "1520 box3 out 003252042400ff00...".
 //
 // What a box does: every accepted output report queues one 64-byte input
-// report that the next hid_read / hid_read_timeout returns. The greeting
-// (00 FE 33 ...) is answered with FE 33 <box> 01 05 (box number, firmware 1,
-// five ports); any other report with its first two payload bytes, its port
-// byte and a 00 status. At most 32 answers wait; older ones are dropped, as a
-// full input queue would. A blocking hid_read with nothing to return waits
-// until an answer arrives, the box vanishes or the simulator is reset.
+// report that the next read returns. The greeting (00 FE 33 ...) is answered
+// with FE 33 <box> 01 05 (box number, firmware 1, five ports); any other
+// report with its first two payload bytes, its port byte and a 00 status. At
+// most 32 answers wait; older ones are dropped, as a full input queue would.
+// A read without limit and with nothing to return waits until an answer
+// arrives, the box vanishes, its handle is closed or the simulator is reset.
+//
+// Every open hands out a handle of its own. A closed handle stays known:
+// transfers through it fail (-1) and are counted (BoxStats::closed_use), so
+// tests see a write that raced a close.
 //
 // Thread-safe: any number of threads may write to any boxes at once.
 #pragma once
@@ -38,6 +42,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace hd {
+class HidBackend;
+}
 
 namespace hd::vbox {
 
@@ -50,14 +58,19 @@ struct Transfer {
 
 struct BoxStats {
     bool present = false;  // listed and not vanished
-    int opens = 0;         // successful hid_open calls
+    int opens = 0;         // successful opens
     int accepted = 0;      // output reports taken
     int failed = 0;        // writes refused (fault or vanished)
     int answered = 0;      // input reports handed out
+    int closes = 0;        // handles closed
+    int closed_use = 0;    // writes and reads tried through a closed handle
 };
 
-// Forgets every handle, answer, transfer and count, and reads the
-// environment again (tests set it with qputenv first).
+// The HidBackend of the virtual boxes.
+HidBackend &backend();
+
+// Forgets every answer, transfer and count, and reads the environment again
+// (tests set it with qputenv first). Handles stay open and keep their box.
 void reset();
 // The same from explicit values; null means unset (boxes 0 and 1, no faults,
 // no capture file).
