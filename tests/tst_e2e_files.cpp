@@ -1,6 +1,7 @@
-// The editor as a user meets it: the real binary under a private X server,
-// driven with real mouse clicks and typed keys (xdotool), with the virtual
-// controller boxes recording every transfer. It paints LEDs, saves through
+// The editor as a user meets it: the real binary under a private X server
+// (an Xvfb this test starts), driven with real mouse clicks and typed keys
+// (xdotool), with the virtual controller boxes recording every transfer.
+// It paints LEDs, saves through
 // the real file dialog by typing a name without extension, changes the
 // project, opens the saved file by typing its path, plays it and closes.
 //
@@ -81,6 +82,7 @@ class TstE2eFiles : public QObject {
     QString capture;
     XWindow main_window;
     bool started_ = false;
+    QProcess x_server;
 
     void dump(const char *why)
     {
@@ -156,7 +158,15 @@ class TstE2eFiles : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "run under an X server (xvfb-run)");
+        // A private X server that picks a free display number itself: two
+        // servers started one after the other can never race for one number.
+        x_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        QVERIFY2(x_server.waitForStarted(10000), "Xvfb is needed (package xvfb)");
+        QTRY_VERIFY_WITH_TIMEOUT(x_server.canReadLine() || x_server.state() != QProcess::Running, 20000);
+        const QByteArray display = x_server.readLine().trimmed();
+        QVERIFY2(!display.isEmpty(), "Xvfb did not name its display");
+        qputenv("DISPLAY", ":" + display);  // for xdotool, and inherited by the editor
+        qInfo("X server on :%s", display.constData());
         QVERIFY(!run_xdotool({"version"}).isEmpty());
         QVERIFY(home.isValid());
         const QString settings = home.path() + "/Vk/HaloDraft";
@@ -282,6 +292,11 @@ private slots:
         if (editor.state() != QProcess::NotRunning) {
             editor.kill();
             editor.waitForFinished();
+        }
+        if (x_server.state() != QProcess::NotRunning) {
+            x_server.terminate();
+            if (!x_server.waitForFinished(10000))
+                x_server.kill();
         }
     }
 };

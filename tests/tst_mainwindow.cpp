@@ -74,16 +74,20 @@ class TstMainWindow : public QObject {
 
     // Holds the storage thread until the returned semaphore is released,
     // so a save or an open stays "running" for as long as a test needs.
-    static std::shared_ptr<QSemaphore> hold_storage(MainWindow &w)
+    // The semaphores are reached through atomics, not through the queued
+    // call's captures, so the race checker sees how they change hands.
+    static std::atomic<QSemaphore *> hold_gate, hold_entered;
+    static QSemaphore *hold_storage(MainWindow &w)
     {
-        auto gate = std::make_shared<QSemaphore>(0);
-        auto entered = std::make_shared<QSemaphore>(0);
-        QMetaObject::invokeMethod(w.storage(), [gate, entered] {
-            entered->release();
-            gate->acquire();
+        static QSemaphore gate, entered;
+        hold_gate.store(&gate);
+        hold_entered.store(&entered);
+        QMetaObject::invokeMethod(w.storage(), [] {
+            hold_entered.load()->release();
+            hold_gate.load()->acquire();
         }, Qt::QueuedConnection);
-        entered->acquire();
-        return gate;
+        entered.acquire();
+        return &gate;
     }
 
     static void wheel_zoom_in(MainWindow &w)
@@ -984,6 +988,9 @@ private slots:
         vbox::configure("0,1,2,3,4,5", "", nullptr);
     }
 };
+
+std::atomic<QSemaphore *> TstMainWindow::hold_gate{nullptr};
+std::atomic<QSemaphore *> TstMainWindow::hold_entered{nullptr};
 
 QTEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"
