@@ -95,6 +95,7 @@ std::vector<SavedRow> snapshot()
         row.leds = std::clamp(rec.led_count, 1, kMaxLeds);
         for (int j = 1; j < t.block_count[r] && j < kBlockSlots; ++j) {
             SavedBlock b;
+            b.colors.reserve(std::size_t(row.leds));
             b.id = j;
             b.motion = t.block_motion[r][j];
             const int x1 = t.block_x1[r][j], x2 = t.block_x2[r][j];
@@ -184,7 +185,7 @@ struct Problems {
 // accepted before it.
 struct Entry {
     qint64 id = LLONG_MAX;  // LLONG_MAX: not a block number, sorts last
-    QString id_text;
+    QString id_text;        // set for a bad id; a good one shows as its number
     QString damage;         // why it cannot load at all
     int motion = 0, frame = 0, width = 0;
     std::vector<int> colors;  // up to the first unusable one
@@ -237,8 +238,8 @@ TableRead read_table(const QSqlDatabase &db, const QString &table)
         Entry e;
         qint64 v = 0;
         const QVariant idv = q.value(c_id);
-        e.id_text = shown(idv);
         if (cell(idv, v) != Cell::Number || v < 1 || v > kMaxBlocksPerRow) {
+            e.id_text = shown(idv);
             e.damage = QStringLiteral("the id is not a block number 1..%1").arg(kMaxBlocksPerRow);
             t.entries.push_back(std::move(e));
             continue;
@@ -310,17 +311,21 @@ void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Prob
     const int want = row.leds > 0 ? row.leds : kMaxLeds;
     int last_end = kOrigin;
     for (const Entry &e : t.entries) {
-        const QString block = QStringLiteral("%1: block %2 skipped: ").arg(prefix, e.id_text);
+        // Only a skipped block needs its message, so a sound file builds none.
+        auto block = [&] {
+            const QString id = e.id == LLONG_MAX ? e.id_text : QString::number(e.id);
+            return QStringLiteral("%1: block %2 skipped: ").arg(prefix, id);
+        };
         if (!e.damage.isEmpty()) {
-            problems.add(block + e.damage);
+            problems.add(block() + e.damage);
             continue;
         }
         if (e.bad_color < want) {
-            problems.add(block + QStringLiteral("LED %1 color %2 is not 0..16777215").arg(e.bad_color).arg(e.bad_color_text));
+            problems.add(block() + QStringLiteral("LED %1 color %2 is not 0..16777215").arg(e.bad_color).arg(e.bad_color_text));
             continue;
         }
         if (e.frame < last_end) {
-            problems.add(block + QStringLiteral("it overlaps the block before it"));
+            problems.add(block() + QStringLiteral("it overlaps the block before it"));
             continue;
         }
         if (int(row.blocks.size()) >= kMaxBlocksPerRow) {
@@ -422,41 +427,69 @@ bool write_rows(const QString &path, const std::vector<SavedRow> &rows, QString 
         check(q.exec(QStringLiteral(
             "create table Device(id int primary key, Product int, Box int, Device int, "
             "DeviceType char, RGB char, LED_Num int)")));
+    // Prepared once and bound per row: preparing each insert again costs far
+    // more than the insert itself on a large project.
+    QSqlQuery device(db);
+    if (ok && !device.prepare(QStringLiteral(
+                  "INSERT INTO Device (id,Product,Box,Device,DeviceType,RGB,LED_Num) VALUES(?,?,?,?,?,?,?)"))) {
+        ok = false;
+        why = device.lastError().text();
+    }
+    QSqlQuery insert(db);
+    auto step = [&](QSqlQuery &query) {
+        if (!query.exec() && ok) {
+            ok = false;
+            why = query.lastError().text();
+        }
+    };
     for (std::size_t r = 0; r < rows.size() && ok; ++r) {
         const SavedRow &row = rows[r];
         const QString table = QStringLiteral("RGB_%1").arg(r);
-        q.prepare(QStringLiteral(
-            "INSERT INTO Device (id,Product,Box,Device,DeviceType,RGB,LED_Num) VALUES(?,?,?,?,?,?,?)"));
-        q.addBindValue(int(r));
-        q.addBindValue(row.kind);
-        q.addBindValue(row.box);
-        q.addBindValue(row.port);
-        q.addBindValue(file_type_name(row.type));
-        q.addBindValue(table);
-        q.addBindValue(row.leds);
-        check(q.exec());
+        device.bindValue(0, int(r));
+        device.bindValue(1, row.kind);
+        device.bindValue(2, row.box);
+        device.bindValue(3, row.port);
+        device.bindValue(4, file_type_name(row.type));
+        device.bindValue(5, table);
+        device.bindValue(6, row.leds);
+        step(device);
         QString columns;
         for (int k = 0; k < row.leds; ++k)
             columns += QStringLiteral(", RGB%1 int").arg(k);
         if (ok)
             check(q.exec(QStringLiteral("create table '%1'(id int primary key ,Motion int ,Frame int, Width int%2)")
                              .arg(table, columns)));
-        QString marks = QStringLiteral("?,?,?,?");
-        for (int k = 0; k < row.leds; ++k)
-            marks += QStringLiteral(",?");
-        const QString insert = QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(table, marks);
+        if (!ok || row.blocks.empty())
+            continue;
+        // Named marks: QtSql binds a name with one lookup, while a position
+        // costs it a new string per value, which dominates a large save.
+        static const QStringList marks = [] {
+            QStringList names{QStringLiteral(":id"), QStringLiteral(":m"), QStringLiteral(":f"), QStringLiteral(":w")};
+            for (int k = 0; k < kMaxLeds; ++k)
+                names << QStringLiteral(":c%1").arg(k);
+            return names;
+        }();
+        const int values = 4 + row.leds;
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(table, marks.mid(0, values).join(QLatin1Char(','))))) {
+            ok = false;
+            why = insert.lastError().text();
+            break;
+        }
         for (std::size_t i = 0; i < row.blocks.size() && ok; ++i) {
             const SavedBlock &b = row.blocks[i];
-            q.prepare(insert);
-            q.addBindValue(b.id);
-            q.addBindValue(b.motion);
-            q.addBindValue(b.frame);
-            q.addBindValue(b.width);
-            for (int c : b.colors)
-                q.addBindValue(c);
-            check(q.exec());
+            insert.bindValue(marks[0], b.id);
+            insert.bindValue(marks[1], b.motion);
+            insert.bindValue(marks[2], b.frame);
+            insert.bindValue(marks[3], b.width);
+            // Every block of a row carries row.leds colors (see snapshot).
+            for (int k = 0; k < row.leds; ++k)
+                insert.bindValue(marks[4 + k], b.colors[std::size_t(k)]);
+            step(insert);
         }
     }
+    // Statements left open would keep the commit from finishing cleanly.
+    device.finish();
+    insert.finish();
     if (ok && !db.commit()) {
         ok = false;
         why = db.lastError().text();

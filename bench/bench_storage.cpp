@@ -1,0 +1,342 @@
+// Opening and saving the largest project: 80 rows x 999 blocks x 54 LEDs,
+// every LED colored. Each of save and read is set against the same work done
+// with the bare sqlite3 C API, so the cost of our own layer shows; a file
+// with one 200,000-row block table shows that reading stops early.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "storage/project_db.h"
+#include "timeline/model.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kLeds = 54;
+constexpr int kLargeTableRows = 200000;
+
+void fill_largest_project()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    WriteLock lock(timeline_guard);
+    tables().reset();
+    model().zoom = 1;
+    tables().device_row_count = kMaxRows;
+    for (int r = 0; r < kMaxRows; ++r) {
+        RowRecord &rec = model().rows[r];
+        rec.box = r / kPorts;
+        rec.port = r % kPorts;
+        rec.kind = 4;
+        rec.type = 17;
+        rec.led_count = kLeds;
+        for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
+            tables().block_x1[r][i] = 5 + 2 * (i - 1);
+            tables().block_x2[r][i] = 5 + 2 * i;
+            tables().block_motion[r][i] = i & 1;
+            for (int k = 0; k < kLeds; ++k)
+                model().set_led(rec.box, rec.port, i, k, (i + k) & 255, (r * 3 + k) & 255, i & 255);
+        }
+        tables().block_count[r] = kMaxBlocksPerRow + 1;
+    }
+}
+
+QTemporaryDir &temp_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::string temp_path(const char *name)
+{
+    return QFile::encodeName(temp_dir().filePath(QString::fromLatin1(name))).toStdString();
+}
+
+// The largest project saved once, for the read benchmarks.
+const std::string &saved_project()
+{
+    static std::string path;
+    if (path.empty()) {
+        fill_largest_project();
+        const std::string p = temp_path("largest.db");
+        if (save_project(QString::fromStdString(p)))
+            path = p;
+    }
+    return path;
+}
+
+struct Block {
+    int id, motion, frame, width;
+    std::vector<int> colors;
+};
+struct Row {
+    int kind, box, port, type, leds;
+    std::vector<Block> blocks;
+};
+
+// What a save writes, taken from the tables the way save_project takes it.
+const std::vector<Row> &project_rows()
+{
+    static std::vector<Row> rows;
+    if (!rows.empty())
+        return rows;
+    fill_largest_project();
+    ReadLock lock(timeline_guard);
+    for (int r = 0; r < tables().device_row_count; ++r) {
+        const RowRecord &rec = model().rows[r];
+        Row row{rec.kind, rec.box, rec.port, rec.type, rec.led_count, {}};
+        for (int j = 1; j < tables().block_count[r]; ++j) {
+            Block b{j, tables().block_motion[r][j], tables().block_x1[r][j],
+                    tables().block_x2[r][j] - tables().block_x1[r][j], {}};
+            const BlockColors *c = model().block_colors(rec.box, rec.port, j);
+            for (int k = 0; k < row.leds; ++k)
+                b.colors.push_back(c ? c->b[k] * 65536 + c->g[k] * 256 + c->r[k] : 0);
+            row.blocks.push_back(std::move(b));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool exec(sqlite3 *db, const std::string &sql)
+{
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The same tables and rows save_project writes, in one transaction with one
+// prepared statement per table. No fsync: the tighter bound.
+bool reference_save(const std::string &path, const std::vector<Row> &rows)
+{
+    std::remove(path.c_str());
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = exec(db, "PRAGMA journal_mode=OFF") && exec(db, "PRAGMA synchronous=OFF") && exec(db, "BEGIN") &&
+              exec(db, "create table Device(id int primary key, Product int, Box int, Device int, "
+                       "DeviceType char, RGB char, LED_Num int)");
+    sqlite3_stmt *dev = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO Device (id,Product,Box,Device,DeviceType,RGB,LED_Num) "
+                                      "VALUES(?,?,?,?,?,?,?)", -1, &dev, nullptr) == SQLITE_OK;
+    for (std::size_t r = 0; r < rows.size() && ok; ++r) {
+        const Row &row = rows[r];
+        const std::string table = "RGB_" + std::to_string(r);
+        const QByteArray type = file_type_name(row.type).toUtf8();
+        sqlite3_reset(dev);
+        sqlite3_bind_int(dev, 1, int(r));
+        sqlite3_bind_int(dev, 2, row.kind);
+        sqlite3_bind_int(dev, 3, row.box);
+        sqlite3_bind_int(dev, 4, row.port);
+        sqlite3_bind_text(dev, 5, type.constData(), type.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(dev, 6, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(dev, 7, row.leds);
+        ok = sqlite3_step(dev) == SQLITE_DONE;
+        std::string create = "create table '" + table + "'(id int primary key ,Motion int ,Frame int, Width int";
+        std::string insert = "INSERT INTO " + table + " VALUES(?,?,?,?";
+        for (int k = 0; k < row.leds; ++k) {
+            create += ", RGB" + std::to_string(k) + " int";
+            insert += ",?";
+        }
+        ok = ok && exec(db, create + ")");
+        sqlite3_stmt *ins = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &ins, nullptr) == SQLITE_OK;
+        for (std::size_t i = 0; i < row.blocks.size() && ok; ++i) {
+            const Block &b = row.blocks[i];
+            sqlite3_reset(ins);
+            sqlite3_bind_int(ins, 1, b.id);
+            sqlite3_bind_int(ins, 2, b.motion);
+            sqlite3_bind_int(ins, 3, b.frame);
+            sqlite3_bind_int(ins, 4, b.width);
+            for (std::size_t k = 0; k < b.colors.size(); ++k)
+                sqlite3_bind_int(ins, int(k) + 5, b.colors[k]);
+            ok = sqlite3_step(ins) == SQLITE_DONE;
+        }
+        sqlite3_finalize(ins);
+    }
+    sqlite3_finalize(dev);
+    ok = ok && exec(db, "COMMIT");
+    return sqlite3_close(db) == SQLITE_OK && ok;
+}
+
+// Every row of every table, every column read as an integer (text where the
+// file keeps text). Returns a sum of what was read, or -1 on failure.
+long long reference_read(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    long long sum = 0;
+    std::vector<std::string> names;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table'", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const std::string &name : names) {
+        if (sqlite3_prepare_v2(db, ("select * from '" + name + "'").c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            sum = -1;
+            break;
+        }
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    sum += sqlite3_column_bytes(st, c);
+                else
+                    sum += sqlite3_column_int64(st, c);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return sum;
+}
+
+// One Device row whose table holds far more rows than a row can take.
+const std::string &large_table_file()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const std::string p = temp_path("large_table.db");
+    std::remove(p.c_str());
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(p.c_str(), &db) == SQLITE_OK;
+    std::string create = "create table RGB_0(id int, Motion int, Frame int, Width int";
+    for (int k = 0; k < kLeds; ++k)
+        create += ", RGB" + std::to_string(k) + " int";
+    ok = ok && exec(db, "BEGIN") &&
+         exec(db, "create table Device(id int primary key, Product int, Box int, Device int, "
+                  "DeviceType char, RGB char, LED_Num int)") &&
+         exec(db, "insert into Device values(0, 4, 0, 0, 'AquaMem', 'RGB_0', 54)") && exec(db, create + ")") &&
+         exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                      std::to_string(kLargeTableRows) +
+                      ") insert into RGB_0(id, Motion, Frame, Width, RGB0, RGB53) select i, 0, 3 + 2 * i, 2, i, 255 from n") &&
+         exec(db, "COMMIT");
+    sqlite3_close(db);
+    if (ok)
+        path = p;
+    return path;
+}
+
+void BM_SaveProject(benchmark::State &state)
+{
+    fill_largest_project();
+    const QString path = QString::fromStdString(temp_path("save.db"));
+    for (auto _ : state) {
+        QString error;
+        if (!save_project(path, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveReferenceSqlite3(benchmark::State &state)
+{
+    const std::vector<Row> &rows = project_rows();
+    const std::string path = temp_path("reference.db");
+    for (auto _ : state) {
+        if (!reference_save(path, rows)) {
+            state.SkipWithError("sqlite3 save failed");
+            break;
+        }
+    }
+    state.counters["MB"] = double(QFile(QString::fromStdString(path)).size()) / 1e6;
+}
+BENCHMARK(BM_SaveReferenceSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadProject(benchmark::State &state)
+{
+    const std::string &path = saved_project();
+    if (path.empty()) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        ProjectData data;
+        QString error;
+        if (!read_project(QString::fromStdString(path), data, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        QStringList problems;
+        const std::vector<int> loaded = apply_project(data, &problems);
+        if (loaded.size() != std::size_t(kMaxRows) || !problems.isEmpty() ||
+            tables().block_count[kMaxRows - 1] != kBlockSlots) {
+            state.SkipWithError("the project did not load whole");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadReferenceSqlite3(benchmark::State &state)
+{
+    const std::string &path = saved_project();
+    if (path.empty()) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        const long long sum = reference_read(path);
+        if (sum < 0) {
+            state.SkipWithError("sqlite3 read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadReferenceSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadLargeBlockTable(benchmark::State &state)
+{
+    const std::string &path = large_table_file();
+    if (path.empty()) {
+        state.SkipWithError("the large file could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        ProjectData data;
+        QString error;
+        if (!read_project(QString::fromStdString(path), data, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        // The row fills up; the surplus rows are reported (more than the
+        // report lists, so its last line counts the rest).
+        if (data.rows.size() != 1 || data.rows[0].blocks.size() != std::size_t(kMaxBlocksPerRow) ||
+            data.problems.isEmpty() || !data.problems.last().endsWith(QStringLiteral("more problems not listed"))) {
+            state.SkipWithError("the large table was not cut short as expected");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReadLargeBlockTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // The SQL driver is a plugin, found through the application.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
