@@ -185,6 +185,7 @@ private slots:
         QVERIFY(QDir().mkpath(home.path() + "/tmp"));
         env.insert("TMPDIR", home.path() + "/tmp");
         env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_XCB_GL_INTEGRATION", "none");  // no OpenGL is needed, and Xvfb has none worth using
         // The editor picks its virtual boxes from the environment.
         env.insert("HALODRAFT_VIRTUAL_BOXES", "0");
         env.insert("HALODRAFT_CAPTURE", capture);

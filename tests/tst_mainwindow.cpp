@@ -38,6 +38,22 @@
 
 using namespace hd;
 
+// The semaphores a held storage thread waits on. They are reached through
+// atomics and a plain slot, not through a queued lambda's captures, so the
+// race checker sees how they change hands.
+std::atomic<QSemaphore *> hold_gate{nullptr};
+std::atomic<QSemaphore *> hold_entered{nullptr};
+
+class StorageHold : public QObject {
+    Q_OBJECT
+public slots:
+    void hold()
+    {
+        hold_entered.load()->release();
+        hold_gate.load()->acquire();
+    }
+};
+
 class TstMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir home;
@@ -74,19 +90,16 @@ class TstMainWindow : public QObject {
 
     // Holds the storage thread until the returned semaphore is released,
     // so a save or an open stays "running" for as long as a test needs.
-    // The semaphores are reached through atomics, not through the queued
-    // call's captures, so the race checker sees how they change hands.
-    static std::atomic<QSemaphore *> hold_gate, hold_entered;
     static QSemaphore *hold_storage(MainWindow &w)
     {
         static QSemaphore gate, entered;
         hold_gate.store(&gate);
         hold_entered.store(&entered);
-        QMetaObject::invokeMethod(w.storage(), [] {
-            hold_entered.load()->release();
-            hold_gate.load()->acquire();
-        }, Qt::QueuedConnection);
+        auto *holder = new StorageHold;
+        holder->moveToThread(w.storage_thread());
+        QMetaObject::invokeMethod(holder, "hold", Qt::QueuedConnection);
         entered.acquire();
+        holder->deleteLater();
         return &gate;
     }
 
@@ -988,9 +1001,6 @@ private slots:
         vbox::configure("0,1,2,3,4,5", "", nullptr);
     }
 };
-
-std::atomic<QSemaphore *> TstMainWindow::hold_gate{nullptr};
-std::atomic<QSemaphore *> TstMainWindow::hold_entered{nullptr};
 
 QTEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"

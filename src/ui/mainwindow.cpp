@@ -325,10 +325,6 @@ void MainWindow::show_message(const QString &text)
     message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("HaloDraft"), text, QMessageBox::Ok, this);
     message_->setAttribute(Qt::WA_DeleteOnClose);
     message_->setWindowModality(Qt::WindowModal);
-    connect(message_, &QObject::destroyed, this, [this, box = message_] {
-        if (message_ == box)
-            message_ = nullptr;
-    });
     message_->open();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
@@ -215,7 +216,7 @@ private:
     std::uint64_t saving_fingerprint_ = 0;
     bool modified_shown_ = false;
     QTimer *title_timer_ = nullptr;
-    QMessageBox *message_ = nullptr;
+    QPointer<QMessageBox> message_;  // deleted on close; the pointer follows
     QString box_notice_;             // the last box that stopped, while it is shown
     QTimer *notice_timer_ = nullptr;
     QPoint view_memory_{-1, -1};
