@@ -38,21 +38,10 @@
 
 using namespace hd;
 
-// The semaphores a held storage thread waits on. They are reached through
-// atomics and a plain slot, not through a queued lambda's captures, so the
-// race checker sees how they change hands.
+// The semaphores a held save waits on, reached through atomics so the race
+// checker sees how they change hands.
 std::atomic<QSemaphore *> hold_gate{nullptr};
 std::atomic<QSemaphore *> hold_entered{nullptr};
-
-class StorageHold : public QObject {
-    Q_OBJECT
-public slots:
-    void hold()
-    {
-        hold_entered.load()->release();
-        hold_gate.load()->acquire();
-    }
-};
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -88,19 +77,19 @@ class TstMainWindow : public QObject {
         w.timebar()->pushsave();
     }
 
-    // Holds the storage thread until the returned semaphore is released,
-    // so a save or an open stays "running" for as long as a test needs.
-    static QSemaphore *hold_storage(MainWindow &w)
+    // The next save stops in the storage thread, right after it has shown
+    // the busy overlay, until hold_gate is released; hold_entered tells
+    // when it got there. The handler runs inside the worker's own signal,
+    // so nothing crosses threads but the two semaphores.
+    static QMetaObject::Connection hold_next_save(MainWindow &w)
     {
         static QSemaphore gate, entered;
         hold_gate.store(&gate);
         hold_entered.store(&entered);
-        auto *holder = new StorageHold;
-        holder->moveToThread(w.storage_thread());
-        QMetaObject::invokeMethod(holder, "hold", Qt::QueuedConnection);
-        entered.acquire();
-        holder->deleteLater();
-        return &gate;
+        return QObject::connect(w.storage(), &DataProcessing::startloadingview, w.storage(), [] {
+            hold_entered.load()->release();
+            hold_gate.load()->acquire();
+        }, Qt::DirectConnection);
     }
 
     static void wheel_zoom_in(MainWindow &w)
@@ -859,8 +848,9 @@ private slots:
         TimelineEditor &ed = w.timebar()->editor();
         const QString path = home.filePath("slow.db");
         w.ask_save_path = [&](const QString &) { return path; };
-        auto gate = hold_storage(w);
+        const QMetaObject::Connection held = hold_next_save(w);
         w.slotMenu_Save();
+        hold_entered.load()->acquire();  // the save runs and waits
         QVERIFY(w.busy());
         QVERIFY(w.busy_overlay()->isVisible());
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
@@ -869,8 +859,9 @@ private slots:
         QVERIFY(w.close_dialog()->isHidden());
         QVERIFY(!w.close());  // the window manager's close waits too
         QVERIFY(w.close_dialog()->isHidden());
-        gate->release();
+        hold_gate.load()->release();
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QObject::disconnect(held);
         QVERIFY(w.busy_overlay()->isHidden());
         QVERIFY(QFile::exists(path));
         QVERIFY(!QFile::exists(path + ".saving"));
