@@ -12,42 +12,17 @@
 #include <vector>
 
 #include "storage/project_db.h"
+#include "largest_project.h"
 #include "timeline/model.h"
 
 using namespace hd;
 
 namespace {
 
-constexpr int kLeds = 54;
+constexpr int kLeds = bench::kLargestLeds;
 constexpr int kLargeTableRows = 200000;
 
-void fill_largest_project()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    WriteLock lock(timeline_guard);
-    tables().reset();
-    model().zoom = 1;
-    tables().device_row_count = kMaxRows;
-    for (int r = 0; r < kMaxRows; ++r) {
-        RowRecord &rec = model().rows[r];
-        rec.box = r / kPorts;
-        rec.port = r % kPorts;
-        rec.kind = 4;
-        rec.type = 17;
-        rec.led_count = kLeds;
-        for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
-            tables().block_x1[r][i] = 5 + 2 * (i - 1);
-            tables().block_x2[r][i] = 5 + 2 * i;
-            tables().block_motion[r][i] = i & 1;
-            for (int k = 0; k < kLeds; ++k)
-                model().set_led(rec.box, rec.port, i, k, (i + k) & 255, (r * 3 + k) & 255, i & 255);
-        }
-        tables().block_count[r] = kMaxBlocksPerRow + 1;
-    }
-}
+using bench::fill_largest_project;
 
 QTemporaryDir &temp_dir()
 {

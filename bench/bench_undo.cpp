@@ -4,38 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "timeline/editor.h"
+#include "largest_project.h"
 #include "timeline/model.h"
 
 using namespace hd;
 
 namespace {
 
-constexpr int kLeds = 54;
+constexpr int kLeds = bench::kLargestLeds;
 
-void fill_largest_project()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    WriteLock lock(timeline_guard);
-    tables().reset();
-    tables().device_row_count = kMaxRows;
-    for (int r = 0; r < kMaxRows; ++r) {
-        RowRecord &rec = model().rows[r];
-        rec.box = r / kPorts;
-        rec.port = r % kPorts;
-        rec.type = 17;
-        rec.led_count = kLeds;
-        for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
-            tables().block_x1[r][i] = 5 + 2 * (i - 1);
-            tables().block_x2[r][i] = 5 + 2 * i;
-            for (int k = 0; k < kLeds; ++k)
-                model().set_led(rec.box, rec.port, i, k, (i + k) & 255, (r * 3 + k) & 255, i & 255);
-        }
-        tables().block_count[r] = kMaxBlocksPerRow + 1;
-    }
-}
+using bench::fill_largest_project;
 
 // One row's colors change, as one edit would.
 void touch_row(int r, int v)
