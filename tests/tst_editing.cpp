@@ -448,7 +448,12 @@ private slots:
         QMouseEvent move(QEvent::MouseMove, QPoint(10 + 300, 10), Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
         QApplication::sendEvent(b, &move);
         QCOMPARE(b->x(), 255);  // stopped by the next block
-        QCOMPARE(bar->motion_marker(0, 2)->x(), 255);
+        QCOMPARE(bar->motion_marker(0, 2).x(), 255);
+        // The painted marker went along, over the row's top line of pixels.
+        QImage img(bar->size(), QImage::Format_RGB32);
+        bar->render(&img);
+        QCOMPARE(img.pixel(256, 0), qRgb(140, 140, 140));  // white at 125/255 over the background
+        QCOMPARE(img.pixel(106, 0), qRgb(30, 30, 30));
         QTest::mouseRelease(b, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
         QCOMPARE(tables().block_x1[0][2], 255);
         QCOMPARE(tables().block_x2[0][2], 305);

@@ -482,14 +482,16 @@ private slots:
             tables().block_count[0] = 2;
             model().rows[0].box = 1;  // a stored row of another port
         }
+        std::uint8_t &mark = w.timebar()->editor().block_selected[0][1];
+        mark = 1;  // rebuilding the row clears it
         w.openproject(0);
-        QVERIFY(!w.timebar()->block_widget(0, 1));
+        QCOMPARE(mark, std::uint8_t(1));
         {
             WriteLock lock(timeline_guard);
             model().rows[0].box = 0;
         }
         w.openproject(0);
-        QVERIFY(w.timebar()->block_widget(0, 1));
+        QCOMPARE(mark, std::uint8_t(0));
     }
 
     void save_and_open_bring_the_blocks_back()

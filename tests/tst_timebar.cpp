@@ -52,10 +52,8 @@ private slots:
         QCOMPARE(b2->geometry(), QRect(105, 1, 3, 22));
         QCOMPARE(b1->type(), 1);
         QVERIFY(!b1->selected());
-        QVERIFY(!bar->motion_marker(0, 1));
-        QLabel *m = bar->motion_marker(0, 2);
-        QVERIFY(m);
-        QCOMPARE(m->geometry(), QRect(105, 0, 2, 25));  // narrow block: 2-pixel marker
+        QVERIFY(bar->motion_marker(0, 1).isNull());
+        QCOMPARE(bar->motion_marker(0, 2), QRect(105, 0, 2, 25));  // narrow block: 2-pixel marker
         QCOMPARE(bar->editor().row_device[0][2], 2);
         QCOMPARE(bar->editor().has_content, std::uint8_t(1));
         QVERIFY(!bar->block_widget(0, 3));
@@ -82,7 +80,7 @@ private slots:
         bar->editor().clear();
         QVERIFY(!bar->block_widget(0, 1));
         QVERIFY(!bar->block_widget(0, 2));
-        QVERIFY(!bar->motion_marker(0, 1));
+        QVERIFY(bar->motion_marker(0, 1).isNull());
         QCOMPARE(bar->playhead()->x(), 5);
     }
 
@@ -95,6 +93,110 @@ private slots:
         bar->pushsave();
         QVERIFY(!bar->block_widget(0, 1)->selected());
         QCOMPARE(tables().block_count[0], 2);
+    }
+
+    // The timeline as it shows on screen, widgets included.
+    QImage shot() const
+    {
+        QImage img(bar->size(), QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        bar->render(&img);
+        return img;
+    }
+
+    void a_full_row_is_painted_from_the_tables()
+    {
+        {
+            WriteLock lock(timeline_guard);
+            for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
+                tables().block_x1[0][i] = 5 + 2 * (i - 1);
+                tables().block_x2[0][i] = 5 + 2 * i;
+            }
+            tables().block_count[0] = kMaxBlocksPerRow + 1;
+            model().clear_colors();
+            model().rows[1].box = 2;
+            model().rows[1].port = 4;
+            for (int k = 0; k < 54; ++k)
+                model().set_led(2, 4, 1, k, 0, 0, 255);
+        }
+        put_blocks(1, {{1500, 1560}});
+        bar->openproject(0);
+        bar->openproject(1);
+        QCOMPARE(bar->live_block_count(), 0);
+        const int x900 = 5 + 2 * 899 + 1;  // block 900's outline
+        QImage img = shot();
+        QCOMPARE(img.pixel(x900, 10), qRgb(80, 80, 80));
+        QCOMPARE(img.pixel(1530, 25 + 12), qRgb(0, 0, 255));  // inside the blue gradient
+        QCOMPARE(img.pixel(1530, 25 + 24), qRgb(100, 100, 100));  // the row line below it
+
+        // A band over block 900 selects it; the painted outline follows.
+        bar->editor().current_row = 0;
+        bar->editor().select_band(x900 - 2, 5, x900 + 1, 15);  // takes the block whose left edge lies inside
+        QVERIFY(bar->editor().block_selected[0][900]);
+        img = shot();
+        QCOMPARE(img.pixel(x900, 10), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(x900 - 2, 10), qRgb(80, 80, 80));
+        QCOMPARE(bar->live_block_count(), 0);
+    }
+
+    void the_pointer_gives_a_painted_block_its_widget()
+    {
+        put_blocks(0, {{5, 55}, {105, 155}});
+        bar->openproject(0);
+        QCOMPARE(bar->live_block_count(), 0);
+        QMouseEvent hover(QEvent::MouseMove, QPoint(130, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &hover);
+        QCOMPARE(bar->live_block_count(), 1);
+        QCOMPARE(bar->childAt(130, 10), static_cast<QWidget *>(bar->block_widget(0, 2)));
+        QCOMPARE(bar->block_widget(0, 2)->geometry(), QRect(105, 1, 50, 22));
+        QVERIFY(!bar->duration_label()->isHidden());  // the block's own hover answered
+        QCOMPARE(bar->duration_label()->text(), QString("1s"));
+        // Between the blocks the timeline itself answers.
+        QMouseEvent away(QEvent::MouseMove, QPoint(80, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &away);
+        QVERIFY(bar->duration_label()->isHidden());
+    }
+
+    void a_press_on_the_timeline_over_a_block_drives_its_resize()
+    {
+        put_blocks(0, {{5, 55}});
+        bar->openproject(0);
+        const int depth = bar->editor().undo.depth();
+        // The press lands on the timeline (no hover before it), on the grip.
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(52, 10));
+        QMouseEvent move(QEvent::MouseMove, QPoint(85, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(85, 10));
+        QCOMPARE(tables().block_x1[0][1], 5);
+        QCOMPARE(tables().block_x2[0][1], 85);
+        QCOMPARE(bar->editor().undo.depth(), depth + 1);
+        QVERIFY(bar->rubber_band()->isHidden());  // no band was started under the block
+        HD_EXPECT_CONSISTENT(bar->editor());
+    }
+
+    void only_a_few_blocks_keep_a_widget()
+    {
+        {
+            WriteLock lock(timeline_guard);
+            for (int i = 1; i <= 90; ++i) {
+                tables().block_x1[0][i] = 5 + 20 * (i - 1);
+                tables().block_x2[0][i] = 5 + 20 * i;
+            }
+            tables().block_count[0] = 91;
+        }
+        bar->openproject(0);
+        for (int i = 1; i <= 90; ++i) {
+            QMouseEvent hover(QEvent::MouseMove, QPoint(15 + 20 * (i - 1), 10), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(bar, &hover);
+            QVERIFY(bar->live_block_count() <= 16);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(bar->findChildren<ColorBlock *>().size() <= 16);
+        QCOMPARE(bar->block_widget(0, 90)->geometry(), QRect(5 + 20 * 89, 1, 20, 22));
+        // A block that goes away takes its widget along.
+        bar->editor().clear();
+        QCOMPARE(bar->live_block_count(), 0);
     }
 
     void block_paints_its_led_colors()

@@ -1,5 +1,7 @@
 #include "timeline/block_look.h"
 
+#include "timeline/model.h"
+
 namespace hd {
 
 GradientSpec gradient_spec(int type)
@@ -24,6 +26,40 @@ GradientSpec gradient_spec(int type)
     default:
         return {};
     }
+}
+
+bool gradient_column(int type, const BlockColors *colors, std::uint32_t out[kBlockHeight])
+{
+    const GradientSpec look = gradient_spec(type);
+    int stops = 0;
+    while (stops < look.leds && stops < kMaxLeds && (stops + 1) * look.step <= 1.0)
+        ++stops;
+    if (stops == 0)
+        return false;
+    static const BlockColors black{};
+    const BlockColors &c = colors ? *colors : black;
+    int k = 0;  // first stop at or after the sample
+    for (int y = 0; y < kBlockHeight; ++y) {
+        const double t = (y + 0.5) / kGradientSpan;
+        while (k < stops && (k + 1) * look.step < t)
+            ++k;
+        int r, g, b;
+        if (k == 0 || k == stops) {
+            const int s = k == 0 ? 0 : stops - 1;
+            r = c.r[s];
+            g = c.g[s];
+            b = c.b[s];
+        } else {
+            const double lo = k * look.step, hi = (k + 1) * look.step;
+            const double f = (t - lo) / (hi - lo);
+            auto mix = [&](const std::uint8_t *ch) { return int(ch[k - 1] + (ch[k] - ch[k - 1]) * f + 0.5); };
+            r = mix(c.r);
+            g = mix(c.g);
+            b = mix(c.b);
+        }
+        out[y] = 0xff000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+    }
+    return true;
 }
 
 }  // namespace hd

@@ -1,12 +1,13 @@
 #include "timeline/colorblock.h"
 
-#include <QLinearGradient>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "timeline/block_look.h"
 #include "timeline/editor.h"
 #include "timeline/model.h"
+#include "timeline/timeline_raster.h"
 
 namespace hd {
 
@@ -34,25 +35,26 @@ void ColorBlock::set_selected(bool on)
 
 void ColorBlock::paintEvent(QPaintEvent *)
 {
-    if (type_ == 100)
+    if (type_ == 100 || width() <= 0)
         return;
-    QLinearGradient grad(0, 0, 0, 20);
-    const GradientSpec look = gradient_spec(type_);
+    QImage img(width(), kBlockHeight, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    RasterTarget t;
+    t.pixels = reinterpret_cast<std::uint32_t *>(img.bits());
+    t.stride = img.bytesPerLine() / 4;
+    t.w = img.width();
+    t.h = img.height();
     {
         ReadLock lock(timeline_guard);
         const RowRecord &rec = model().rows[row_];
-        const BlockColors *c = model().block_colors(rec.box, rec.port, index_);
-        for (int k = 0; k < look.leds; ++k) {
-            const double at = (k + 1) * look.step;
-            if (at > 1.0)
-                break;
-            grad.setColorAt(at, c ? QColor(c->r[k], c->g[k], c->b[k]) : QColor(0, 0, 0));
-        }
+        raster_block(t, 0, 0, width(), type_, model().block_colors(rec.box, rec.port, index_), selected_);
+        // The timeline paints the marker around the block; this widget covers
+        // the block itself, so the marker goes over what it draws as well.
+        if (index_ > 0 && index_ < kBlockSlots && tables().block_motion[row_][index_])
+            raster_marker(t, 0, 0, editor_->marker_width[row_][index_], kBlockHeight, true);
     }
     QPainter p(this);
-    p.setPen(QPen(selected_ ? QColor(255, 255, 255) : QColor(80, 80, 80), 1));
-    p.setBrush(grad);
-    p.drawRect(1, 1, width() - 2, 20);
+    p.drawImage(0, 0, img);
 }
 
 void ColorBlock::mousePressEvent(QMouseEvent *e)

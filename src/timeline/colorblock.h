@@ -1,6 +1,7 @@
-// One block of the timeline on screen. It draws the block's LED colors as a
-// vertical gradient, reading them from the project model, and turns mouse
-// gestures into selection, sliding and resizing through the editor.
+// One block of the timeline on screen, given a widget while the pointer is on
+// it (the timeline paints all others itself). It draws the block's LED colors
+// as a vertical gradient, reading them from the project model, and turns
+// mouse gestures into selection, sliding and resizing through the editor.
 #pragma once
 
 #include <QPoint>
@@ -20,6 +21,8 @@ public:
     int type() const { return type_; }
     int zoom() const { return zoom_; }
     bool selected() const { return selected_; }
+    // A button went down on it and has not come up yet.
+    bool busy() const { return grip_hit_ || body_hit_; }
 
     void set_index(int index) { index_ = index; }
     void set_type(int type);

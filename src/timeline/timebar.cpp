@@ -1,11 +1,13 @@
 #include "timeline/timebar.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "app/globals.h"
 #include "output/cmd_compute.h"
+#include "timeline/block_look.h"
 #include "timeline/colorblock.h"
 
 namespace hd {
@@ -67,10 +69,9 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
         white_line_->raise();
     });
     connect(&editor_, &TimelineEditor::selection_changed, this, [this] {
-        for (int r = 0; r < kMaxRows; ++r)
-            for (int i = 1; i <= high_water_[r]; ++i)
-                if (blocks_[r][i])
-                    blocks_[r][i]->set_selected(editor_.block_selected[r][i]);
+        for (const LiveBlock &b : live_)
+            b.widget->set_selected(editor_.block_selected[b.row][b.index]);
+        update();
     });
     connect(&editor_, &TimelineEditor::send_id, this, &TimeBar::send_id);
     connect(&editor_, &TimelineEditor::chnage_bar, this, &TimeBar::chnage_bar);
@@ -80,8 +81,13 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     connect(&editor_, &TimelineEditor::send_fannum, this, &TimeBar::send_fannum);
     connect(&editor_, &TimelineEditor::send_save_undo_list, this, &TimeBar::send_save_undo_list);
     connect(&editor_, &TimelineEditor::block_repaint, this, [this](int row, int index) {
-        if (ColorBlock *w = block_widget(row, index))
+        if (ColorBlock *w = live_widget(row, index))
             w->update();
+        if (block_present(row, index)) {
+            const BlockTables &t = tables();
+            update(t.block_x1[row][index], kRowHeight * row, t.block_x2[row][index] - t.block_x1[row][index],
+                   kRowHeight);
+        }
     });
     connect(&editor_, &TimelineEditor::send_linepos, this, &TimeBar::send_linepos);
     setMouseTracking(true);
@@ -102,6 +108,9 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
             ticks_done_ = due;
     });
 
+    live_.reserve(kLiveBlocks + 1);
+    floating_.reserve(kLiveBlocks + 1);
+
     // Playhead starts at 300 in the field but is placed at the origin.
     editor_.move_playhead(kOrigin);
 }
@@ -112,18 +121,136 @@ TimeBar::~TimeBar()
     delete compute_;
 }
 
-ColorBlock *TimeBar::block_widget(int row, int index) const
+bool TimeBar::block_present(int row, int index) const
 {
-    if (row < 0 || row >= kMaxRows || index < 0 || index >= kBlockSlots)
-        return nullptr;
-    return blocks_[row][index];
+    if (row < 0 || row >= kMaxRows || index < 1 || index >= kBlockSlots)
+        return false;
+    const BlockTables &t = tables();
+    return index <= t.block_count[row] && t.block_x1[row][index] != 0;
 }
 
-QLabel *TimeBar::motion_marker(int row, int index) const
+ColorBlock *TimeBar::live_widget(int row, int index) const
 {
-    if (row < 0 || row >= kMaxRows || index < 0 || index >= kBlockSlots)
+    for (const LiveBlock &b : live_)
+        if (b.row == row && b.index == index)
+            return b.widget;
+    return nullptr;
+}
+
+ColorBlock *TimeBar::block_widget(int row, int index)
+{
+    if (!block_present(row, index))
         return nullptr;
-    return markers_[row][index];
+    for (LiveBlock &b : live_)
+        if (b.row == row && b.index == index) {
+            b.used = ++use_clock_;
+            return b.widget;
+        }
+    if (int(live_.size()) >= kLiveBlocks) {
+        // Drop the least recently used widget nobody is working with.
+        std::size_t oldest = live_.size();
+        for (std::size_t k = 0; k < live_.size(); ++k) {
+            const ColorBlock *w = live_[k].widget;
+            if (w->busy() || w->underMouse() || w == forward_)
+                continue;
+            if (oldest == live_.size() || live_[k].used < live_[oldest].used)
+                oldest = k;
+        }
+        if (oldest < live_.size())
+            drop_live(oldest);
+    }
+    const int type = editor_.row_device[row][0];
+    auto *w = new ColorBlock(this, &editor_, row, index, type < 0 ? 100 : type, editor_.zoom);
+    connect(w, &ColorBlock::block_true, this, &TimeBar::edit_block);
+    connect(w, &ColorBlock::block_true, this, &TimeBar::block_true);
+    connect(w, &ColorBlock::send_deleteblock, this, &TimeBar::send_deleteblock);
+    connect(w, &ColorBlock::send_change_width, this, &TimeBar::save_undo);
+    connect(w, &ColorBlock::send_selection_move, this, &TimeBar::move_selection_function);
+    connect(w, &ColorBlock::send_framseletctionpos, this, &TimeBar::move_function);
+    connect(w, &ColorBlock::send_block_width, this, &TimeBar::change_motion_size);
+    connect(w, &ColorBlock::send_block_time, this, &TimeBar::receive_block_time);
+    connect(w, &ColorBlock::line_move, this, [this, w](int x) {
+        sliding_row_ = w->row();
+        sliding_index_ = w->index();
+        line_move_fun(x);
+    });
+    LiveBlock b;
+    b.widget = w;
+    b.row = row;
+    b.index = index;
+    b.used = ++use_clock_;
+    live_.push_back(b);
+    place_live(b);
+    // Under the playhead, the white line and the labels, like the painted blocks.
+    w->lower();
+    w->show();
+    return w;
+}
+
+void TimeBar::place_live(const LiveBlock &b)
+{
+    const BlockTables &t = tables();
+    const int type = editor_.row_device[b.row][0];
+    const int x1 = t.block_x1[b.row][b.index], x2 = t.block_x2[b.row][b.index];
+    ColorBlock *w = b.widget;
+    w->set_index(b.index);
+    w->set_type(type < 0 ? 100 : type);
+    w->set_zoom(editor_.zoom);
+    w->set_selected(editor_.block_selected[b.row][b.index]);
+    w->setGeometry(x1, kRowHeight * b.row + 1, x2 - x1, kBlockHeight);
+    w->update();
+}
+
+void TimeBar::drop_live(std::size_t at)
+{
+    ColorBlock *w = live_[at].widget;
+    live_.erase(live_.begin() + std::ptrdiff_t(at));
+    // It may be the widget whose own event led here.
+    w->hide();
+    w->deleteLater();
+}
+
+QRect TimeBar::motion_marker(int row, int index) const
+{
+    if (!block_present(row, index) || !tables().block_motion[row][index])
+        return {};
+    const ColorBlock *w = live_widget(row, index);
+    const int x = w ? w->x() : tables().block_x1[row][index];
+    return QRect(x, kRowHeight * row, editor_.marker_width[row][index], kRowHeight);
+}
+
+bool TimeBar::block_at(QPoint pos, int *row, int *index) const
+{
+    if (pos.y() < 0)
+        return false;
+    const int r = pos.y() / kRowHeight;
+    const int dy = pos.y() - kRowHeight * r;
+    if (r >= kMaxRows || dy < 1 || dy >= 1 + kBlockHeight)
+        return false;
+    const BlockTables &t = tables();
+    const int last = std::min(t.block_count[r], kMaxBlocksPerRow);
+    for (int i = 1; i <= last; ++i) {
+        const int x1 = t.block_x1[r][i];
+        if (x1 != 0 && pos.x() >= x1 && pos.x() < t.block_x2[r][i]) {
+            *row = r;
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TimeBar::update_row(int row)
+{
+    // The row's blocks and markers, and the line above it.
+    update(0, kRowHeight * row - 1, width(), kRowHeight + 2);
+}
+
+void TimeBar::forward(ColorBlock *w, QMouseEvent *e)
+{
+    QMouseEvent moved(e->type(), w->mapFrom(this, e->pos()), e->windowPos(), e->screenPos(), e->button(),
+                      e->buttons(), e->modifiers());
+    QCoreApplication::sendEvent(w, &moved);
 }
 
 void TimeBar::place_playhead(int x)
@@ -137,61 +264,15 @@ void TimeBar::sync_row(int row)
 {
     if (row < 0 || row >= kMaxRows)
         return;
-    const BlockTables &t = tables();
-    const int n = t.block_count[row];
-    const int last = std::min(kBlockSlots - 1, std::max(high_water_[row], n));
-    const int type = editor_.row_device[row][0];
-    for (int i = 1; i <= last; ++i) {
-        const int x1 = t.block_x1[row][i];
-        const int x2 = t.block_x2[row][i];
-        ColorBlock *&w = blocks_[row][i];
-        QLabel *&m = markers_[row][i];
-        if (x1 == 0) {
-            delete w;
-            w = nullptr;
-            delete m;
-            m = nullptr;
+    for (std::size_t k = live_.size(); k-- > 0;) {
+        if (live_[k].row != row)
             continue;
-        }
-        if (!w) {
-            w = new ColorBlock(this, &editor_, row, i, type < 0 ? 100 : type, editor_.zoom);
-            connect(w, &ColorBlock::block_true, this, &TimeBar::edit_block);
-            connect(w, &ColorBlock::block_true, this, &TimeBar::block_true);
-            connect(w, &ColorBlock::send_deleteblock, this, &TimeBar::send_deleteblock);
-            connect(w, &ColorBlock::send_change_width, this, &TimeBar::save_undo);
-            connect(w, &ColorBlock::send_selection_move, this, &TimeBar::move_selection_function);
-            connect(w, &ColorBlock::send_framseletctionpos, this, &TimeBar::move_function);
-            connect(w, &ColorBlock::send_block_width, this, &TimeBar::change_motion_size);
-            connect(w, &ColorBlock::send_block_time, this, &TimeBar::receive_block_time);
-            connect(w, &ColorBlock::line_move, this, [this, w](int x) {
-                sliding_row_ = w->row();
-                sliding_index_ = w->index();
-                line_move_fun(x);
-            });
-            w->show();
-        }
-        w->set_index(i);
-        w->set_type(type < 0 ? 100 : type);
-        w->set_zoom(editor_.zoom);
-        w->set_selected(editor_.block_selected[row][i]);
-        w->setGeometry(x1, kRowHeight * row + 1, x2 - x1, 22);
-        if (t.block_motion[row][i]) {
-            if (!m) {
-                m = new QLabel(this);
-                m->setStyleSheet(QString::fromLatin1(kMarkerStyle));
-                m->show();
-            }
-            m->setGeometry(x1, kRowHeight * row, editor_.marker_width[row][i], 25);
-            m->raise();
-        } else {
-            delete m;
-            m = nullptr;
-        }
-        w->update();
+        if (block_present(row, live_[k].index))
+            place_live(live_[k]);
+        else
+            drop_live(k);
     }
-    high_water_[row] = std::max(high_water_[row], std::min(n, kBlockSlots - 1));
-    playhead_->raise();
-    update();
+    update_row(row);
 }
 
 void TimeBar::change_block_size(int direction, int zoom)
@@ -209,13 +290,29 @@ void TimeBar::pushsave()
     editor_.pushsave();
 }
 
-void TimeBar::paintEvent(QPaintEvent *)
+void TimeBar::paintEvent(QPaintEvent *e)
 {
+    const QRect area = e->rect();
+    if (area.isEmpty())
+        return;
+    if (canvas_.width() < area.width() || canvas_.height() < area.height())
+        canvas_ = QImage(area.size().expandedTo(canvas_.size()), QImage::Format_RGB32);
+    floating_.clear();
+    for (const LiveBlock &b : live_)
+        floating_.push_back({b.row, b.index, b.widget->x()});
+    RasterTarget t;
+    t.pixels = reinterpret_cast<std::uint32_t *>(canvas_.bits());
+    t.stride = canvas_.bytesPerLine() / 4;
+    t.x0 = area.x();
+    t.y0 = area.y();
+    t.w = area.width();
+    t.h = area.height();
+    {
+        ReadLock lock(timeline_guard);
+        raster_timeline(t, editor_, line_width_, floating_.data(), int(floating_.size()));
+    }
     QPainter p(this);
-    p.fillRect(0, 0, 160000, 2000, QColor(30, 30, 30));
-    p.setPen(QPen(QColor(100, 100, 100), 2));
-    for (int k = 1; k <= kMaxRows; ++k)
-        p.drawLine(0, kRowHeight * k, line_width_, kRowHeight * k);
+    p.drawImage(area.topLeft(), canvas_, QRect(QPoint(0, 0), area.size()));
 }
 
 }  // namespace hd
@@ -236,18 +333,14 @@ void TimeBar::save_color(int r, int g, int b, int led, int block, int box, int p
 void TimeBar::edit_block(int index, int row)
 {
     editor_.edit_block(index, row);
-    if (ColorBlock *w = block_widget(row, index)) {
-        w->raise();
-        if (QLabel *m = motion_marker(row, index))
-            m->raise();
-    }
     playhead_->raise();
 }
 
-void TimeBar::line_move_fun(int x)
+void TimeBar::line_move_fun(int)
 {
-    if (QLabel *m = motion_marker(sliding_row_, sliding_index_))
-        m->move(x, m->y());
+    // The sliding block's widget has moved; its marker is painted where it is.
+    if (sliding_row_ >= 0 && sliding_row_ < kMaxRows)
+        update_row(sliding_row_);
 }
 
 void TimeBar::change_motion_size(int width)
@@ -256,8 +349,7 @@ void TimeBar::change_motion_size(int width)
     const int i = editor_.current_block;
     if (row >= 0 && row < kMaxRows && i > 0 && i < kBlockSlots) {
         editor_.marker_width[row][i] = width < 8 ? 2 : 5;
-        if (QLabel *m = markers_[row][i])
-            m->resize(editor_.marker_width[row][i], 25);
+        update_row(row);
     }
     duration_label_->setText(QString::fromStdString(duration_text(width, editor_.zoom)));
 }
@@ -375,6 +467,16 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    int hit_row = -1, hit_index = -1;
+    if (block_at(e->pos(), &hit_row, &hit_index)) {
+        // A press on a block that had no widget yet: its widget takes the
+        // gesture, and the moves and the release that come here follow it.
+        if (ColorBlock *w = block_widget(hit_row, hit_index)) {
+            forward_ = w;
+            forward(w, e);
+            return;
+        }
+    }
     const int row = e->pos().y() / kRowHeight;
     if (row < tables().device_row_count) {
         editor_.current_row = row;
@@ -395,7 +497,19 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
 
 void TimeBar::mouseMoveEvent(QMouseEvent *e)
 {
+    if (forward_ && (e->buttons() & Qt::LeftButton)) {
+        forward(forward_, e);
+        return;
+    }
     show_time_view();
+    int hit_row = -1, hit_index = -1;
+    if (!(e->buttons() & Qt::LeftButton) && block_at(e->pos(), &hit_row, &hit_index)) {
+        // The pointer came onto a block: its widget appears under it and
+        // takes over from here (cursor, duration label, the next press).
+        if (ColorBlock *w = block_widget(hit_row, hit_index))
+            forward(w, e);
+        return;
+    }
     if (editor_.dragging && (e->buttons() & Qt::LeftButton)) {
         const int x = editor_.timeline_drag_move(e->pos().x());
         if (x >= 0)
@@ -413,6 +527,12 @@ void TimeBar::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    if (forward_) {
+        ColorBlock *w = forward_;
+        forward_ = nullptr;
+        forward(w, e);
+        return;
+    }
     if (editor_.dragging) {
         editor_.timeline_drag_release();
         return;

@@ -1,14 +1,22 @@
-// The timeline widget: one row per device, a ColorBlock per block, the red
-// playhead. It is a thin view over TimelineEditor, which holds the rules.
+// The timeline widget: one row per device, the blocks, the red playhead. It
+// is a thin view over TimelineEditor, which holds the rules.
+//
+// It paints the blocks straight from the tables; a full timeline has 80 x
+// 999 of them. Only the few blocks the pointer is on (or a caller asks for)
+// get a ColorBlock widget, which takes the mouse gestures.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "timeline/editor.h"
 #include "timeline/palette_draw_rect.h"
+#include "timeline/timeline_raster.h"
 
 namespace hd {
 
@@ -26,8 +34,13 @@ public:
     cmd_compute *compute() const { return compute_; }
     const TimelineEditor &editor() const { return editor_; }
 
-    ColorBlock *block_widget(int row, int index) const;
-    QLabel *motion_marker(int row, int index) const;
+    // The widget standing for block `index` of `row`, made on demand; null
+    // when the row has no such block. Only a few are kept at a time.
+    ColorBlock *block_widget(int row, int index);
+    // Blocks that have a widget right now.
+    int live_block_count() const { return int(live_.size()); }
+    // Where the block's Motion marker is drawn; null when it has none.
+    QRect motion_marker(int row, int index) const;
     QLabel *playhead() const { return playhead_; }
     QLabel *white_line() const { return white_line_; }
     QLabel *duration_label() const { return duration_label_; }
@@ -111,13 +124,31 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    struct LiveBlock {
+        ColorBlock *widget = nullptr;
+        int row = -1, index = -1;
+        quint64 used = 0;  // for dropping the least recently used one
+    };
+    static constexpr int kLiveBlocks = 16;
+
     void sync_row(int row);
     void place_playhead(int x);
+    ColorBlock *live_widget(int row, int index) const;
+    void place_live(const LiveBlock &b);
+    void drop_live(std::size_t at);
+    // Block under a timeline point, from the tables; false when none.
+    bool block_at(QPoint pos, int *row, int *index) const;
+    bool block_present(int row, int index) const;
+    void update_row(int row);
+    // Hands a mouse event that reached the timeline itself to a block's widget.
+    void forward(ColorBlock *w, QMouseEvent *e);
 
     TimelineEditor editor_;
-    ColorBlock *blocks_[kMaxRows][kBlockSlots] = {};
-    QLabel *markers_[kMaxRows][kBlockSlots] = {};
-    int high_water_[kMaxRows] = {};  // highest slot that may own a widget
+    std::vector<LiveBlock> live_;
+    quint64 use_clock_ = 0;
+    QPointer<ColorBlock> forward_;  // block whose gesture began on the timeline itself
+    QImage canvas_;                 // reused buffer of the area being painted
+    std::vector<FloatingBlock> floating_;
     QLabel *playhead_ = nullptr;
     QLabel *white_line_ = nullptr;
     QLabel *duration_label_ = nullptr;
