@@ -13,6 +13,7 @@
 
 #include "storage/project_db.h"
 #include "largest_project.h"
+#include "sqlite_reference.h"
 #include "timeline/model.h"
 
 using namespace hd;
@@ -23,6 +24,7 @@ constexpr int kLeds = bench::kLargestLeds;
 constexpr int kLargeTableRows = 200000;
 
 using bench::fill_largest_project;
+using bench::reference_read;
 
 QTemporaryDir &temp_dir()
 {
@@ -140,42 +142,6 @@ bool reference_save(const std::string &path, const std::vector<Row> &rows)
     sqlite3_finalize(dev);
     ok = ok && exec(db, "COMMIT");
     return sqlite3_close(db) == SQLITE_OK && ok;
-}
-
-// Every row of every table, every column read as an integer (text where the
-// file keeps text). Returns a sum of what was read, or -1 on failure.
-long long reference_read(const std::string &path)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    long long sum = 0;
-    std::vector<std::string> names;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table'", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const std::string &name : names) {
-        if (sqlite3_prepare_v2(db, ("select * from '" + name + "'").c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            sum = -1;
-            break;
-        }
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                    sum += sqlite3_column_bytes(st, c);
-                else
-                    sum += sqlite3_column_int64(st, c);
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return sum;
 }
 
 // One Device row whose table holds far more rows than a row can take.
