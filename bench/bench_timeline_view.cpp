@@ -122,6 +122,29 @@ void BM_OpenReferenceSqlite3(benchmark::State &state)
 }
 BENCHMARK(BM_OpenReferenceSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The part of opening that runs on the GUI thread, its only writer of the
+// tables: filling them from what the storage thread read.
+void BM_FillTablesFromRead(benchmark::State &state)
+{
+    if (saved_project().isEmpty()) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+    ProjectData read;
+    QString error;
+    if (!read_project(saved_project(), read, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProjectData data = read;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(apply_project(data, nullptr).size());
+    }
+}
+BENCHMARK(BM_FillTablesFromRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Back and forth between zoom 1 and 2: every block moves, the view repaints.
 void BM_ZoomChange(benchmark::State &state)
 {
