@@ -171,6 +171,52 @@ const std::string &large_table_file()
     return path;
 }
 
+// 2000 Device rows all naming one full 999-block, 180-color table (a file
+// of about 700 KB): only the rows a layout can hold are read, the table once.
+const std::string &many_rows_file()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const std::string p = temp_path("many_rows.db");
+    std::remove(p.c_str());
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(p.c_str(), &db) == SQLITE_OK;
+    // Every one of the 180 color columns holds a value.
+    std::string create = "create table RGB_0(id int primary key, Motion int, Frame int, Width int";
+    std::string columns = "id, Motion, Frame, Width", values = "i, 0, 3 + 2 * i, 2";
+    for (int k = 0; k < kMaxLeds; ++k) {
+        create += ", RGB" + std::to_string(k) + " int";
+        columns += ", RGB" + std::to_string(k);
+        values += ", i * 131 + " + std::to_string(k);
+    }
+    ok = ok && exec(db, "BEGIN") &&
+         exec(db, "create table Device(id int primary key, Product int, Box int, Device int, "
+                  "DeviceType char, RGB char, LED_Num int)") &&
+         exec(db, "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
+                  "insert into Device select i, 4, i % 16, i % 5, 'AquaMem', 'RGB_0', 54 from n") &&
+         exec(db, create + ")") &&
+         exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 999) "
+                  "insert into RGB_0(" + columns + ") select " + values + " from n") &&
+         exec(db, "COMMIT");
+    sqlite3_close(db);
+    if (ok)
+        path = p;
+    return path;
+}
+
+// Resident memory of the process, for what a read adds.
+double resident_mb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * 4096 / 1e6;
+}
+
 void BM_SaveProject(benchmark::State &state)
 {
     fill_largest_project();
@@ -250,6 +296,7 @@ void BM_ReadLargeBlockTable(benchmark::State &state)
         state.SkipWithError("the large file could not be made");
         return;
     }
+    const double before = resident_mb();
     for (auto _ : state) {
         ProjectData data;
         QString error;
@@ -265,8 +312,34 @@ void BM_ReadLargeBlockTable(benchmark::State &state)
             break;
         }
     }
+    state.counters["added_MB"] = resident_mb() - before;
 }
 BENCHMARK(BM_ReadLargeBlockTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadManyRowsOneTable(benchmark::State &state)
+{
+    const std::string &path = many_rows_file();
+    if (path.empty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    state.counters["file_KB"] = double(QFile(QString::fromStdString(path)).size()) / 1e3;
+    const double before = resident_mb();
+    for (auto _ : state) {
+        ProjectData data;
+        QString error;
+        if (!read_project(QString::fromStdString(path), data, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        if (data.rows.size() != std::size_t(kMaxRows) || data.rows[0].blocks.size() != std::size_t(kMaxBlocksPerRow)) {
+            state.SkipWithError("the rows were not read as expected");
+            break;
+        }
+    }
+    state.counters["added_MB"] = resident_mb() - before;
+}
+BENCHMARK(BM_ReadManyRowsOneTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
