@@ -4,11 +4,22 @@
 // on one thread so that its CPU cost adds up in one figure. The naive paths
 // (a queued call per LED, every command broadcast to twenty writers) are
 // measured too, for comparison.
+//
+// The "Threads" cases run a frame as the editor does: the position is
+// queued to the frame thread, which routes the commands to the writers'
+// threads, which write each row's report to its virtual box and read the
+// answer. They time the frame from the position being handed over until the
+// writers said (reports_written) that all 80 rows' reports were written:
+// wall time, the threads' hand-offs included. The "Largest" cases scan rows
+// full of blocks: 999 per row in all 80 rows.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <ctime>
 #include <memory>
 
+#include "largest_project.h"
 #include "output/cmd_compute.h"
 #include "output/hid_handle.h"
 #include "output/hid_port.h"
@@ -40,6 +51,15 @@ signals:
     void send_cmd180(int box, int port, int block, int mode, int fade);
 };
 
+// Stands in for the timeline, whose playback timer queues positions.
+class FrameSource : public QObject {
+    Q_OBJECT
+signals:
+    void send_frame(int x);
+};
+
+constexpr const char *kSixteenBoxes = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
+
 void fill_project()
 {
     WriteLock lock(timeline_guard);
@@ -62,19 +82,43 @@ void fill_project()
     }
 }
 
+enum class Project { FourBlocks, Largest };
+
+// The largest project's tables are filled once per process (largest_project.h)
+// and the four-block project resets them, so the cases that need the largest
+// one are registered, and therefore run, first.
+bool largest_project_in_tables()
+{
+    ReadLock lock(timeline_guard);
+    for (int r = 0; r < kRows; ++r)
+        if (tables().block_count[r] != kMaxBlocksPerRow + 1)
+            return false;
+    return tables().device_row_count == kRows;
+}
+
 struct Fixture {
     std::unique_ptr<cmd_compute> cc;
     Sink sink;
+    bool ready = true;
 
-    explicit Fixture(const char *boxes)
+    explicit Fixture(const char *boxes, cmd_compute::WriterThreads threads = cmd_compute::WriterThreads::None,
+                     Project project = Project::FourBlocks)
     {
         vbox::configure(boxes, nullptr, nullptr);
         use_virtual_boxes();
-        fill_project();
-        cc = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
+        if (project == Project::Largest) {
+            hd::bench::fill_largest_project();
+            ready = largest_project_in_tables();
+        } else {
+            fill_project();
+        }
+        cc = std::make_unique<cmd_compute>(nullptr, threads);
         for (int r = 0; r < kRows; ++r)
             cc->set_row_route(r, r / 5, r % 5, 4);
-        QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
+        // With the writers on their threads the GUI side is left out: it runs
+        // on another thread than the frame's road.
+        if (threads == cmd_compute::WriterThreads::None)
+            QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
         for (int b = 0; b < kBoxNumbers; ++b) {
             sendcmdthread probe;
             box_present[4][b] = probe.open_box(b) ? 1 : 0;
@@ -89,8 +133,97 @@ struct Fixture {
     }
 };
 
-// x = 55: inside the fading block 2 of every row.
+// x = 55: inside the fading block 2 of every row (block 26 of the largest
+// project): one command per row.
 constexpr int kX = 55;
+
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Frames as the editor plays them, one at a time: handed to the frame
+// thread, timed until the writers have written all 80 rows' reports.
+void run_threaded_frames(benchmark::State &state, Fixture &f)
+{
+    if (!f.ready) {
+        state.SkipWithError("the tables do not hold the largest project; run these cases first");
+        return;
+    }
+    FrameSource source;
+    QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &cmd_compute::receive_frame);
+    // Shared with the writers' threads, which may outlive a failed run here.
+    const auto written = std::make_shared<QSemaphore>();
+    for (sendcmdthread *w : f.cc->writers)
+        QObject::connect(w, &sendcmdthread::reports_written, w, [written](int commands) { written->release(commands); },
+                         Qt::DirectConnection);
+    f.cc->start_own_thread();
+    long long frames = 0;
+    double cpu = 0;  // all threads, while frames run
+    const auto frame = [&] {
+        const double cpu0 = process_cpu_seconds();
+        emit source.send_frame(kX);
+        ++frames;
+        const bool done = written->tryAcquire(kRows, 10000);  // a lost report would hang the run
+        cpu += process_cpu_seconds() - cpu0;
+        return done;
+    };
+    if (!frame()) {
+        state.SkipWithError("the writers did not write 80 reports");
+        return;
+    }
+    for (auto _ : state) {
+        if (!frame()) {
+            state.SkipWithError("the writers did not write 80 reports");
+            break;
+        }
+        state.PauseTiming();
+        // The preview drains here, as it would on the GUI thread; the
+        // simulator's answers and transfers are let go of.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    // Reports the boxes took per frame (the greetings aside).
+    long long accepted = 0;
+    for (int b = 0; b < 16; ++b)
+        accepted += vbox::stats(b).accepted - 1;
+    state.counters["reports_per_frame"] = double(accepted) / double(frames);
+    state.counters["cpu_us_per_frame"] = 1e6 * cpu / double(frames);
+}
+
+void BM_FrameScanLargest(benchmark::State &state)
+{
+    Fixture f("", cmd_compute::WriterThreads::None, Project::Largest);
+    if (!f.ready) {
+        state.SkipWithError("the tables do not hold the largest project; run these cases first");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.cc->scan(kX));
+    state.counters["commands"] = f.cc->scan(kX);
+    state.counters["blocks"] = double(kRows) * kMaxBlocksPerRow;
+}
+BENCHMARK(BM_FrameScanLargest)->Unit(benchmark::kMicrosecond);
+
+// The whole frame of the largest project: scan of 80 x 999 blocks, 80
+// reports to 16 virtual boxes, the writers on their own threads.
+void BM_WholeFrameThreadsLargest(benchmark::State &state)
+{
+    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started, Project::Largest);
+    run_threaded_frames(state, f);
+}
+BENCHMARK(BM_WholeFrameThreadsLargest)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The whole frame with 16 virtual boxes present and every writer on its own
+// thread, four blocks per row.
+void BM_WholeFrameThreadsVirtualBoxes(benchmark::State &state)
+{
+    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    run_threaded_frames(state, f);
+}
+BENCHMARK(BM_WholeFrameThreadsVirtualBoxes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FrameScan(benchmark::State &state)
 {

@@ -61,7 +61,7 @@ private slots:
                               "signal send_box_lost(int)", "slot receive_frame(int)", "slot change_color_mode()"}));
         QCOMPARE(methods_of(sendcmdthread::staticMetaObject),
                  (QStringList{"signal send_rgb(int,int,int,int,int)", "signal box_lost(int)",
-                              "slot send_Command(int,int,int,int,int)",
+                              "signal reports_written(int)", "slot send_Command(int,int,int,int,int)",
                               "slot send_Command_36(int,int,int,int,int)", "slot send_Command_temp(int,int,int,int,int)",
                               "slot send_Command_180(int,int,int,int,int)", "slot send_Command_k20GT(int,int,int)"}));
         QVERIFY(cmd_compute::staticMetaObject.inherits(&QThread::staticMetaObject));
@@ -333,6 +333,52 @@ private slots:
         QCOMPARE(relay->drains_posted(), 2);
         QCoreApplication::processEvents();
         QCOMPARE(relayed.size(), 72);
+    }
+
+    void rows_are_handed_over_whole_once_per_drain()
+    {
+        PreviewRelay relay;
+        struct Handed {
+            int row, count;
+            QByteArray r, g, b;
+        };
+        QList<Handed> handed;
+        QObject::connect(
+            &relay, &PreviewRelay::row_colors, &relay,
+            [&handed](int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count) {
+                handed.append({row, count, QByteArray(reinterpret_cast<const char *>(r), count),
+                               QByteArray(reinterpret_cast<const char *>(g), count),
+                               QByteArray(reinterpret_cast<const char *>(b), count)});
+            },
+            Qt::DirectConnection);
+        int r[54], g[54], b[54];
+        for (int i = 0; i < 54; ++i) {
+            r[i] = i;
+            g[i] = 300;  // levels are clamped to a byte
+            b[i] = -5;
+        }
+        relay.publish(9, r, g, b, 12);
+        relay.publish(5, r, g, b, 54);
+        r[53] = 77;
+        relay.publish(5, r, g, b, 54);  // the newer frame of row 5 wins
+        QCoreApplication::processEvents();
+        QCOMPARE(handed.size(), 2);
+        QCOMPARE(handed[0].row, 5);  // ascending rows
+        QCOMPARE(handed[0].count, 54);
+        QCOMPARE(int(std::uint8_t(handed[0].r[0])), 0);
+        QCOMPARE(int(std::uint8_t(handed[0].r[53])), 77);
+        QCOMPARE(handed[0].g, QByteArray(54, char(255)));
+        QCOMPARE(handed[0].b, QByteArray(54, '\0'));
+        QCOMPARE(handed[1].row, 9);
+        QCOMPARE(handed[1].count, 12);
+        QCOMPARE(int(std::uint8_t(handed[1].r[11])), 11);
+        // Nothing new, nothing handed; a row published again comes alone.
+        relay.drain();
+        QCOMPARE(handed.size(), 2);
+        relay.publish(9, r, g, b, 12);
+        QCoreApplication::processEvents();
+        QCOMPARE(handed.size(), 3);
+        QCOMPARE(handed[2].row, 9);
     }
 
     void a_frame_shows_every_led_of_every_row()

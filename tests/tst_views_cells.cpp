@@ -17,6 +17,7 @@
 #include "views/host_geometry.h"
 #include "views/square36.h"
 #include "views/vane360.h"
+#include "paint_counter.h"
 
 using namespace hd;
 
@@ -116,17 +117,6 @@ QList<int> all_leds(int n)
         out << k;
     return out;
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void add_kinds()
 {

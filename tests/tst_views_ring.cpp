@@ -8,6 +8,7 @@
 
 #include "timeline/editor.h"
 #include "views/ringview.h"
+#include "paint_counter.h"
 
 using namespace hd;
 
@@ -69,17 +70,6 @@ QStringList *record(RingView *v)
                      [log](QPoint p, int row) { *log << QString("press %1,%2 row %3").arg(p.x()).arg(p.y()).arg(row); });
     return log;
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmapCache>
 
+#include "app/globals.h"
 #include "app/logging.h"
 
 namespace hd {
@@ -50,6 +52,15 @@ QIcon app_icon(const QString &base)
             icon.addFile(file, QSize(side, side));
     }
     return icon;
+}
+
+QPixmap cached_picture(const char *name)
+{
+    const QString path = image_path(QString::fromLatin1(name));
+    QPixmap pix;
+    if (!QPixmapCache::find(path, &pix) && pix.load(path))
+        QPixmapCache::insert(path, pix);
+    return pix;
 }
 
 }  // namespace hd

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace hd {
@@ -15,5 +16,9 @@ QString find_resource_base(const QString &app_dir);
 // The application icon from the sizes rendered under base + "Images/icon/";
 // a null icon when none is there.
 QIcon app_icon(const QString &base);
+
+// A picture under the resource base (e.g. "Images/x.png"), loaded once and
+// kept in Qt's pixmap cache; null when the file is missing.
+QPixmap cached_picture(const char *name);
 
 }  // namespace hd

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <algorithm>
 #include <cstring>
 
@@ -18,10 +19,20 @@ bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 ||
 cmd_compute::cmd_compute(QObject *parent, WriterThreads mode)
     : QThread(parent), relay_(std::make_unique<PreviewRelay>())
 {
-    // The relay emits on its own (GUI) thread; a direct signal-to-signal
-    // connection re-emits there too instead of queueing every LED to the
-    // frame thread.
-    connect(relay_.get(), &PreviewRelay::send_rgb, this, &cmd_compute::send_rgb, Qt::DirectConnection);
+    // The relay drains on its own (GUI) thread; the per-LED signal is
+    // re-emitted there too, not queued to the frame thread, and only while
+    // someone listens to it: 4320 direct calls per frame would otherwise be
+    // spent on nobody.
+    connect(
+        relay_.get(), &PreviewRelay::row_colors, relay_.get(),
+        [this](int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count) {
+            static const QMetaMethod per_led_signal = QMetaMethod::fromSignal(&cmd_compute::send_rgb);
+            if (!isSignalConnected(per_led_signal))
+                return;
+            for (int i = 0; i < count; ++i)
+                emit send_rgb(r[i], g[i], b[i], i, row);
+        },
+        Qt::DirectConnection);
     for (int i = 0; i < kBoxes; ++i) {
         writers[i] = new sendcmdthread;
         writers[i]->box_index = i;

@@ -51,7 +51,7 @@ public:
     // of setting it up. Frames then arrive as queued receive_frame calls.
     void start_own_thread();
 
-    // The GUI-side end of the preview path: connect its send_rgb to the
+    // The GUI-side end of the preview path: connect its row_colors to the
     // device pictures. Lives on the thread that created this object.
     PreviewRelay *preview_relay() const { return relay_.get(); }
 
@@ -91,8 +91,8 @@ signals:
     void send_cmdtemp(int box, int port, int block, int mode, int fade);
     void send_cmd180(int box, int port, int block, int mode, int fade);
     // Emitted on the preview relay's thread (the GUI thread) for every LED
-    // the writers sent; kept for receivers that listen here rather than on
-    // preview_relay().
+    // the writers sent, while anything is connected to it; kept for
+    // receivers that listen here rather than on preview_relay().
     void send_rgb(int r, int g, int b, int led, int row);
     void send_k20GT(int mode, int block, int box);
     // A controller box that was playing stopped taking reports (its writes

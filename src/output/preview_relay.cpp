@@ -1,5 +1,6 @@
 #include "output/preview_relay.h"
 
+#include <QMetaMethod>
 #include <algorithm>
 
 namespace hd {
@@ -40,6 +41,8 @@ void PreviewRelay::publish(int row, const int *r, const int *g, const int *b, in
 void PreviewRelay::drain()
 {
     drain_pending_.store(false);
+    static const QMetaMethod per_led_signal = QMetaMethod::fromSignal(&PreviewRelay::send_rgb);
+    const bool per_led = isSignalConnected(per_led_signal);
     std::uint8_t r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
     for (int row = 0; row < kMaxRows; ++row) {
         int count = 0;
@@ -55,8 +58,10 @@ void PreviewRelay::drain()
             std::copy_n(src.b, count, b);
         }
         // Emitted outside the row lock: receivers may take their time.
-        for (int i = 0; i < count; ++i)
-            emit send_rgb(r[i], g[i], b[i], i, row);
+        emit row_colors(row, r, g, b, count);
+        if (per_led)
+            for (int i = 0; i < count; ++i)
+                emit send_rgb(r[i], g[i], b[i], i, row);
     }
 }
 

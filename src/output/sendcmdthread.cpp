@@ -329,6 +329,8 @@ void sendcmdthread::run_inbox()
         default: break;
         }
     }
+    if (n > 0)
+        emit reports_written(n);
 }
 
 }  // namespace hd

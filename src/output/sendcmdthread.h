@@ -99,6 +99,10 @@ signals:
     // A frame's write to box n failed although the box was present: emitted
     // once per box until the box is opened again, from the writer's thread.
     void box_lost(int box);
+    // The writer ran a batch of `commands` frame commands from its inbox:
+    // their reports are written (or were refused) and their answers read.
+    // Emitted from the writer's thread; this box's share of a frame is done.
+    void reports_written(int commands);
 
 public slots:
     // (box, port, block, mode, fade) of controller kinds 0, 1, 2 and 4. A

@@ -19,12 +19,12 @@ const char *kMarkerStyle = "background-color:rgba(255,255,255,125)";
 TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
 {
     // The frame computation runs in a thread of its own; positions reach it
-    // queued, the sent colors come back through its preview relay.
+    // queued. The sent colors come back through its preview relay, which the
+    // main window connects to the device pictures row by row.
     compute_ = new cmd_compute;
     connect(this, &TimeBar::send_frame, compute_, &cmd_compute::receive_frame);
     connect(this, &TimeBar::send_move_frame, compute_, &cmd_compute::receive_frame);
     connect(this, &TimeBar::change_colormode, compute_, &cmd_compute::change_color_mode);
-    connect(compute_->preview_relay(), &PreviewRelay::send_rgb, this, &TimeBar::send_rgb);
     connect(&editor_, &TimelineEditor::send_row_route, this,
             [this](int row, int box, int port, int kind) { compute_->set_row_route(row, box, port, kind); });
     editor_.store_led = [this](int r, int g, int b, int led, int block, int box, int port, int row, int kind) {

@@ -411,11 +411,21 @@ void MainWindow::build_panels()
     connect(label_area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::scrollbar_valueY);
 
     // Colors for a row go to that row's host only: every other host would
-    // ignore them, and playback sends thousands per frame.
+    // ignore them. Edits come one LED at a time through the timeline.
     connect(timebar_, &TimeBar::send_rgb, this, [this](int r, int g, int b, int led, int row) {
         if (EditFan *fan = row_widget(row))
             fan->send_rgb(r, g, b, led, row);
     });
+    // What playback sent comes back one call per changed row; each host
+    // repaints at most once per frame.
+    PreviewRelay *relay = timebar_->compute()->preview_relay();
+    connect(
+        relay, &PreviewRelay::row_colors, this,
+        [this](int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count) {
+            if (EditFan *fan = row_widget(row))
+                fan->set_play_row(row, r, g, b, count);
+        },
+        Qt::DirectConnection);
 
     // Ruler and timeline.
     connect(ruler_, &Time::send_mouse_press, timebar_, &TimeBar::receive_time_value);

@@ -193,6 +193,15 @@ void EditFan::send_rgb(int r, int g, int b, int led, int row)
         cells_->set_play_color(r, g, b, led, row);
 }
 
+bool EditFan::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
+{
+    if (ring_)
+        return ring_->set_play_row(row, r, g, b, count);
+    if (cells_)
+        return cells_->set_play_row(row, r, g, b, count);
+    return false;
+}
+
 void EditFan::send_close() { emit send_close_view(row_); }
 
 void EditFan::mousePressEvent(QMouseEvent *e)

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
 
 #include "views/host_geometry.h"
 
@@ -67,6 +68,11 @@ public:
     RingView *ring_view() const { return ring_; }
     CellView *cell_view() const { return cells_; }
     QLabel *mode_label() const { return mode_label_; }
+
+    // Playback: the colors sent for a whole row, `count` LEDs from LED 0,
+    // handed to the view, which takes them when `row` is the one it shows.
+    // The view repaints once, and only if a color changed; true then.
+    bool set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count);
 
 signals:
     void sendnewblock(int, int, int, int, int);

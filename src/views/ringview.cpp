@@ -2,33 +2,15 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
-#include <cmath>
+#include <algorithm>
 
-#include "app/globals.h"
 #include "timeline/editor.h"
+#include "views/ring_picture.h"
 
 namespace hd {
 
-namespace {
-
-// Pictures are kept in Qt's pixmap cache; a missing file leaves its place blank.
-QPixmap ring_picture(const char *name)
-{
-    const QString path = image_path(QString::fromLatin1(name));
-    QPixmap pix;
-    if (!QPixmapCache::find(path, &pix) && pix.load(path))
-        QPixmapCache::insert(path, pix);
-    return pix;
-}
-
-QColor to_qcolor(const Rgb &c) { return QColor(c.r, c.g, c.b); }
-
-}  // namespace
-
 RingView::RingView(const RingShape &shape, int side, QWidget *parent)
-    : QWidget(parent), shape_(shape), side_(side)
+    : QWidget(parent), shape_(shape), side_(side), picture_(std::make_unique<RingPicture>())
 {
     const int stored = ring_storage_leds(shape_);
     for (RowEntry &e : table_)
@@ -45,6 +27,7 @@ void RingView::set_route(int box, int port, int kind, int type)
     port_ = port;
     kind_ = kind;
     type_ = type;
+    playback_seen_ = false;  // a new drawing: cached again once playback repaints it
     update();
 }
 
@@ -52,6 +35,7 @@ void RingView::set_side(int side, int pen)
 {
     side_ = side;
     pen_ = pen;
+    playback_seen_ = false;  // a new drawing: cached again once playback repaints it
     resize(ring_widget_side(side_), ring_widget_side(side_));
     update();
 }
@@ -92,9 +76,31 @@ void RingView::set_play_color(int r, int g, int b, int led, int row)
     if (row != row_ || !e || led < 0 || led >= rule.limit)
         return;
     e->leds[std::size_t(led)] = {r, g, b};
+    playback_seen_ = true;
     // A frame delivers every LED in turn; one repaint per frame is enough.
     if (led == rule.repaint_led)
         update();
+}
+
+bool RingView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
+{
+    RowEntry *e = entry(row);
+    if (row != row_ || !e)
+        return false;
+    const int n = std::min(count, playback_rule(shape_).limit);
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        Rgb &c = e->leds[std::size_t(i)];
+        if (c.r != r[i] || c.g != g[i] || c.b != b[i]) {
+            c = {r[i], g[i], b[i]};
+            changed = true;
+        }
+    }
+    if (changed) {
+        playback_seen_ = true;
+        update();
+    }
+    return changed;
 }
 
 void RingView::emit_leds(int echo_led)
@@ -169,44 +175,22 @@ void RingView::mouseReleaseEvent(QMouseEvent *) { left_held_ = false; }
 
 void RingView::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const RowEntry *e = entry(row_);
-
-    for (const RingStep &step : ring_plan(shape_, side_, pen_, type_)) {
-        const QRect box(step.offset, step.offset, step.size, step.size);
-        switch (step.kind) {
-        case RingStep::Pies: {
-            QPen outline(QColor(100, 100, 100), step.pen);
-            outline.setCapStyle(Qt::FlatCap);
-            p.setPen(outline);
-            for (const LedSector &s : step.sectors) {
-                const Rgb c = e && s.led < int(e->leds.size()) ? e->leds[std::size_t(s.led)] : Rgb{};
-                p.setBrush(to_qcolor(c));
-                // Qt counts 1/16 degrees counter-clockwise from 3 o'clock.
-                p.drawPie(box, int(std::lround((90.0 - s.start) * 16)), int(std::lround(-s.span * 16)));
-            }
-            break;
-        }
-        case RingStep::Disc:
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(step.grey, step.grey, step.grey));
-            p.drawEllipse(box);
-            break;
-        case RingStep::Picture: {
-            const QPixmap pix = ring_picture(step.picture);
-            if (!pix.isNull())
-                p.drawPixmap(box, pix);
-            break;
-        }
-        case RingStep::Outline:
-            p.setPen(QPen(QColor(step.grey, step.grey, step.grey), step.pen));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(box);
-            break;
-        }
+    const Rgb *leds = e ? e->leds.data() : nullptr;
+    const int count = e ? int(e->leds.size()) : 0;
+    QPainter p(this);
+    // Playback repaints every frame: there the drawing is made once per size
+    // and type, and a repaint only adds the LED colors to it
+    // (views/ring_picture.h). Making it costs a score of paintings, which a
+    // view that is only edited or looked at never earns back.
+    if (!playback_seen_) {
+        paint_ring_plan(p, shape_, side_, pen_, type_, leds, count);
+        return;
     }
+    const qreal ratio = devicePixelRatioF();
+    if (!picture_->matches(shape_, side_, pen_, type_, ratio))
+        picture_->build(shape_, side_, pen_, type_, ratio);
+    p.drawImage(QPoint(0, 0), picture_->compose(leds, count));
 }
 
 void RingView::setRGB(int r, int g, int b)

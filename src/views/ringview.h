@@ -7,12 +7,15 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "timeline/model.h"
 #include "views/ring_geometry.h"
 
 namespace hd {
+
+class RingPicture;
 
 class RingView : public QWidget {
     Q_OBJECT
@@ -45,6 +48,10 @@ public:
 
     // Playback: the color sent to the hardware for one LED of a row.
     void set_play_color(int r, int g, int b, int led, int row);
+    // Playback: the colors sent for a whole row, `count` LEDs from LED 0.
+    // Stores those that differ from what the view holds and repaints once
+    // if any did; true then. Rows other than the view's are ignored.
+    bool set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count);
     // The palette's apply-to-all: every LED takes the current color.
     void fill_all();
 
@@ -93,6 +100,8 @@ private:
     int box_ = 0, port_ = 0, kind_ = 0, type_ = 0;
     std::array<RowEntry, kMaxRows> table_;
     std::vector<std::uint8_t> selected_;
+    std::unique_ptr<RingPicture> picture_;
+    bool playback_seen_ = false;  // playback colors arrived since the drawing last changed
     bool left_held_ = false;
     bool right_pressed_ = false;
     QPoint last_pos_;

@@ -4,6 +4,7 @@ target_sources(halodraft_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cell_geometry.cpp
 )
 target_sources(halodraft_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ring_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ringview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editfan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vane360.cpp

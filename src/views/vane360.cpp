@@ -4,27 +4,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <algorithm>
 
 #include "app/globals.h"
+#include "app/resources.h"
 #include "timeline/editor.h"
 #include "timeline/palette_draw_rect.h"
 
 namespace hd {
-
-namespace {
-
-// Pictures are kept in Qt's pixmap cache; a missing file leaves the grey
-// background alone.
-QPixmap cell_view_picture(const char *name)
-{
-    const QString path = image_path(QString::fromLatin1(name));
-    QPixmap pix;
-    if (!QPixmapCache::find(path, &pix) && pix.load(path))
-        QPixmapCache::insert(path, pix);
-    return pix;
-}
-
-}  // namespace
 
 keyboard_key_view::keyboard_key_view(QWidget *parent) : QWidget(parent)
 {
@@ -140,6 +127,26 @@ void CellView::set_play_color(int r, int g, int b, int led, int row)
         update();
 }
 
+bool CellView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
+{
+    if (row != row_)
+        return false;
+    const int n = std::min(count, int(cells_.size()));
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        keyboard_key_view *cell = cells_[std::size_t(i)];
+        const Rgb c = cell->color();
+        if (c.r != r[i] || c.g != g[i] || c.b != b[i]) {
+            cell->set_color(r[i], g[i], b[i]);
+            changed = true;
+        }
+    }
+    // The cells lie inside the view: its repaint paints them too.
+    if (changed)
+        update();
+    return changed;
+}
+
 void CellView::emit_cells()
 {
     for (int k = 0; k < int(cells_.size()); ++k) {
@@ -210,7 +217,7 @@ void CellView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(40, 40, 40));
-    const QPixmap pix = cell_view_picture(cell_picture(kind_, type_));
+    const QPixmap pix = cached_picture(cell_picture(kind_, type_));
     if (!pix.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(QRect(QPoint(0, 0), layout_.picture), pix);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -79,6 +80,10 @@ public:
 
     // Playback: the color sent to the hardware for one LED of a row.
     void set_play_color(int r, int g, int b, int led, int row);
+    // Playback: the colors sent for a whole row, `count` LEDs from LED 0.
+    // Stores those that differ from what the cells show and repaints once
+    // if any did; true then. Rows other than the view's are ignored.
+    bool set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count);
     // The palette's apply-to-all: every cell takes the current color.
     void fill_all();
 

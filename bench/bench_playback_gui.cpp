@@ -1,0 +1,147 @@
+// The GUI thread's share of real playback at full load: the editor's main
+// window with 16 virtual controller boxes, 80 rows of 54-LED fans, every
+// block fading so that every LED changes every frame. Playback runs for a
+// few seconds (HD_BENCH_PLAY_SECONDS, default 10) after one second of
+// warm-up; the figure is the GUI thread's CPU time over the wall time, in
+// percent of one core.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <ctime>
+
+#include "app/globals.h"
+#include "app/resources.h"
+#include "output/hid_port.h"
+#include "platform/virtual_box/virtual_box.h"
+#include "timeline/timebar.h"
+#include "ui/mainwindow.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kBlocksPerRow = 20;
+constexpr int kBlockWidth = 40;  // 20 frames at zoom 1
+
+double thread_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Every port of boxes 0..15 holds a 54-LED fan ("Orbix Quad", type 17).
+void store_full_layout(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QSettings s(folder + QStringLiteral("/BoxInformatin.ini"), QSettings::IniFormat);
+    for (int box = 0; box < 16; ++box)
+        for (int port = 0; port < kPorts; ++port) {
+            s.setValue(QStringLiteral("/%1/device%2").arg(box).arg(port), 17);
+            s.setValue(QStringLiteral("/%1/name%2").arg(box).arg(port), QStringLiteral("Orbix Quad"));
+        }
+    s.setValue(QStringLiteral("/Controllerbox/status"), 1);
+}
+
+// Blocks side by side from the origin, all fading, neighbours in different
+// colors: the writers send new levels for every LED in every frame.
+void fill_fading_project(MainWindow &w)
+{
+    {
+        WriteLock lock(timeline_guard);
+        BlockTables &t = tables();
+        for (int r = 0; r < w.row_count(); ++r) {
+            const RowRecord &rec = model().rows[r];
+            for (int b = 1; b <= kBlocksPerRow; ++b) {
+                t.block_x1[r][b] = kOrigin + kBlockWidth * (b - 1);
+                t.block_x2[r][b] = kOrigin + kBlockWidth * b;
+                t.block_motion[r][b] = 1;
+                for (int i = 0; i < 54; ++i)
+                    model().set_led(rec.box, rec.port, b, i, (b * 97 + i * 5 + r) & 255, (b * 31 + i * 11) & 255,
+                                    b & 1 ? 255 - i : i);
+            }
+            t.block_count[r] = kBlocksPerRow + 1;
+        }
+    }
+    for (int r = 0; r < w.row_count(); ++r)
+        w.openproject(r);
+}
+
+void run_events_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_PlaybackGuiThreadCpu(benchmark::State &state)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
+    store_full_layout(home.path() + QStringLiteral("/Vk/HaloDraft"));
+    dpi_factor = 1.0;
+    vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "", nullptr);
+    use_virtual_boxes();
+    const int seconds = qEnvironmentVariableIsSet("HD_BENCH_PLAY_SECONDS")
+                            ? qEnvironmentVariableIntValue("HD_BENCH_PLAY_SECONDS")
+                            : 10;
+
+    MainWindow w;
+    if (w.row_count() != kMaxRows) {
+        state.SkipWithError("the set-up did not build 80 rows");
+        return;
+    }
+    fill_fading_project(w);
+    w.show();
+    run_events_for(200);
+
+    long long frames = 0;
+    QObject::connect(w.timebar(), &TimeBar::send_frame, [&frames](int) { ++frames; });
+    for (auto _ : state) {
+        w.timebar()->pushstart();
+        run_events_for(1000);  // warm-up: caches, first pictures
+        const long long frames_before = frames;
+        QElapsedTimer wall;
+        wall.start();
+        const double gui0 = thread_cpu_seconds(), all0 = process_cpu_seconds();
+        run_events_for(seconds * 1000);
+        const double gui = thread_cpu_seconds() - gui0, all = process_cpu_seconds() - all0;
+        const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
+        w.timebar()->pushstop();
+        state.SetIterationTime(elapsed);
+        state.counters["gui_cpu_pct"] = 100.0 * gui / elapsed;
+        state.counters["process_cpu_pct"] = 100.0 * all / elapsed;
+        state.counters["frames_per_s"] = double(frames - frames_before) / elapsed;
+    }
+    run_events_for(100);
+}
+BENCHMARK(BM_PlaybackGuiThreadCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The pictures of the build tree (bench/.. holds Images/).
+    resource_base = find_resource_base(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

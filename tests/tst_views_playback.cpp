@@ -1,0 +1,341 @@
+// Playback colors on the device pictures: rows drained from the preview
+// relay into real views (a repaint only when a color changed, and the new
+// colors on screen), the ring views' cached drawing against the painted
+// plan, and the main window handing each row to its own picture only.
+#include <QPainter>
+#include <QSettings>
+#include <QtTest>
+#include <memory>
+#include <random>
+
+#include "app/globals.h"
+#include "output/cmd_compute.h"
+#include "output/hid_port.h"
+#include "output/preview_relay.h"
+#include "platform/virtual_box/virtual_box.h"
+#include "timeline/timebar.h"
+#include "ui/mainwindow.h"
+#include "views/editfan.h"
+#include "views/ring_picture.h"
+#include "views/ringview.h"
+#include "views/vane360.h"
+#include "paint_counter.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kRow = 3;
+
+// One row as the writers publish it: 54 levels per component.
+struct SentRow {
+    int r[kMaxLeds] = {}, g[kMaxLeds] = {}, b[kMaxLeds] = {};
+    SentRow(Rgb all)
+    {
+        for (int i = 0; i < kMaxLeds; ++i)
+            set(i, all);
+    }
+    void set(int led, Rgb c)
+    {
+        r[led] = c.r;
+        g[led] = c.g;
+        b[led] = c.b;
+    }
+    void publish(PreviewRelay &relay, int row) const { relay.publish(row, r, g, b, 54); }
+};
+
+// The drain is a queued call, and the repaint it asks for is posted from
+// within it: two rounds of events carry both out.
+void drain_and_repaint()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QImage premultiplied(const QImage &img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+// The view's drawing as the plan paints it, straight from the geometry,
+// with these LED colors.
+QImage painted_plan(const RingView &v, const std::vector<Rgb> &leds, qreal ratio = 1.0)
+{
+    const int extent = int(std::ceil(ring_widget_side(v.side()) * ratio));
+    QImage img(extent, extent, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    paint_ring_plan(p, v.shape(), v.side(), v.pen(), v.type(), leds.data(), int(leds.size()));
+    return img;
+}
+
+// Largest difference of any channel (alpha included) between two pictures
+// of the same size.
+int largest_difference(const QImage &a, const QImage &b)
+{
+    const QImage x = premultiplied(a), y = premultiplied(b);
+    if (x.size() != y.size())
+        return 256;
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            worst = std::max({worst, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                              std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+    }
+    return worst;
+}
+
+// Pixels the plan fills with LED `led`'s color alone.
+QList<QPoint> pixels_of_led(const RingView &v, int led)
+{
+    std::vector<Rgb> leds(std::size_t(v.led_count()), Rgb{});
+    leds[std::size_t(led)] = {255, 0, 255};
+    const QImage img = painted_plan(v, leds);
+    QList<QPoint> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(255, 0, 255))
+                out << QPoint(x, y);
+    return out;
+}
+
+// What the view shows at LED `led`: the color of its pixels, or of its cell.
+QSet<QRgb> shown_at(QWidget *view, int led)
+{
+    const QImage img = premultiplied(view->grab().toImage());
+    QSet<QRgb> out;
+    if (auto *ring = qobject_cast<RingView *>(view)) {
+        for (const QPoint &p : pixels_of_led(*ring, led))
+            out.insert(img.pixel(p));
+    } else if (auto *cells = qobject_cast<CellView *>(view)) {
+        out.insert(img.pixel(cells->cell(led)->geometry().center()));
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstViewsPlayback : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+
+private slots:
+    void initTestCase()
+    {
+        resource_base = QStringLiteral(HALODRAFT_BUILD_DIR "/");
+        dpi_factor = 1.0;
+    }
+
+    void a_row_repaints_its_view_only_when_a_color_changed_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("quad fan, 54 LEDs") << 17;
+        QTest::newRow("fan, 12 LEDs") << 1;
+        QTest::newRow("duo, two rings") << 4;
+        QTest::newRow("panel, 36 cells") << 6;
+        QTest::newRow("memory, 12 cells") << 15;
+    }
+    void a_row_repaints_its_view_only_when_a_color_changed()
+    {
+        QFETCH(int, type);
+        QWidget panel;
+        panel.resize(400, 300);
+        auto *host = new EditFan(&panel);
+        host->create_view(type, 1, 2, 4, kRow);
+        host->set_row(kRow);
+        host->shrink();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        QWidget *view = host->view();
+        QVERIFY(view);
+
+        PreviewRelay relay;
+        int delivered = 0;
+        QObject::connect(
+            &relay, &PreviewRelay::row_colors, host,
+            [&](int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count) {
+                ++delivered;
+                host->set_play_row(row, r, g, b, count);
+            },
+            Qt::DirectConnection);
+        PaintCounter counter;
+        view->installEventFilter(&counter);
+
+        // The first frame lights every LED.
+        SentRow frame(Rgb{10, 20, 30});
+        frame.publish(relay, kRow);
+        drain_and_repaint();
+        QCOMPARE(delivered, 1);
+        QCOMPARE(counter.paints, 1);
+
+        // The same colors again: the row is drained, nothing is repainted.
+        frame.publish(relay, kRow);
+        drain_and_repaint();
+        QCOMPARE(delivered, 2);
+        QCOMPARE(counter.paints, 1);
+
+        // One LED changes twice before the drain, and another row is sent
+        // too: one drain, one repaint, the newest color.
+        frame.set(0, {0, 255, 0});
+        frame.publish(relay, kRow);
+        frame.set(0, {255, 0, 0});
+        frame.publish(relay, kRow);
+        SentRow(Rgb{200, 200, 200}).publish(relay, kRow + 1);
+        QCOMPARE(relay.drains_posted(), 3);
+        drain_and_repaint();
+        QCOMPARE(delivered, 4);
+        QCOMPARE(counter.paints, 2);
+
+        view->removeEventFilter(&counter);
+        QCOMPARE(shown_at(view, 0), QSet<QRgb>{qRgb(255, 0, 0)});
+        QCOMPARE(shown_at(view, 1), QSet<QRgb>{qRgb(10, 20, 30)});
+    }
+
+    // The ring views draw from a cache of the plan's pixels; whatever the
+    // colors, size and pixel ratio, it must look like the plan painted.
+    void ring_pictures_match_the_painted_plan_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("pen");
+        QTest::addColumn<qreal>("ratio");
+        for (int type : {1, 4, 5, 8, 16, 17}) {
+            QTest::addRow("type %d small", type) << type << 80 << 1 << 1.0;
+            QTest::addRow("type %d enlarged", type) << type << 300 << 3 << 1.0;
+            QTest::addRow("type %d small, ratio 2", type) << type << 80 << 1 << 2.0;
+        }
+    }
+    void ring_pictures_match_the_painted_plan()
+    {
+        QFETCH(int, type);
+        QFETCH(int, side);
+        QFETCH(int, pen);
+        QFETCH(qreal, ratio);
+        EditFan host;
+        host.create_view(type, 1, 2, 4, kRow);
+        RingView *v = host.ring_view();
+        QVERIFY(v);
+        v->set_side(side, pen);
+        RingPicture picture;
+        picture.build(v->shape(), side, pen, type, ratio);
+        QVERIFY(picture.led_count() >= v->led_count());
+        QVERIFY(picture.weighted_pixels() > 0);
+
+        std::mt19937 random(unsigned(type * 1000 + side));
+        std::uniform_int_distribution<int> level(0, 255);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<Rgb> leds(std::size_t(picture.led_count()));
+            for (Rgb &c : leds)
+                c = {level(random), level(random), level(random)};
+            if (round == 0)
+                leds.assign(leds.size(), Rgb{255, 255, 255});
+            const QImage composed = picture.compose(leds.data(), int(leds.size()));
+            const QImage painted = painted_plan(*v, leds, ratio);
+            QCOMPARE(composed.size(), painted.size());
+            QCOMPARE(composed.devicePixelRatio(), ratio);
+            const int worst = largest_difference(composed, painted);
+            QVERIFY2(worst <= 2, qPrintable(QString("round %1: off by %2").arg(round).arg(worst)));
+        }
+    }
+
+    // The widget itself shows the cached picture of its own row's colors.
+    void a_ring_view_shows_what_the_plan_paints()
+    {
+        EditFan host;
+        host.create_view(17, 1, 2, 4, kRow);
+        host.enlarge();
+        RingView *v = host.ring_view();
+        std::vector<Rgb> leds(54);
+        std::uint8_t r[54], g[54], b[54];
+        for (int i = 0; i < 54; ++i) {
+            leds[std::size_t(i)] = {i * 4, 255 - i * 3, (i * 37) & 255};
+            r[i] = std::uint8_t(leds[std::size_t(i)].r);
+            g[i] = std::uint8_t(leds[std::size_t(i)].g);
+            b[i] = std::uint8_t(leds[std::size_t(i)].b);
+        }
+        QVERIFY(host.set_play_row(kRow, r, g, b, 54));
+        QVERIFY(!host.set_play_row(kRow, r, g, b, 54));      // nothing new
+        QVERIFY(!host.set_play_row(kRow + 1, r, g, b, 54));  // not its row
+        const auto rendered = [v] {
+            QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            v->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background under it
+            return img;
+        };
+        int worst = largest_difference(rendered(), painted_plan(*v, leds));
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+
+        // Back in the device panel, smaller, with the next frame's colors.
+        host.shrink();
+        for (int i = 0; i < 54; ++i) {
+            leds[std::size_t(i)] = {255 - i * 4, i * 3, 200};
+            r[i] = std::uint8_t(leds[std::size_t(i)].r);
+            g[i] = std::uint8_t(leds[std::size_t(i)].g);
+            b[i] = std::uint8_t(leds[std::size_t(i)].b);
+        }
+        QVERIFY(host.set_play_row(kRow, r, g, b, 54));
+        worst = largest_difference(rendered(), painted_plan(*v, leds));
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    }
+
+    // In the editor, a drained row reaches its own row's picture, repaints
+    // that one alone, and does not go LED by LED through the timeline.
+    void the_main_window_hands_each_row_to_its_own_picture()
+    {
+        QVERIFY(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        const QString folder = home.path() + "/Vk/HaloDraft";
+        QDir().mkpath(folder);
+        {
+            QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
+            s.setValue("/0/device0", 17);
+            s.setValue("/0/name0", "Orbix Quad");
+            s.setValue("/0/device1", 17);
+            s.setValue("/0/name1", "Orbix Quad");
+            s.setValue("/Controllerbox/status", 1);
+        }
+        vbox::configure("0", "", nullptr);
+        use_virtual_boxes();
+        {
+            WriteLock lock(timeline_guard);
+            tables().reset();
+            model().reset_rows();
+        }
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        // Far apart, so that one repainted picture cannot touch the other.
+        w.row_widget(0)->move(10, 10);
+        w.row_widget(1)->move(400, 250);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        RingView *first = w.row_widget(0)->ring_view(), *second = w.row_widget(1)->ring_view();
+        QCOMPARE(first->row(), 0);
+        QCOMPARE(second->row(), 1);
+        PaintCounter first_paints, second_paints;
+        first->installEventFilter(&first_paints);
+        second->installEventFilter(&second_paints);
+        int per_led = 0;
+        QObject::connect(w.timebar(), &TimeBar::send_rgb, [&per_led] { ++per_led; });
+
+        PreviewRelay *relay = w.timebar()->compute()->preview_relay();
+        SentRow(Rgb{0, 0, 255}).publish(*relay, 1);
+        drain_and_repaint();
+        QCOMPARE(second_paints.paints, 1);
+        QCOMPARE(first_paints.paints, 0);
+        QCOMPARE(per_led, 0);
+        for (int led : {0, 17, 53}) {
+            QCOMPARE(second->led_color(1, led).b, 255);
+            QCOMPARE(first->led_color(0, led).b, 0);
+        }
+        first->removeEventFilter(&first_paints);
+        second->removeEventFilter(&second_paints);
+        QCOMPARE(shown_at(second, 53), QSet<QRgb>{qRgb(0, 0, 255)});
+        QCOMPARE(shown_at(first, 53), QSet<QRgb>{qRgb(0, 0, 0)});
+    }
+};
+
+QTEST_MAIN(TstViewsPlayback)
+#include "tst_views_playback.moc"
