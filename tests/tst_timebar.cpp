@@ -199,6 +199,32 @@ private slots:
         QCOMPARE(bar->live_block_count(), 0);
     }
 
+    void playhead_steps_repaint_only_where_the_line_was_and_is()
+    {
+        put_blocks(0, {{5, 505}});
+        bar->openproject(0);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
+        struct Areas : QObject {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } areas;
+        bar->installEventFilter(&areas);
+        for (int x = 7; x <= 25; x += 2) {
+            bar->editor().move_playhead(x);
+            QCoreApplication::processEvents();
+        }
+        // The timeline itself repainted the strips the line crossed, not itself whole.
+        QVERIFY(!areas.painted.isEmpty());
+        QVERIFY2(areas.painted.boundingRect().width() <= 30, qPrintable(QString::number(areas.painted.boundingRect().width())));
+        QCOMPARE(bar->playhead()->x(), 25);
+    }
+
     void block_paints_its_led_colors()
     {
         put_blocks(0, {{5, 55}});

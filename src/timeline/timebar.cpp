@@ -255,9 +255,10 @@ void TimeBar::forward(ColorBlock *w, QMouseEvent *e)
 
 void TimeBar::place_playhead(int x)
 {
+    // Moving the line repaints the two strips it leaves and enters; the
+    // blocks under it did not change, and playback moves it every frame.
     playhead_->move(x, 0);
     playhead_->raise();
-    update();
 }
 
 void TimeBar::sync_row(int row)
@@ -597,7 +598,6 @@ void TimeBar::receive_move(QPoint p)
     if (x >= 0)
         emit send_move_frame(x);
     duration_label_->hide();
-    update();
 }
 
 void TimeBar::receive_release(QPoint)
