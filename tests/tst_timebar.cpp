@@ -1,8 +1,12 @@
 // The timeline widget mirrors the model: block widgets, markers, playhead.
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
+#include "timeline/block_look.h"
 #include "timeline/colorblock.h"
 #include "timeline/timebar.h"
 #include "timeline_fixture.h"
@@ -223,6 +227,45 @@ private slots:
         QVERIFY(!areas.painted.isEmpty());
         QVERIFY2(areas.painted.boundingRect().width() <= 30, qPrintable(QString::number(areas.painted.boundingRect().width())));
         QCOMPARE(bar->playhead()->x(), 25);
+    }
+
+    void block_gradient_matches_a_painted_linear_gradient_data()
+    {
+        QTest::addColumn<int>("type");
+        for (int type : {1, 2, 3, 4, 5, 6, 17, 20})
+            QTest::newRow(qPrintable(QString("type %1").arg(type))) << type;
+    }
+
+    // The blocks are drawn without a painter; they must look as a painted
+    // vertical gradient with one stop per LED does.
+    void block_gradient_matches_a_painted_linear_gradient()
+    {
+        QFETCH(int, type);
+        // Colors that change from LED to LED as effects make them: ramps and a wave.
+        BlockColors colors{};
+        for (int k = 0; k < kMaxLeds; ++k) {
+            colors.r[k] = std::uint8_t(std::min(255, k * 2));
+            colors.g[k] = std::uint8_t(std::max(0, 255 - k * 2));
+            colors.b[k] = std::uint8_t(128 + std::lround(100 * std::sin(k / 6.0)));
+        }
+        const GradientSpec look = gradient_spec(type);
+        QLinearGradient grad(0, 0, 0, kGradientSpan);
+        for (int k = 0; k < look.leds && (k + 1) * look.step <= 1.0; ++k)
+            grad.setColorAt((k + 1) * look.step, QColor(colors.r[k], colors.g[k], colors.b[k]));
+        QImage painted(1, kBlockHeight, QImage::Format_RGB32);
+        {
+            QPainter p(&painted);
+            p.fillRect(painted.rect(), grad);
+        }
+        std::uint32_t column[kBlockHeight];
+        QVERIFY(gradient_column(type, &colors, column));
+        for (int y = 2; y < kBlockHeight - 1; ++y) {  // the rows a block fills
+            const QRgb want = painted.pixel(0, y);
+            const QRgb got = column[y];
+            const int diff = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                       std::abs(qBlue(want) - qBlue(got))});
+            QVERIFY2(diff <= 4, qPrintable(QString("y %1: %2 vs %3").arg(y).arg(want, 6, 16).arg(got & 0xffffff, 6, 16)));
+        }
     }
 
     void block_paints_its_led_colors()
