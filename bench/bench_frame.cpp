@@ -12,6 +12,11 @@
 // writers said (reports_written) that all 80 rows' reports were written:
 // wall time, the threads' hand-offs included. The "Largest" cases scan rows
 // full of blocks: 999 per row in all 80 rows.
+//
+// The "Keyboard" cases add the keyboard row on writer 16, playing to the
+// virtual keyboard: eight 64-byte reports per frame, each followed by the
+// keyboard's 2 ms pause, so such a frame takes at least 16 ms of wall time
+// while costing little CPU; cpu_us_per_frame is the figure to read.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -23,7 +28,9 @@
 #include "output/cmd_compute.h"
 #include "output/hid_handle.h"
 #include "output/hid_port.h"
+#include "output/keyboard_usb.h"
 #include "platform/virtual_box/virtual_box.h"
+#include "platform/virtual_box/virtual_keyboard.h"
 
 using namespace hd;
 
@@ -84,6 +91,14 @@ void fill_project()
 
 enum class Project { FourBlocks, Largest };
 
+// Block 2 of the keyboard (box 16, port 0): every key colored.
+void paint_keyboard()
+{
+    WriteLock lock(timeline_guard);
+    for (int i = 0; i < kKeyboardKeys; ++i)
+        model().set_led(kKeyboardBoxIndex, 0, 2, i, i, 255 - i, (7 * i) & 255);
+}
+
 // The largest project's tables are filled once per process (largest_project.h)
 // and the four-block project resets them, so the cases that need the largest
 // one are registered, and therefore run, first.
@@ -124,8 +139,15 @@ struct Fixture {
             box_present[4][b] = probe.open_box(b) ? 1 : 0;
         }
     }
+    // Starts the virtual keyboard and colors its block 2.
+    bool add_keyboard()
+    {
+        paint_keyboard();
+        return keyboard_start(QString());
+    }
     ~Fixture()
     {
+        keyboard_close();
         for (int b = 0; b < kBoxNumbers; ++b) {
             box_present[4][b] = 0;
             close_hid_handle(box_handle[4][b].exchange(nullptr));
@@ -144,14 +166,44 @@ double process_cpu_seconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The keyboard's command of a frame, as the frame computation routes a
+// keyboard row showing block 2.
+WriterCommand keyboard_command()
+{
+    WriterCommand c;
+    c.kind = 10;
+    c.a[0] = 1;   // mode
+    c.a[1] = 2;   // block
+    c.a[2] = kKeyboardBoxIndex;
+    return c;
+}
+
+// How the keyboard row reaches writer 16 in a case.
+enum class KeyboardRow {
+    None,
+    // Beside all 80 box rows: the tables hold 80 rows, so its command is
+    // posted to writer 16 as the frame computation would post it.
+    Posted,
+    // As row 79, in place of box 15's port 4: scanned, routed and shown on
+    // the preview like any row.
+    Scanned,
+};
+
 // Frames as the editor plays them, one at a time: handed to the frame
-// thread, timed until the writers have written all 80 rows' reports.
-void run_threaded_frames(benchmark::State &state, Fixture &f)
+// thread, timed until the writers have written all rows' reports.
+void run_threaded_frames(benchmark::State &state, Fixture &f, KeyboardRow keyboard = KeyboardRow::None)
 {
     if (!f.ready) {
         state.SkipWithError("the tables do not hold the largest project; run these cases first");
         return;
     }
+    if (keyboard != KeyboardRow::None && !f.add_keyboard()) {
+        state.SkipWithError("the virtual keyboard did not start");
+        return;
+    }
+    if (keyboard == KeyboardRow::Scanned)
+        f.cc->set_row_route(kRows - 1, kKeyboardBoxIndex, 0, 10);
+    const int per_frame = kRows + (keyboard == KeyboardRow::Posted ? 1 : 0);
     FrameSource source;
     QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &cmd_compute::receive_frame);
     // Shared with the writers' threads, which may outlive a failed run here.
@@ -165,18 +217,20 @@ void run_threaded_frames(benchmark::State &state, Fixture &f)
     const auto frame = [&] {
         const double cpu0 = process_cpu_seconds();
         emit source.send_frame(kX);
+        if (keyboard == KeyboardRow::Posted)
+            f.cc->writers[kKeyboardBoxIndex]->post(keyboard_command());
         ++frames;
-        const bool done = written->tryAcquire(kRows, 10000);  // a lost report would hang the run
+        const bool done = written->tryAcquire(per_frame, 10000);  // a lost report would hang the run
         cpu += process_cpu_seconds() - cpu0;
         return done;
     };
     if (!frame()) {
-        state.SkipWithError("the writers did not write 80 reports");
+        state.SkipWithError("the writers did not write every row's reports");
         return;
     }
     for (auto _ : state) {
         if (!frame()) {
-            state.SkipWithError("the writers did not write 80 reports");
+            state.SkipWithError("the writers did not write every row's reports");
             break;
         }
         state.PauseTiming();
@@ -191,6 +245,8 @@ void run_threaded_frames(benchmark::State &state, Fixture &f)
         accepted += vbox::stats(b).accepted - 1;
     state.counters["reports_per_frame"] = double(accepted) / double(frames);
     state.counters["cpu_us_per_frame"] = 1e6 * cpu / double(frames);
+    if (keyboard != KeyboardRow::None)  // the start report aside
+        state.counters["keyboard_reports_per_frame"] = double(vbox::keyboard_stats().accepted - 1) / double(frames);
 }
 
 void BM_FrameScanLargest(benchmark::State &state)
@@ -224,6 +280,50 @@ void BM_WholeFrameThreadsVirtualBoxes(benchmark::State &state)
     run_threaded_frames(state, f);
 }
 BENCHMARK(BM_WholeFrameThreadsVirtualBoxes)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// 80 box rows plus the keyboard on writer 16, every writer on its thread.
+void BM_WholeFrameThreadsKeyboard(benchmark::State &state)
+{
+    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    run_threaded_frames(state, f, KeyboardRow::Posted);
+}
+BENCHMARK(BM_WholeFrameThreadsKeyboard)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 79 box rows and the keyboard as row 79, all through the frame scan.
+void BM_WholeFrameThreadsKeyboardScanned(benchmark::State &state)
+{
+    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    run_threaded_frames(state, f, KeyboardRow::Scanned);
+}
+BENCHMARK(BM_WholeFrameThreadsKeyboardScanned)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writer 16's share alone: the keyboard's eight reports of a frame to the
+// virtual keyboard, pauses included, on this thread.
+void BM_KeyboardFrame(benchmark::State &state)
+{
+    Fixture f("");
+    if (!f.add_keyboard()) {
+        state.SkipWithError("the virtual keyboard did not start");
+        return;
+    }
+    sendcmdthread *w = f.cc->writers[kKeyboardBoxIndex];
+    double cpu = 0;
+    long long reports = 0;
+    for (auto _ : state) {
+        const double cpu0 = process_cpu_seconds();
+        w->send_Command_k20GT(1, 2, kKeyboardBoxIndex);
+        cpu += process_cpu_seconds() - cpu0;
+        state.PauseTiming();
+        reports += vbox::keyboard_stats().accepted;
+        vbox::configure("", nullptr, nullptr);  // keeps memory flat; the handle stays valid
+        state.ResumeTiming();
+    }
+    state.counters["cpu_us_per_frame"] = 1e6 * cpu / double(state.iterations());
+    // The start report was counted before the first reset.
+    state.counters["reports_per_frame"] = double(reports - 1) / double(state.iterations());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_KeyboardFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FrameScan(benchmark::State &state)
 {

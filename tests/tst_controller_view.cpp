@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "app/globals.h"
+#include "output/keyboard_usb.h"
 #include "output/sendcmdthread.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "output/hid_port.h"
@@ -156,6 +157,7 @@ private slots:
     {
         view.reset();
         clear_box_tables();
+        keyboard_close();  // a keyboard started by one test is not the next one's
     }
 
     void construction_places_every_part()
@@ -605,7 +607,7 @@ private slots:
 
     void no_box_shows_the_message_until_rescan_finds_one()
     {
-        Controller_view *v = open("");
+        Controller_view *v = open("nokeyboard");
         QCOMPARE(v->setup().found, 0);
         QVERIFY(v->message_shown());
         QVERIFY(!v->warning_panel()->isHidden());
@@ -747,6 +749,67 @@ private slots:
         QVERIFY(!v->port_button(3)->underMouse());
         QCOMPARE(v->port_button(2)->grab().toImage().pixelColor(5, 35), QColor(150, 0, 0));
         QCOMPARE(v->port_button(3)->grab().toImage().pixelColor(5, 35), idle);
+    }
+
+    void a_connected_keyboard_is_offered_and_done_builds_its_row()
+    {
+        // Only the keyboard: no message, the keyboard part instead.
+        Controller_view *v = open("nokeyboard");
+        QVERIFY(!v->keyboard_picture());
+        v = open("");
+        QCOMPARE(v->setup().found, 0);
+        QVERIFY(!v->message_shown());
+        QVERIFY(v->setup().keyboard_found);
+        QVERIFY(v->keyboard_picture() && !v->keyboard_picture()->isHidden());
+        QCOMPARE(v->keyboard_picture()->objectName(), QString("k20GT_image"));
+        QVERIFY(!v->keyboard_picture()->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(v->keyboard_caption()->text(), QString("Kestra20 GT"));
+        QVERIFY(!v->keyboard_check()->isChecked());
+        QVERIFY(vbox::reports_to("keyboard").empty());  // offered, not started
+
+        // Done without the tick: no row, the set-up stays.
+        QSignalSpy closed(v, &Controller_view::controller_close);
+        QTest::mouseClick(v->done_button(), Qt::LeftButton);
+        QCOMPARE(closed.count(), 0);
+
+        // Ticked, Done: the row, the stored choice, and the keyboard started.
+        QTest::mouseClick(v->keyboard_check(), Qt::LeftButton);
+        QVERIFY(v->setup().keyboard_in_use);
+        QTest::mouseClick(v->done_button(), Qt::LeftButton);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(tables().device_row_count, 1);
+        QVERIFY(read_layout_keyboard(controller_settings_path));
+        QCOMPARE(read_layout_status(controller_settings_path), 1);
+        const auto sent = vbox::reports_to("keyboard");
+        QVERIFY(!sent.empty());
+        QCOMPARE(int(sent.front().size()), 64);
+        QCOMPARE(int(sent.front()[0]), 0x41);
+        QCOMPARE(int(sent.front()[1]), 0x03);
+    }
+
+    void a_stored_keyboard_row_stays_without_the_keyboard()
+    {
+        store({{0, 0, 1, "Orbix Plus"}}, 1);
+        {
+            QSettings s(controller_settings_path, QSettings::IniFormat);
+            s.setValue("/Controllerbox/keyboard", 1);
+        }
+        Controller_view *v = open("0,nokeyboard");
+        QVERIFY(!v->setup().keyboard_found);
+        QVERIFY(v->setup().keyboard_in_use);
+        QVERIFY(v->keyboard_check()->isChecked());
+        QCOMPARE(v->keyboard_caption()->text(), QString("Kestra20 GT (not connected)"));
+        QSignalSpy closed(v, &Controller_view::controller_close);
+        v->complete_stored_layout();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(tables().device_row_count, 2);  // the port device and the keyboard
+        QVERIFY(vbox::reports_to("keyboard").empty());
+
+        // With the keyboard back, the stored row starts it at once.
+        v = open("0");
+        QVERIFY(v->setup().keyboard_in_use);
+        QCOMPARE(v->keyboard_caption()->text(), QString("Kestra20 GT"));
+        QVERIFY(!vbox::reports_to("keyboard").empty());
     }
 
     void show_list_view_hides_shown_lists()

@@ -17,6 +17,7 @@
 
 #include "app/globals.h"
 #include "output/hid_port.h"
+#include "output/keyboard_usb.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "setup/time_device_name.h"
 #include "timeline/colorblock.h"
@@ -34,6 +35,8 @@
 #include "setup/controller_view.h"
 #include "palette/text_lineedit.h"
 #include "views/editfan.h"
+#include "views/keyboard_view.h"
+#include "views/vane360.h"
 #include "views/ringview.h"
 
 using namespace hd;
@@ -280,6 +283,49 @@ private slots:
         QCOMPARE(model().rows[0].port, 4);
         w.timebar()->pushsave();
         QCOMPARE(tables().block_count[0], 2);
+    }
+
+    void the_keyboard_row_is_built_painted_and_played()
+    {
+        store_layout({{0, 4, "Orbix Quad"}});
+        QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).setValue("/Controllerbox/keyboard", 1);
+        vbox::reset();  // the virtual keyboard is on the bus with the boxes
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        EditFan *fan = w.row_widget(1);
+        QVERIFY(fan && fan->keyboard_view());
+        keyboard_kestra20_view *kb = fan->keyboard_view();
+        QCOMPARE(kb->objectName(), QString("k20_view"));
+        QCOMPARE(model().rows[1].type, 20);
+        QCOMPARE(model().rows[1].box, 16);
+        QCOMPARE(model().rows[1].kind, 10);
+        QVERIFY(keyboard_present());  // the scan started the stored keyboard
+
+        // With the row chosen, a click on key 26 paints it with the palette's color.
+        w.receive_edit_fan(1);
+        emit w.palette()->sendSelectRGB(0, 0, 255);
+        QTest::mouseClick(kb, Qt::LeftButton, Qt::NoModifier, kb->key(26)->geometry().center());
+        QCOMPARE(tables().block_x1[1][1], 5);
+        {
+            ReadLock lock(timeline_guard);
+            QCOMPARE(model().led(16, 0, 1, 26).b, 255);
+            QCOMPARE(model().led(16, 0, 1, 25).b, 0);
+        }
+
+        // Played, the keyboard gets the key in its reports: LED 26 is code 113,
+        // entry 12 of the second report of a frame (LEDs 15..29).
+        const std::size_t before = vbox::reports_to("keyboard").size();
+        w.timebar()->pushstart();
+        auto lit = [&] {
+            const auto sent = vbox::reports_to("keyboard");
+            for (std::size_t i = before; i < sent.size(); ++i)
+                if (sent[i][2] == 15 && sent[i][4 * 12] == 113 && sent[i][4 * 12 + 3] == 255)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lit(), 10000);
+        w.timebar()->pushstop();
+        keyboard_close();
     }
 
     void an_unchanged_project_closes_without_asking()

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "setup/catalogue.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
 
@@ -277,18 +278,39 @@ private slots:
         QCOMPARE(tables().block_x1[1][1], 55);
     }
 
-    void keyboard_row_keeps_its_code()
+    void keyboard_row_keeps_its_code_and_its_own_address()
     {
+        // The device on port 0 of box 0 and the keyboard row (box 16, port 0)
+        // are saved apart and come back into their own rows.
         const QString path = dir.filePath("kb.db");
-        set_rows(1);
-        set_row(0, 0, 0, 20, 113, 0);
+        set_rows(2);
+        set_row(0, 0, 0, 1, 12);
+        set_row(1, kKeyboardBox, kKeyboardPort, kKeyboardType, kKeyboardLeds, kKeyboardKind);
         put_block(0, 1, 5, 55);
+        put_block(1, 1, 105, 155);
+        put_block(1, 2, 155, 205);
+        {
+            WriteLock lock(timeline_guard);
+            model().set_led(kKeyboardBox, kKeyboardPort, 2, 112, 1, 2, 3);
+            model().set_led(0, 0, 1, 11, 9, 9, 9);
+        }
         QVERIFY(save_project(path));
-        QCOMPARE(query(path, "select DeviceType from Device"), QStringList{""});
+        QCOMPARE(query(path, "select Box || '|' || Device || '|' || ifnull(DeviceType, '') || '|' || LED_Num from Device order by id"),
+                 (QStringList{"0|0|Orbix Plus|12", "16|0||113"}));
         clear_timeline();
-        open_project(path);
-        QCOMPARE(model().rows[0].type, 20);
+        set_row(0, 0, 0, 1, 12);
+        set_row(1, kKeyboardBox, kKeyboardPort, kKeyboardType, kKeyboardLeds, kKeyboardKind);
+        QStringList problems;
+        const std::vector<int> loaded = open_project(path, nullptr, &problems);
+        QCOMPARE(loaded, (std::vector<int>{0, 1}));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(model().rows[1].type, 20);
         QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(tables().block_count[1], 3);
+        QCOMPARE(tables().block_x1[1][2], 155);
+        ReadLock lock(timeline_guard);
+        QCOMPARE(model().led(kKeyboardBox, kKeyboardPort, 2, 112).b, 3);
+        QCOMPARE(model().led(0, 0, 1, 11).r, 9);
     }
 
     void file_type_names()

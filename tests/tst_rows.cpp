@@ -120,6 +120,10 @@ private slots:
         QCOMPARE(int(plan.rows.size()), 2);
         QCOMPARE(plan.rows[1].type, 20);
         QCOMPARE(plan.rows[1].leds, 113);
+        // Its own address, apart from the device on port 0 of box 0.
+        QCOMPARE(plan.rows[1].box, 16);
+        QCOMPARE(plan.rows[1].port, 0);
+        QCOMPARE(plan.rows[1].kind, 10);
         QCOMPARE(plan.rows[1].pos, QPoint(10, 100));
         QCOMPARE(plan.end_y, 500);
     }

@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("Tessel") << 6 << "hd::Square_36" << 36 << QRect(25, 25, 90, 115);
         QTest::newRow("Vane360 Plus") << 7 << "hd::Vane360" << 12 << QRect(25, 25, 180, 50);
         QTest::newRow("AquaMem") << 15 << "hd::AquaMem" << 12 << QRect(25, 25, 60, 95);
-        QTest::newRow("keyboard: no view yet") << 20 << "" << 0 << QRect(25, 25, 670, 310);
+        QTest::newRow("keyboard") << 20 << "hd::keyboard_kestra20_view" << 113 << QRect(25, 25, 670, 310);
     }
     void view_per_type()
     {

@@ -5,3 +5,6 @@ hd_test(tst_views_cells_geometry SOURCES tst_views_cells_geometry.cpp LIBS halod
 hd_test(tst_views_cells SOURCES tst_views_cells.cpp LIBS halodraft_gui)
 target_compile_definitions(tst_views_cells PRIVATE HALODRAFT_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(tst_views_cells images)
+# The keyboard picture: its geometry alone, then the view and its host.
+hd_test(tst_views_keyboard_geometry SOURCES tst_views_keyboard_geometry.cpp LIBS halodraft_core)
+hd_test(tst_views_keyboard SOURCES tst_views_keyboard.cpp LIBS halodraft_gui)

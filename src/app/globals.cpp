@@ -15,7 +15,6 @@ QString settings_folder;
 QString controller_settings_path;
 QString undo_settings_path;
 std::uint8_t led_editor_open = 0;
-std::uint8_t *const keyboard_buffer = new std::uint8_t[kKeyboardBufferSize]();
 
 namespace {
 // The project model and the block tables exist before main runs.

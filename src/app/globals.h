@@ -28,10 +28,6 @@ constexpr bool update_check_enabled = true;
 // Set while a device view is enlarged for LED editing (GUI thread only).
 extern std::uint8_t led_editor_open;
 
-// Transfer buffer of the keyboard reports.
-extern std::uint8_t *const keyboard_buffer;
-constexpr int kKeyboardBufferSize = 168;
-
 // Picks the smaller of two font sizes when dpi_factor is exactly 1.0.
 inline int font_size(int small_size, int large_size) { return dpi_factor == 1.0 ? small_size : large_size; }
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "setup/catalogue.h"
+
 namespace hd {
 
 namespace {
-constexpr int kKeyboardBox = 16;
-constexpr int kKeyboardKind = 10;
 constexpr int kGateReopenVisits = 50;
 
 bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/hid_handle.h"
+#include "output/keyboard_usb.h"
 #include "output/preview_relay.h"
 
 namespace hd {
@@ -170,11 +171,56 @@ void sendcmdthread::send_Command_180(int box, int port, int block, int mode, int
 
 void sendcmdthread::send_Command_k20GT(int mode, int block, int box)
 {
-    // The keyboard transfer code will take over here; until then the call is
-    // accepted so that the frame computation can route keyboard rows already.
-    Q_UNUSED(mode);
-    Q_UNUSED(block);
-    Q_UNUSED(box);
+    if (box != box_index || box != kKeyboardBoxIndex)
+        return;
+    const bool show = mode == 1;
+
+    // As for the boxes: copy the block's colors under the guard, and let go
+    // of it before any signal or transfer.
+    std::uint8_t target[3][kKeyboardKeys] = {};
+    int row = -1;
+    {
+        ReadLock lock(timeline_guard);
+        row = port_row[box][0];
+        if (row < 0)
+            row = model().port_row[box][0];
+        if (show) {
+            if (const BlockColors *c = model().block_colors(box, 0, block)) {
+                std::memcpy(target[0], c->r, kKeyboardKeys);
+                std::memcpy(target[1], c->g, kKeyboardKeys);
+                std::memcpy(target[2], c->b, kKeyboardKeys);
+            }
+        }
+    }
+
+    int r[kKeyboardKeys], g[kKeyboardKeys], b[kKeyboardKeys];
+    for (int i = 0; i < kKeyboardKeys; ++i) {
+        r[i] = target[0][i];
+        g[i] = target[1][i];
+        b[i] = target[2][i];
+        emit send_rgb(r[i], g[i], b[i], i, row);
+    }
+    // The picture goes first: the eight reports take at least 16 ms, longer
+    // with a keyboard that stalls.
+    if (preview && row >= 0)
+        preview->publish(row, r, g, b, kKeyboardKeys);
+
+    keyboard_clear();
+    int slot = 1;
+    for (int i = 0; i < kKeyboardKeys; ++i) {
+        keyboard_put(slot, i, r[i], g[i], b[i]);
+        if (slot == kKeyboardSlots) {
+            keyboard_flush();
+            keyboard_clear();
+            slot = 1;
+        } else {
+            ++slot;
+        }
+    }
+    keyboard_flush();
+    keyboard_clear();
+    if (keyboard_take_loss())
+        emit box_lost(box);
 }
 
 void sendcmdthread::drive_port(int kind, int box, int port, int block, int mode, int fade)

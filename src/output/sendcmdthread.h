@@ -1,8 +1,8 @@
 // The device writer: builds the HID reports of one controller box index and
-// writes them through hid_backend(). Twenty of them (box indices 0..19, the
-// keyboard is served by 16) live in threads of their own, owned by
-// cmd_compute; the controller set-up owns a few more and calls open_box /
-// light_port directly.
+// writes them through hid_backend(); writer 16 also drives the keyboard
+// through usb_backend(). Twenty of them (box indices 0..19) live in threads
+// of their own, owned by cmd_compute; the controller set-up owns a few more
+// and calls open_box / light_port directly.
 #pragma once
 
 #include <QThread>
@@ -98,6 +98,8 @@ signals:
     void send_rgb(int r, int g, int b, int led, int row);
     // A frame's write to box n failed although the box was present: emitted
     // once per box until the box is opened again, from the writer's thread.
+    // Box 16 is the keyboard: writer 16 tells it once when it gives the
+    // keyboard up, until keyboard_start() opens it again.
     void box_lost(int box);
     // The writer ran a batch of `commands` frame commands from its inbox:
     // their reports are written (or were refused) and their answers read.
@@ -111,8 +113,11 @@ public slots:
     void send_Command_36(int box, int port, int block, int mode, int fade);
     void send_Command_temp(int box, int port, int block, int mode, int fade);
     void send_Command_180(int box, int port, int block, int mode, int fade);
-    // Keyboard output (mode, block, box). The keyboard's USB transfers are
-    // not built yet, so this accepts the call and sends nothing.
+    // Keyboard output (mode, block, box): the 113 keys of block `block` of
+    // (16, port 0), or all dark with mode 0, in eight reports to the keyboard
+    // (keyboard_usb.h), and to the preview like a box row. Only writer 16
+    // acts, and only on calls for box 16: the keyboard's report buffer is
+    // that one thread's.
     void send_Command_k20GT(int mode, int block, int box);
 
 private:

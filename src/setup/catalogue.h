@@ -20,6 +20,14 @@ struct DeviceType {
 
 constexpr int kKeyboardType = 20;
 constexpr int kKeyboardLeds = 113;
+constexpr int kKeyboardKeys = kKeyboardLeds;  // one LED under each key
+// Where the keyboard row is addressed: its colors live at (box 16, port 0)
+// of the model, writer 16 serves it, and the frame computation drives it as
+// controller kind 10. Box 16 is no controller box, so the keyboard row never
+// shares an address with the device on port 0 of box 0.
+constexpr int kKeyboardBox = 16;
+constexpr int kKeyboardPort = 0;
+constexpr int kKeyboardKind = 10;
 
 // Entry for a code; code 0 and unknown codes give the "No device" entry.
 const DeviceType &device_type(int code);

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "app/globals.h"
+#include "output/keyboard_usb.h"
 #include "output/sendcmdthread.h"
 #include "setup/catalogue.h"
 #include "setup/controller_box.h"
@@ -34,6 +35,11 @@ const QVector<QPoint> kWires[5] = {
 };
 
 const QRect kControllerPicture(350, 220, 329, 250);
+
+// The keyboard part, right of port 5, clear of the device lists.
+const QRect kKeyboardPicture(650, 30, 120, 120);
+const QRect kKeyboardCheck(615, 75, 30, 30);
+const QRect kKeyboardCaption(600, 152, 220, 22);
 
 QString check_style()
 {
@@ -283,6 +289,11 @@ void Controller_view::restack()
     // reach the view; the dragged picture floats above everything.
     if (port_area_)
         port_area_->raise();
+    // Its check box takes clicks, so it lies above the port area.
+    if (keyboard_check_) {
+        keyboard_picture_->raise();
+        keyboard_check_->raise();
+    }
     if (message_shown_)
         warning_->raise();
     drag_picture_->raise();
@@ -356,6 +367,10 @@ void Controller_view::complete_stored_layout()
 
 void Controller_view::finish(bool write_layout)
 {
+    // A keyboard chosen just now starts taking frames; a stored one was
+    // started by the scan.
+    if (write_layout && setup_.keyboard_in_use && setup_.keyboard_found && !keyboard_present())
+        keyboard_start();
     const int rows = setup_.complete(controller_settings_path, write_layout);
     for (int s = 0; s < setup_.found; ++s) {
         lights_off(s);
@@ -392,7 +407,21 @@ void Controller_view::flash_cmd()
         if (tiles_[s])
             tiles_[s]->set_connected(setup_.is_connected(setup_.box_slot[s]));
 
-    switch (scan_message(outcome, setup_.found, setup_.keyboard_in_use)) {
+    // The keyboard: offered when one is connected; a stored keyboard row is
+    // kept without it, as the rows of an absent box are.
+    setup_.keyboard_found = keyboard_connected();
+    if (!keyboard_choice_read_) {
+        keyboard_choice_read_ = true;
+        if (read_layout_status(controller_settings_path) == 1)
+            setup_.keyboard_in_use = read_layout_keyboard(controller_settings_path);
+    }
+    if (setup_.keyboard_found || setup_.keyboard_in_use)
+        show_keyboard_part();
+    if (setup_.keyboard_found && setup_.keyboard_in_use)
+        keyboard_start();
+    qCDebug(lcSetup) << "keyboard" << setup_.keyboard_found << setup_.keyboard_in_use;
+
+    switch (scan_message(outcome, setup_.found, setup_.keyboard_in_use || setup_.keyboard_found)) {
     case ScanMessage::Repeated:
         show_message(tr("Controller number is repeated"));
         return;
@@ -427,8 +456,40 @@ void Controller_view::flash_cmd()
     update();
 }
 
+void Controller_view::show_keyboard_part()
+{
+    if (!keyboard_picture_) {
+        keyboard_picture_ = new QLabel(this);
+        keyboard_picture_->setObjectName(QStringLiteral("k20GT_image"));
+        keyboard_picture_->setGeometry(kKeyboardPicture);
+        keyboard_picture_->setScaledContents(true);
+        keyboard_picture_->setPixmap(QPixmap(image_path(QStringLiteral("Images/VKP_kv20_GT.png"))));
+        keyboard_picture_->setStyleSheet(QStringLiteral("background:transparent"));
+        keyboard_caption_ = new QLabel(this);
+        keyboard_caption_->setGeometry(kKeyboardCaption);
+        keyboard_caption_->setFont(QFont(QStringLiteral("Arial"), font_size(9, 11)));
+        keyboard_caption_->setStyleSheet(QStringLiteral("background:transparent;color:white"));
+        keyboard_check_ = new QCheckBox(this);
+        keyboard_check_->setGeometry(kKeyboardCheck);
+        keyboard_check_->setFocusPolicy(Qt::NoFocus);
+        keyboard_check_->setStyleSheet(check_style());
+        connect(keyboard_check_, &QCheckBox::stateChanged, this, &Controller_view::set_check);
+    }
+    {
+        const QSignalBlocker blocker(keyboard_check_);
+        keyboard_check_->setChecked(setup_.keyboard_in_use);
+    }
+    keyboard_caption_->setText(setup_.keyboard_found ? tr("Kestra20 GT") : tr("Kestra20 GT (not connected)"));
+    keyboard_picture_->show();
+    keyboard_caption_->show();
+    keyboard_check_->show();
+    restack();
+}
+
 void Controller_view::set_check(int)
 {
+    if (keyboard_check_)
+        setup_.keyboard_in_use = keyboard_check_->isChecked();
     if (setup_.found >= 2) {
         for (int s = 0; s < setup_.found; ++s)
             setup_.boxes[setup_.box_slot[s]].box_enabled = checks_[s]->isChecked();

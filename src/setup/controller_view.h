@@ -47,6 +47,11 @@ public:
     QPushButton *done_button() const { return done_; }
     QLabel *drag_picture() const { return drag_picture_; }
     sendcmdthread *writer(int box) const;
+    // The keyboard part: shown when the scan found a keyboard or the stored
+    // layout has its row; null before that.
+    QLabel *keyboard_picture() const { return keyboard_picture_; }
+    QCheckBox *keyboard_check() const { return keyboard_check_; }
+    QLabel *keyboard_caption() const { return keyboard_caption_; }
 
     int selected_slot() const { return selected_slot_; }
     int previous_slot() const { return previous_slot_; }
@@ -103,6 +108,7 @@ private:
     int list_entry_at(const QPoint &p) const;
     void update_port_hover(const QPoint &p);
     void restack();
+    void show_keyboard_part();
 
     SetupModel setup_;
     std::function<AccessReport()> access_check_;
@@ -119,6 +125,10 @@ private:
     QCheckBox *checks_[kMaxBoxes] = {};
     QPushButton *ports_[5] = {};
     QScrollArea *lists_[5] = {};  // by kind; kind 3 has none
+    QLabel *keyboard_picture_ = nullptr;
+    QLabel *keyboard_caption_ = nullptr;
+    QCheckBox *keyboard_check_ = nullptr;
+    bool keyboard_choice_read_ = false;  // the stored choice is taken once
 
     int selected_slot_ = -1;
     int previous_slot_ = -1;

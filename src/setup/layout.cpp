@@ -25,9 +25,10 @@ void read_box_keys(const QString &path, int box, BoxRecord &record)
     }
 }
 
-void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int rows)
+void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int rows, bool keyboard)
 {
     QSettings s(path, QSettings::IniFormat);
+    s.setValue(QStringLiteral("/Controllerbox/keyboard"), keyboard ? 1 : 0);
     for (int b = 0; b < kMaxBoxes; ++b) {
         for (int p = 0; p < 5; ++p) {
             s.setValue(key(b, "device", p), 0);
@@ -49,6 +50,12 @@ int read_layout_status(const QString &path)
 {
     QSettings s(path, QSettings::IniFormat);
     return s.value(QStringLiteral("/Controllerbox/status")).toInt();
+}
+
+bool read_layout_keyboard(const QString &path)
+{
+    QSettings s(path, QSettings::IniFormat);
+    return s.value(QStringLiteral("/Controllerbox/keyboard")).toInt() == 1;
 }
 
 }  // namespace hd

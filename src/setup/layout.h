@@ -21,11 +21,14 @@ struct BoxRecord {
 void read_box_keys(const QString &path, int box, BoxRecord &record);
 
 // Writes the layout as a completed set-up does: every box first empty
-// (0 and "NULL"), then every port carrying a device 1..17. Writes
+// (0 and "NULL"), then every port carrying a device 1..17, and whether the
+// keyboard row is in use ("/Controllerbox/keyboard"). Writes
 // "/Controllerbox/status" = 1 only when `rows` is not 0. Returns nothing:
 // write failures are not detected by QSettings.
-void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int rows);
+void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int rows, bool keyboard = false);
 
 int read_layout_status(const QString &path);
+// Whether the stored layout has the keyboard row.
+bool read_layout_keyboard(const QString &path);
 
 }  // namespace hd

@@ -71,9 +71,9 @@ RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use)
     }
     if (keyboard_in_use) {
         PlannedRow row;
-        row.box = 0;
-        row.port = 0;
-        row.kind = 0;
+        row.box = kKeyboardBox;
+        row.port = kKeyboardPort;
+        row.kind = kKeyboardKind;
         row.type = kKeyboardType;
         row.leds = kKeyboardLeds;
         row.pos = QPoint(10, y);

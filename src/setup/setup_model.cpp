@@ -39,7 +39,7 @@ int SetupModel::complete(const QString &layout_path, bool write)
     for (int c = 1; c <= 17; ++c)
         rows += type_count[c];
     if (write)
-        write_layout(layout_path, written, rows);
+        write_layout(layout_path, written, rows, keyboard);
     return rows;
 }
 

@@ -12,7 +12,8 @@ struct SetupModel {
     BoxRecord boxes[kMaxBoxes];
     int found = 0;                // boxes found so far (only grows)
     int box_slot[kMaxBoxes] = {}; // slot -> box number
-    bool keyboard_in_use = false;
+    bool keyboard_in_use = false;  // the keyboard row is wanted
+    bool keyboard_found = false;   // the last scan found a keyboard
     // A box of the stored layout that did not answer: its rows are still
     // built so the project stays editable, but nothing is sent to it.
     bool absent[kMaxBoxes] = {};

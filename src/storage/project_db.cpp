@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/durable_file.h"
+#include "setup/catalogue.h"
 #include "timeline/model.h"
 
 namespace hd {
@@ -631,7 +632,10 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
             problems.add(prefix + QStringLiteral(" skipped: the id is not a row number 0..%1").arg(kMaxDeviceId));
             continue;
         }
-        if (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes) {
+        // Box 16 is the keyboard row's own address (port 0 only).
+        const bool keyboard_address = cell(boxv, box) == Cell::Number && box == kKeyboardBox &&
+                                      cell(portv, port) == Cell::Number && port == kKeyboardPort;
+        if (!keyboard_address && (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes)) {
             problems.add(prefix + QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1));
             continue;
         }

@@ -209,8 +209,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 void MainWindow::receive_box_lost(int box)
 {
     // Said once per loss, in the title bar: playback goes on for the others.
-    qCWarning(lcOutput) << "controller box" << box << "stopped answering";
-    box_notice_ = tr("Controller box %1 stopped answering").arg(box);
+    qCWarning(lcOutput) << "device" << box << "stopped answering";
+    box_notice_ = box == kKeyboardBox ? tr("Keyboard stopped answering")
+                                      : tr("Controller box %1 stopped answering").arg(box);
     notice_timer_->start();
     refresh_title();
 }
@@ -616,25 +617,23 @@ void MainWindow::view_off()
         rows_[r][Port] = p.port;
         rows_[r][Type] = p.type;
         rows_[r][Leds] = p.leds;
-        if (p.type != kKeyboardType) {
+        rows_[r][Kind] = p.kind;
+        if (p.type != kKeyboardType)
             box_kind_[p.box] = p.kind;
-            rows_[r][Kind] = p.kind;
-        }
         {
             WriteLock lock(timeline_guard);
             RowRecord &rec = model().rows[r];
             rec.type = p.type;
             rec.led_count = p.leds;
-            if (p.type != kKeyboardType) {
-                rec.box = p.box;
-                rec.port = p.port;
-                rec.kind = p.kind;
-            }
+            rec.box = p.box;
+            rec.port = p.port;
+            rec.kind = p.kind;
         }
         // A rebuilt row must not keep the route of the device it had before.
-        if (p.type != kKeyboardType)
-            timebar_->compute()->set_row_route(r, p.box, p.port, p.kind);
-        timebar_->editor().route_known[r] = p.type != kKeyboardType;
+        // The keyboard row has its own address (box 16, kind 10) from the
+        // start, so an opened project plays on it before anything is painted.
+        timebar_->compute()->set_row_route(r, p.box, p.port, p.kind);
+        timebar_->editor().route_known[r] = 1;
         fan->create_view(p.type, p.box, p.port, p.kind, r);
         fan->setGeometry(QRect(p.pos, p.host));
         row_labels_->set_device_name(p.type, r);

@@ -7,6 +7,7 @@
 
 #include "setup/catalogue.h"
 #include "views/aquamem.h"
+#include "views/keyboard_view.h"
 #include "views/ringview.h"
 #include "views/square36.h"
 #include "views/vane360.h"
@@ -33,6 +34,8 @@ void EditFan::set_row(int row)
         ring_->receive_fan_Num(row);
     if (cells_)
         cells_->set_row(row);
+    if (keyboard_)
+        keyboard_->set_row(row);
 }
 
 QWidget *EditFan::view() const
@@ -41,8 +44,7 @@ QWidget *EditFan::view() const
         return ring_;
     if (cells_)
         return cells_;
-    // The keyboard view is not built yet; its pointer stays empty.
-    return nullptr;
+    return keyboard_;
 }
 
 void EditFan::wire_ring(RingView *v)
@@ -66,6 +68,18 @@ void EditFan::wire_cells(CellView *v)
     connect(this, &EditFan::send_id, v, &CellView::receive_id);
     connect(this, &EditFan::save_rgb_map, v, &CellView::save_map);
     connect(this, &EditFan::save_edit_map, v, &CellView::save_editmap);
+}
+
+void EditFan::wire_keyboard(keyboard_kestra20_view *v)
+{
+    keyboard_ = v;
+    connect(v, &keyboard_kestra20_view::sendnewblock, this, &EditFan::sendnewblock);
+    connect(v, &keyboard_kestra20_view::send_fan_Num, this, &EditFan::send_fan_Num);
+    connect(v, &keyboard_kestra20_view::send_comput_rgb, this, &EditFan::send_comput_rgb);
+    connect(v, &keyboard_kestra20_view::send_mouse_press, this, &EditFan::receive_location);
+    connect(this, &EditFan::send_id, v, &keyboard_kestra20_view::receive_id);
+    connect(this, &EditFan::save_rgb_map, v, &keyboard_kestra20_view::save_map);
+    connect(this, &EditFan::save_edit_map, v, &keyboard_kestra20_view::save_editmap);
 }
 
 void EditFan::create_view(int type, int box, int port, int kind, int row)
@@ -103,7 +117,11 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
     case ViewKind::AquaMem:
         wire_cells(aquamem_ = new AquaMem(this));
         break;
-    case ViewKind::Keyboard:   // keyboard view: not built yet
+    case ViewKind::Keyboard:
+        // The keyboard has its own fixed route (box 16, port 0, kind 10).
+        wire_keyboard(new keyboard_kestra20_view(this));
+        keyboard_->set_row(row);
+        break;
     case ViewKind::None:
         break;
     }
@@ -139,6 +157,11 @@ void EditFan::apply_layout(const HostLayout &layout, bool enlarged)
         cells_->setGeometry(layout.view);
         cells_->set_layout_mode(enlarged ? kCellEnlarged : kCellSmall);
     }
+    if (keyboard_) {
+        // The keyboard sizes itself for its layout; the host only places it.
+        keyboard_->move(layout.view.topLeft());
+        keyboard_->relayout(enlarged ? KeyboardSize::Large : KeyboardSize::Normal);
+    }
     setMask(host_has_round_mask(type_) ? QRegion(rect(), QRegion::Ellipse) : QRegion(rect()));
 }
 
@@ -167,6 +190,8 @@ void EditFan::fill_all()
         ring_->fill_all();
     if (cells_)
         cells_->fill_all();
+    if (keyboard_)
+        keyboard_->fill_all();
 }
 
 void EditFan::set_RGB(int r, int g, int b)
@@ -175,6 +200,8 @@ void EditFan::set_RGB(int r, int g, int b)
         ring_->setRGB(r, g, b);
     if (cells_)
         cells_->setRGB(r, g, b);
+    if (keyboard_)
+        keyboard_->set_paint_color(r, g, b);
 }
 
 void EditFan::choose_block_fancolor(int block, int row)
@@ -183,6 +210,8 @@ void EditFan::choose_block_fancolor(int block, int row)
         ring_->set_fan_color(block, row);
     if (cells_)
         cells_->set_fan_color(block, row);
+    if (keyboard_)
+        keyboard_->set_fan_color(block, row);
 }
 
 void EditFan::send_rgb(int r, int g, int b, int led, int row)
@@ -191,6 +220,8 @@ void EditFan::send_rgb(int r, int g, int b, int led, int row)
         ring_->set_play_color(r, g, b, led, row);
     if (cells_)
         cells_->set_play_color(r, g, b, led, row);
+    if (keyboard_)
+        keyboard_->set_play_color(r, g, b, led, row);
 }
 
 bool EditFan::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
@@ -199,6 +230,8 @@ bool EditFan::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g
         return ring_->set_play_row(row, r, g, b, count);
     if (cells_)
         return cells_->set_play_row(row, r, g, b, count);
+    if (keyboard_)
+        return keyboard_->set_play_row(row, r, g, b, count);
     return false;
 }
 

@@ -24,7 +24,7 @@ class CellView;
 class Square_36;
 class Vane360;
 class AquaMem;
-// The keyboard row's view; it sits in the same host once it exists.
+// The keyboard row's view (type 20).
 class keyboard_kestra20_view;
 
 class EditFan : public QWidget {
@@ -63,10 +63,11 @@ public:
     int port() const { return port_; }
     int kind() const { return kind_; }
     // The LED view (any kind); the ring view for ring types, the cell view
-    // for the radiator, panel and memory types.
+    // for the radiator, panel and memory types, the keyboard view for type 20.
     QWidget *view() const;
     RingView *ring_view() const { return ring_; }
     CellView *cell_view() const { return cells_; }
+    keyboard_kestra20_view *keyboard_view() const { return keyboard_; }
     QLabel *mode_label() const { return mode_label_; }
 
     // Playback: the colors sent for a whole row, `count` LEDs from LED 0,
@@ -104,6 +105,7 @@ private:
     void apply_layout(const HostLayout &layout, bool enlarged);
     void wire_ring(RingView *view);
     void wire_cells(CellView *view);
+    void wire_keyboard(keyboard_kestra20_view *view);
 
     int type_ = 0, box_ = 0, port_ = 0, kind_ = 0, row_ = 0;
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "output/hid_handle.h"
+#include "platform/virtual_box/virtual_keyboard.h"
 
 namespace hd::vbox {
 
@@ -68,24 +69,6 @@ int parse_int(const std::string &s, int fallback)
     return (end && *end == '\0') ? int(v) : fallback;
 }
 
-std::vector<std::string> split(const std::string &s, char sep)
-{
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (from <= s.size()) {
-        const std::size_t at = s.find(sep, from);
-        const std::size_t to = at == std::string::npos ? s.size() : at;
-        std::string part = s.substr(from, to - from);
-        part.erase(0, part.find_first_not_of(" \t"));
-        part.erase(part.find_last_not_of(" \t") + 1);
-        if (!part.empty())
-            parts.push_back(part);
-        if (at == std::string::npos)
-            break;
-        from = at + 1;
-    }
-    return parts;
-}
 
 bool valid_box(int n) { return n >= 0 && n < kBoxes; }
 
@@ -103,12 +86,12 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
     s.start = std::chrono::steady_clock::now();
     s.configured = true;
 
-    for (const std::string &item : split(boxes ? boxes : "0,1", ',')) {
+    for (const std::string &item : config_items(boxes ? boxes : "0,1")) {
         const int n = parse_int(item, -1);
         if (valid_box(n))
             s.boxes[n].listed = true;
     }
-    for (const std::string &item : split(faults ? faults : "", ',')) {
+    for (const std::string &item : config_items(faults ? faults : "")) {
         const std::size_t colon = item.find(':');
         if (colon == std::string::npos)
             continue;
@@ -218,17 +201,20 @@ int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, const Handle &
 
 void reset()
 {
-    Simulator &s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    configure_locked(s, std::getenv("HALODRAFT_VIRTUAL_BOXES"), std::getenv("HALODRAFT_VIRTUAL_FAULTS"),
-                     std::getenv("HALODRAFT_CAPTURE"));
+    configure(std::getenv("HALODRAFT_VIRTUAL_BOXES"), std::getenv("HALODRAFT_VIRTUAL_FAULTS"),
+              std::getenv("HALODRAFT_CAPTURE"));
 }
 
 void configure(const char *boxes, const char *faults, const char *capture_path)
 {
     Simulator &s = sim();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    configure_locked(s, boxes, faults, capture_path);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        configure_locked(s, boxes, faults, capture_path);
+    }
+    // Outside the simulator's lock: the keyboard records its transfers into
+    // this simulator while holding its own lock, so its lock comes first.
+    configure_keyboard(boxes, faults);
 }
 
 std::vector<Transfer> transfers()
@@ -381,6 +367,25 @@ HidBackend &backend()
 {
     static VirtualBackend *b = new VirtualBackend;  // outlives every writer thread, like the simulator
     return *b;
+}
+
+std::vector<std::string> config_items(const std::string &s)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= s.size()) {
+        const std::size_t at = s.find(',', from);
+        const std::size_t to = at == std::string::npos ? s.size() : at;
+        std::string part = s.substr(from, to - from);
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        if (!part.empty())
+            parts.push_back(part);
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    return parts;
 }
 
 }  // namespace hd::vbox

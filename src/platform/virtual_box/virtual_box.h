@@ -9,19 +9,25 @@
 //
 //   HALODRAFT_VIRTUAL_BOXES   box numbers present, e.g. "0,3". Unset: boxes
 //                             0 and 1. Empty: no box at all. A box n answers
-//                             open(0x264A, 0x2260 + n).
-//   HALODRAFT_VIRTUAL_FAULTS  comma-separated faults, each naming a box:
+//                             open(0x264A, 0x2260 + n). The virtual keyboard
+//                             (virtual_keyboard.h) comes with the boxes unless
+//                             the list holds "nokeyboard", e.g. "0,nokeyboard".
+//   HALODRAFT_VIRTUAL_FAULTS  comma-separated faults, each naming a box or the
+//                             keyboard:
 //                               fail-write:B   every write to box B fails (-1)
 //                               silent:B       box B takes reports but never answers
 //                               vanish:B@N     box B disappears after accepting N
 //                                              output reports (the greeting counts):
 //                                              later writes and reads fail and
 //                                              open finds nothing
-//                             e.g. "fail-write:3,vanish:1@20". Unknown entries are
-//                             ignored.
+//                               fail-write:keyboard, stall:keyboard,
+//                               vanish:keyboard@N   see virtual_keyboard.h
+//                             e.g. "fail-write:3,vanish:1@20,stall:keyboard".
+//                             Unknown entries are ignored.
 //   HALODRAFT_CAPTURE         file to which one line per transfer is appended:
 //                               <ms since start> <device> out|in <lowercase hex>
-//                             e.g. "1520 box3 out 003252042400ff00...".
+//                             e.g. "1520 box3 out 003252042400ff00...",
+//                             "1562 keyboard out 4103000000...".
 //
 // What a box does: every accepted output report queues one 64-byte input
 // report that the next read returns. The greeting (00 FE 33 ...) is answered
@@ -71,9 +77,10 @@ HidBackend &backend();
 
 // Forgets every answer, transfer and count, and reads the environment again
 // (tests set it with qputenv first). Handles stay open and keep their box.
+// The virtual keyboard is configured anew from the same values.
 void reset();
-// The same from explicit values; null means unset (boxes 0 and 1, no faults,
-// no capture file).
+// The same from explicit values; null means unset (boxes 0 and 1 and the
+// keyboard, no faults, no capture file).
 void configure(const char *boxes, const char *faults, const char *capture_path);
 
 // Every transfer since the last reset, in order. Memory keeps the newest
@@ -83,6 +90,9 @@ std::vector<Transfer> transfers();
 // Output reports to one device, in order.
 std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device);
 BoxStats stats(int box);
+
+// The items of a comma list of the configuration, trimmed; empty ones dropped.
+std::vector<std::string> config_items(const std::string &list);
 
 // The capture line of a transfer, without the newline.
 std::string capture_line(const Transfer &t);
