@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "app/resources.h"
+#include "output/keyboard_usb.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ private slots:
         QVERIFY2(rc == 0, out.constData());
     }
 
-    void udev_rule_covers_every_box_and_nothing_else()
+    void udev_rules_cover_every_box_and_the_keyboard_and_nothing_else()
     {
         QFile f(installed(QStringLiteral("lib/udev/rules.d/60-halodraft.rules")));
         QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -188,11 +189,12 @@ private slots:
         QVERIFY(!rules.isEmpty());
 
         static const QRegularExpression productRe(QStringLiteral("ATTRS\\{idProduct\\}==\"([^\"]+)\""));
-        // udev matches a glob, with '|' between alternatives.
-        auto product_matches = [&](const QString &product) {
+        // udev matches a glob, with '|' between alternatives. The boxes are
+        // opened through their HID nodes, the keyboard through its USB node.
+        auto product_matches = [&](const char *subsystem, const QString &product) {
             for (const QString &rule : rules) {
                 const QRegularExpressionMatch m = productRe.match(rule);
-                if (!m.hasMatch())
+                if (!m.hasMatch() || !rule.contains(QStringLiteral("SUBSYSTEM==\"%1\"").arg(QLatin1String(subsystem))))
                     continue;
                 for (const QString &glob : m.captured(1).split(QLatin1Char('|'))) {
                     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(glob));
@@ -203,18 +205,22 @@ private slots:
             return false;
         };
         for (const QString &rule : rules) {
-            QVERIFY2(rule.contains(QLatin1String("SUBSYSTEM==\"hidraw\"")), qPrintable(rule));
+            QVERIFY2(rule.contains(QLatin1String("SUBSYSTEM==\"hidraw\"")) || rule.contains(QLatin1String("SUBSYSTEM==\"usb\"")),
+                     qPrintable(rule));
             QVERIFY2(rule.contains(QLatin1String("ATTRS{idVendor}==\"264a\"")), qPrintable(rule));
             QVERIFY2(rule.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(rule));
             QVERIFY2(productRe.match(rule).hasMatch(), qPrintable(rule));
         }
         for (int pid = 0x2260; pid <= 0x226f; ++pid) {
             const QString product = QString::number(pid, 16);
-            QVERIFY2(product_matches(product), qPrintable(product));
+            QVERIFY2(product_matches("hidraw", product), qPrintable(product));
+            QVERIFY2(!product_matches("usb", product), qPrintable(product));
         }
-        QVERIFY(!product_matches(QStringLiteral("225f")));
-        QVERIFY(!product_matches(QStringLiteral("2270")));
-        QVERIFY(!product_matches(QStringLiteral("226g")));
+        QVERIFY(!product_matches("hidraw", QStringLiteral("225f")));
+        QVERIFY(!product_matches("hidraw", QStringLiteral("2270")));
+        QVERIFY(!product_matches("hidraw", QStringLiteral("226g")));
+        QVERIFY(product_matches("usb", QString::number(hd::kKeyboardProductId, 16)));
+        QVERIFY(!product_matches("hidraw", QString::number(hd::kKeyboardProductId, 16)));
     }
 
     void installed_editor_finds_its_pictures()
