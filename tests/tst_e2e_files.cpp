@@ -4,6 +4,9 @@
 // It paints LEDs, saves through
 // the real file dialog by typing a name without extension, changes the
 // project, opens the saved file by typing its path, plays it and closes.
+// A second editor starts without a stored set-up: the set-up offers the
+// virtual keyboard, Done builds its row, keys are painted by click and by
+// band, and playing sends them to the keyboard.
 //
 // Each step waits for something the user would see (a window, a title, a
 // file, a transfer), never for a fixed time.
@@ -16,6 +19,12 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+
+#include "output/keyboard_usb.h"
+#include "views/keyboard_geometry.h"
+
+using namespace hd;
 
 namespace {
 
@@ -28,6 +37,16 @@ const QPoint kQuadLedLeft(400, 282);   // outer ring, 9 o'clock
 const QPoint kOpenButton(95, 80);
 const QPoint kSaveButton(145, 80);
 const QPoint kCloseDialogNo(150, 110);  // in the 300 x 150 close dialog
+const QPoint kKeyboardCheck(680, 140);  // the set-up's keyboard tick
+const QPoint kSetupDone(1050, 680);
+// The keyboard row's small view in the device area: a double click on it
+// enlarges it for painting, its keys then drawn at 35 pixels a unit from
+// this corner (device area 180,30, host 10,10, view 30,30 in the host).
+const QPoint kKeyboardSmall(267, 164);
+const QPoint kKeyboardLarge(220, 70);
+// A band from the margin left of the keys over part of two rows, in the view.
+const QPoint kBandFrom(20, 198);
+const QPoint kBandTo(380, 262);
 
 QString run_xdotool(const QStringList &args, int timeout_ms = 10000)
 {
@@ -130,7 +149,79 @@ class TstE2eFiles : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(find_window([&](const XWindow &w) { return w.id == dialog.id; }).id.isEmpty(), 20000);
     }
 
+    // Starts the editor with `home_dir` as its home and, when given, this
+    // stored controller layout; waits for its main window.
+    void start_editor(const QString &home_dir, const QByteArray &layout)
+    {
+        if (editor.state() != QProcess::NotRunning) {  // one left by an earlier step
+            editor.kill();
+            editor.waitForFinished();
+        }
+        log.clear();
+        started_ = false;
+        const QString settings = home_dir + "/Vk/HaloDraft";
+        QVERIFY(QDir().mkpath(settings));
+        if (!layout.isEmpty()) {
+            QFile f(settings + "/BoxInformatin.ini");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(layout);
+        }
+        capture = home_dir + "/capture.txt";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_dir);
+        env.insert("XDG_CONFIG_HOME", home_dir);
+        // Its own temp folder: the one-editor-per-user lock lives there, and
+        // other tests start editors of their own meanwhile.
+        QVERIFY(QDir().mkpath(home_dir + "/tmp"));
+        env.insert("TMPDIR", home_dir + "/tmp");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_XCB_GL_INTEGRATION", "none");  // no OpenGL is needed, and Xvfb has none worth using
+        // The editor picks its virtual boxes (and the virtual keyboard) from the environment.
+        env.insert("HALODRAFT_VIRTUAL_BOXES", "0");
+        // Xlib and its extension libraries take Xlib's display lock through
+        // function pointers the race checker cannot follow, so it calls their
+        // lock use wrong; data races stay reported.
+        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + " report_mutex_bugs=0");
+        env.insert("HALODRAFT_CAPTURE", capture);
+        editor.setProcessEnvironment(env);
+        editor.setProcessChannelMode(QProcess::MergedChannels);
+        editor.start(HALODRAFT_BINARY, QStringList());
+        QVERIFY(editor.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            editor.state() != QProcess::Running ||
+                !(main_window = find_window([](const XWindow &w) { return w.geometry.size() == QSize(1200, 800); })).id.isEmpty(),
+            30000);
+        QVERIFY2(editor.state() == QProcess::Running, "the editor ended at start");
+        QCOMPARE(main_window.name, QString("HaloDraft"));
+        started_ = true;
+    }
+
     QString title() { return run_xdotool({"getwindowname", main_window.id}); }
+
+    // The first whole frame sent to the keyboard from byte `from` of the
+    // capture on in which key 0 is lit: its 8 LED reports in order.
+    QList<QByteArray> lit_keyboard_frame(qint64 from)
+    {
+        QFile f(capture);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        f.seek(from);
+        QList<QByteArray> frame;
+        while (!f.atEnd()) {
+            const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+            if (parts.size() != 4 || parts[1] != "keyboard" || parts[2] != "out")
+                continue;
+            const QByteArray bytes = QByteArray::fromHex(parts[3]);
+            if (bytes.size() != 64 || bytes[0] != 0)
+                continue;  // the start report
+            if (frame.isEmpty() && !(bytes[2] == 15 && bytes[4] == 0 && quint8(bytes[5]) == 255))
+                continue;  // a frame begins with LED 0, here lit
+            frame << bytes;
+            if (frame.size() == 8)
+                return frame;
+        }
+        return {};
+    }
 
     // Kind-4 reports for box 0, port 4 in the capture from byte `from` on:
     // the number of LEDs lit full red (green-red-blue 00 ff 00) in each.
@@ -169,42 +260,8 @@ private slots:
         qInfo("X server on :%s", display.constData());
         QVERIFY(!run_xdotool({"version"}).isEmpty());
         QVERIFY(home.isValid());
-        const QString settings = home.path() + "/Vk/HaloDraft";
-        QVERIFY(QDir().mkpath(settings));
-        {
-            QFile f(settings + "/BoxInformatin.ini");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[0]\ndevice4=17\nname4=Orbix Quad\ndevice0=1\nname0=Orbix Plus\n[Controllerbox]\nstatus=1\n");
-        }
-        capture = home.path() + "/capture.txt";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path());
-        // Its own temp folder: the one-editor-per-user lock lives there, and
-        // other tests start editors of their own meanwhile.
-        QVERIFY(QDir().mkpath(home.path() + "/tmp"));
-        env.insert("TMPDIR", home.path() + "/tmp");
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_XCB_GL_INTEGRATION", "none");  // no OpenGL is needed, and Xvfb has none worth using
-        // The editor picks its virtual boxes from the environment.
-        env.insert("HALODRAFT_VIRTUAL_BOXES", "0");
-        // Xlib and its extension libraries take Xlib's display lock through
-        // function pointers the race checker cannot follow, so it calls their
-        // lock use wrong; data races stay reported.
-        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + " report_mutex_bugs=0");
-        env.insert("HALODRAFT_CAPTURE", capture);
-        editor.setProcessEnvironment(env);
-        editor.setProcessChannelMode(QProcess::MergedChannels);
         connect(&editor, &QProcess::readyRead, this, [this] { log += editor.readAll(); });
-        editor.start(HALODRAFT_BINARY, QStringList());
-        QVERIFY(editor.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            editor.state() != QProcess::Running ||
-                !(main_window = find_window([](const XWindow &w) { return w.geometry.size() == QSize(1200, 800); })).id.isEmpty(),
-            30000);
-        QVERIFY2(editor.state() == QProcess::Running, "the editor ended at start");
-        QCOMPARE(main_window.name, QString("HaloDraft"));
-        started_ = true;
+        start_editor(home.path(), "[0]\ndevice4=17\nname4=Orbix Quad\ndevice0=1\nname0=Orbix Plus\n[Controllerbox]\nstatus=1\n");
     }
 
     void paint_save_change_open_and_play()
@@ -281,6 +338,71 @@ private slots:
         run_xdotool({"key", "Escape"});
         QVERIFY(editor.waitForFinished(20000));
         QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(editor.exitCode(), 0);
+    }
+
+    void keyboard_offered_painted_and_played()
+    {
+        // A user without a stored set-up: the set-up comes first and offers
+        // the keyboard beside virtual box 0.
+        QVERIFY(QDir().mkpath(home.path() + "/kb"));
+        start_editor(home.path() + "/kb", QByteArray());
+        if (QTest::currentTestFailed())
+            return;
+        click(kKeyboardCheck);
+        click(kSetupDone);
+
+        // Red on key 0 (Esc) by click, keys 106 and 107 following it, and on
+        // the keys a band covers.
+        const KeyboardLayout large = keyboard_layout(KeyboardSize::Large);
+        QCOMPARE(keyboard_key_at(large, kBandFrom), -1);  // the band starts off the keys
+        const std::vector<int> band = keyboard_keys_in_band(large, kBandFrom, kBandTo);
+        QVERIFY(band.size() > 5);
+        click(kRedPreset);
+        click(kKeyboardSmall, 2);
+        click(kKeyboardLarge + large.keys[0].center());
+        const QPoint from = main_window.geometry.topLeft() + kKeyboardLarge + kBandFrom;
+        const QPoint to = main_window.geometry.topLeft() + kKeyboardLarge + kBandTo;
+        run_xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+        run_xdotool({"mousedown", "1"});
+        run_xdotool({"mousemove", "--sync", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2)});
+        run_xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+        run_xdotool({"mouseup", "1"});
+
+        // Played: a frame's reports carry the keys in the keyboard's code
+        // order, with the colors painted.
+        const qint64 before_play = QFileInfo(capture).size();
+        run_xdotool({"windowfocus", "--sync", main_window.id});
+        run_xdotool({"key", "space"});
+        QList<QByteArray> frame;
+        QTRY_VERIFY_WITH_TIMEOUT(!(frame = lit_keyboard_frame(before_play)).isEmpty(), 20000);
+        run_xdotool({"key", "space"});
+        QCOMPARE(frame.size(), 8);
+        int led = 0;
+        for (int report = 0; report < 8; ++report) {
+            const QByteArray &bytes = frame[report];
+            QCOMPARE(int(quint8(bytes[2])), report < 7 ? 15 : 8);
+            for (int slot = 1; slot <= quint8(bytes[2]); ++slot, ++led) {
+                const int code = quint8(bytes[4 * slot]);
+                const QColor c(quint8(bytes[4 * slot + 1]), quint8(bytes[4 * slot + 2]), quint8(bytes[4 * slot + 3]));
+                QCOMPARE(code, keyboard_led_code(led));
+                QColor want = Qt::black;
+                if (led == 0 || led == kKeyboardEcho1 || led == kKeyboardEcho2)
+                    want = QColor(255, 0, 0);
+                else if (std::find(band.begin(), band.end(), led) != band.end())
+                    want = QColor(255, 0, 0);
+                QVERIFY2(c == want, qPrintable(QString("LED %1: %2").arg(led).arg(c.name())));
+            }
+        }
+        QCOMPARE(led, 113);
+
+        run_xdotool({"key", "Escape"});
+        XWindow ask;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(ask = find_window([](const XWindow &w) { return w.geometry.size() == QSize(300, 150); })).id.isEmpty(),
+            10000);
+        click(ask.geometry.topLeft() + kCloseDialogNo - main_window.geometry.topLeft());
+        QVERIFY(editor.waitForFinished(20000));
         QCOMPARE(editor.exitCode(), 0);
     }
 
