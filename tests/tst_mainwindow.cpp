@@ -325,6 +325,16 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lit(), 10000);
         w.timebar()->pushstop();
+
+        // Enlarged for painting, the keyboard is wider than the device area,
+        // which then scrolls sideways until the view is closed.
+        QTest::mouseDClick(fan, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(fan->is_enlarged());
+        QCOMPARE(w.device_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(w.device_area()->widget()->width() > fan->x() + kb->geometry().right());
+        w.receive_close_view(1);
+        QCOMPARE(w.device_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(w.device_area()->widget()->width(), 800);
         keyboard_close();
     }
 

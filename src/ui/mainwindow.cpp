@@ -50,6 +50,8 @@ namespace hd {
 
 namespace {
 
+constexpr int kDevicePanelWidth = 800;  // the device area's content, without sideways scrolling
+
 const char *kTextButtonStyle =
     "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
     "QPushButton:hover{background:rgb(150, 0, 0);}QPushButton:Checked{background:rgb(150, 0, 0);}"
@@ -356,7 +358,7 @@ void MainWindow::build_panels()
     device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
     device_panel_->setAttribute(Qt::WA_StyledBackground);
     device_panel_->setStyleSheet(QStringLiteral("#deviceareawidget{background-color:rgba(60,60,60,255);}"));
-    device_panel_->resize(800, 1170);
+    device_panel_->resize(kDevicePanelWidth, 1170);
     device_area_->setWidget(device_panel_);
     device_host_ = new device_widget(device_panel_);
     device_host_->setObjectName(QStringLiteral("devicewidget"));
@@ -751,8 +753,8 @@ void MainWindow::set_devicewindow(int h)
     qCDebug(lcUi) << "set_devicewindow" << h << device_panel_->size();
     if (h < 460)
         return;
-    device_panel_->resize(800, h);
-    device_host_->resize(800, h);
+    device_panel_->resize(kDevicePanelWidth, h);
+    device_host_->resize(kDevicePanelWidth, h);
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
@@ -860,6 +862,15 @@ void MainWindow::enlarge_row(int row)
     scroll_memory_v_ = device_area_->verticalScrollBar()->value();
     scroll_memory_h_ = device_area_->horizontalScrollBar()->value();
     device_area_->verticalScrollBar()->setValue(0);
+    // The enlarged keyboard is wider than the device area: the area scrolls
+    // sideways until it is closed, so every key can be reached.
+    if (QWidget *view = fan->findChild<QWidget *>(QStringLiteral("k20_view"))) {
+        const int right = fan->x() + view->geometry().right() + 20;
+        if (right > device_panel_->width()) {
+            device_panel_->resize(right, device_panel_->height());
+            device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+    }
     fan->raise();
     update();
 }
@@ -878,6 +889,10 @@ void MainWindow::receive_close_view(int row)
         view_memory_ = QPoint(-1, -1);
     }
     device_host_->hide();
+    if (device_panel_->width() != kDevicePanelWidth) {
+        device_panel_->resize(kDevicePanelWidth, device_panel_->height());
+        device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     device_area_->verticalScrollBar()->setValue(scroll_memory_v_);
     device_area_->horizontalScrollBar()->setValue(scroll_memory_h_);
     device_area_->verticalScrollBar()->setEnabled(true);
