@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "app/resources.h"
+#include "update/autoupdate.h"
 #include "ui/mainwindow.h"
 
 namespace hd {
@@ -15,7 +16,12 @@ ZAVUZOzoreVidudo::ZAVUZOzoreVidudo(QObject *parent) : QThread(parent)
     QApplication::setWindowIcon(app_icon(resource_base));
     window_ = new MainWindow;
     window_->show();
-    // The update check starts here once it exists; it must run after show().
+    // After show(): the check must never hold up the first window.
+    if (update_check_enabled) {
+        auto *check = new AutoUpdate;  // lives until the process ends
+        check->setupVersion(app_version);
+        check->checkOldVersion();
+    }
 }
 
 ZAVUZOzoreVidudo::~ZAVUZOzoreVidudo() = default;
