@@ -674,19 +674,22 @@ private slots:
         // An unknown name keeps its picture but is no device.
         QVERIFY(shows_picture(v->port_button(1), 5));
         QCOMPARE(box.port_code[0], 0);
-        // Indexes outside the list are empty ports.
-        QCOMPARE(v->port_button(2)->text(), QString("2"));
-        QCOMPARE(v->port_button(3)->text(), QString("3"));
-        QCOMPARE(box.port_code[1], 0);
+        // A known name keeps its device whatever index was stored: the
+        // index is found again from the name.
+        QVERIFY(shows_picture(v->port_button(2), 1));
+        QVERIFY(shows_picture(v->port_button(3), 1));
+        QCOMPARE(box.port_code[1], 1);
+        QCOMPARE(box.port_code[2], 1);
 
         QSignalSpy closed(v, &Controller_view::controller_close);
         v->setting_complete();
-        QCOMPARE(closed.count(), 0);
+        QCOMPARE(closed.count(), 1);  // the two Orbix Plus make rows
         QCOMPARE(v->port_button(1)->text(), QString("1"));
         QCOMPARE(box.port_index[0], 0);
         QCOMPARE(stored("/0/device0").toInt(), 0);
         QCOMPARE(stored("/0/name0").toString(), QString("NULL"));
-        QCOMPARE(stored("/0/device1").toInt(), 0);
+        QCOMPARE(stored("/0/device1").toInt(), 1);
+        QCOMPARE(stored("/0/name1").toString(), QString("Orbix Plus"));
     }
 
     void a_box_present_for_two_kinds_data()

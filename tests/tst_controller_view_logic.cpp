@@ -9,6 +9,8 @@
 #include "output/sendcmdthread.h"
 #include "setup/catalogue.h"
 #include "setup/controller_logic.h"
+#include "setup/layout.h"
+#include "setup/row_plan.h"
 
 using namespace hd;
 
@@ -241,35 +243,42 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("shown");     // after loading
-        QTest::addColumn<int>("code");       // after loading
-        QTest::addColumn<bool>("kept");      // after "Done"
-        QTest::newRow("known name, index in list") << 4 << 3 << "Clara Plus" << true << 3 << true;
-        QTest::newRow("name and index disagree") << 4 << 17 << "Orbix Plus" << true << 1 << true;
-        QTest::newRow("unknown name keeps its picture") << 4 << 5 << "Mystery Fan" << true << 0 << false;
-        QTest::newRow("NULL name keeps its picture") << 4 << 2 << "NULL" << true << 0 << false;
-        QTest::newRow("index past the list") << 4 << 18 << "Orbix Plus" << false << 0 << false;
-        QTest::newRow("index past a short list") << 0 << 10 << "Orbix Plus" << false << 0 << false;
-        QTest::newRow("negative index") << 4 << -1 << "Orbix Plus" << false << 0 << false;
-        QTest::newRow("index 0 with a name") << 4 << 0 << "Orbix Plus" << false << 0 << false;
-        QTest::newRow("kind without a list") << 3 << 1 << "Orbix Plus" << false << 0 << false;
+        QTest::addColumn<int>("loaded_index");  // after loading
+        QTest::addColumn<int>("code");          // after loading; kept by "Done" when 1..17
+        // Orbix Plus is entry 1 of every list, Orbix Quad entry 17 of kind 4's
+        // and missing from kind 0's.
+        QTest::newRow("known name, index in list") << 4 << 3 << "Clara Plus" << 3 << 3;
+        QTest::newRow("name and index disagree") << 4 << 17 << "Orbix Plus" << 17 << 1;
+        QTest::newRow("unknown name keeps its picture") << 4 << 5 << "Mystery Fan" << 5 << 0;
+        QTest::newRow("NULL name keeps its picture") << 4 << 2 << "NULL" << 2 << 0;
+        QTest::newRow("index past the list, known name") << 4 << 18 << "Orbix Plus" << 1 << 1;
+        QTest::newRow("index past the list, Orbix Quad") << 4 << 40 << "Orbix Quad" << 17 << 17;
+        QTest::newRow("index past a short list") << 0 << 10 << "Orbix Plus" << 1 << 1;
+        QTest::newRow("negative index, known name") << 4 << -1 << "Clara Plus" << 3 << 3;
+        QTest::newRow("index 0 with a name") << 4 << 0 << "Orbix Plus" << 1 << 1;
+        QTest::newRow("index 0, device not in the list") << 0 << 0 << "Orbix Quad" << 0 << 17;
+        QTest::newRow("kind without a list") << 3 << 1 << "Orbix Plus" << 0 << 1;
+        QTest::newRow("index 0, unknown name") << 4 << 0 << "Mystery Fan" << 0 << 0;
+        QTest::newRow("index past the list, NULL") << 4 << 18 << "NULL" << 0 << 0;
+        QTest::newRow("index 0, empty name") << 4 << 0 << "" << 0 << 0;
     }
     void stored_ports_that_do_not_fit()
     {
         QFETCH(int, kind);
         QFETCH(int, index);
         QFETCH(QString, name);
-        QFETCH(bool, shown);
+        QFETCH(int, loaded_index);
         QFETCH(int, code);
-        QFETCH(bool, kept);
         BoxRecord box = record_with(1, index, name);
         fit_ports_to_list(box, kind);
-        QCOMPARE(port_shows_device(box, kind, 1), shown);
+        QCOMPARE(box.port_index[1], loaded_index);
         QCOMPARE(box.port_code[1], code);
-        QCOMPARE(box.port_index[1], shown ? index : 0);
+        QCOMPARE(port_shows_device(box, kind, 1), loaded_index != 0);
+        const bool kept = code >= 1 && code <= 17;
+        QCOMPARE(box.port_name[1], loaded_index != 0 || kept ? name : QString("NULL"));
         drop_unnamed_devices(box);
-        QCOMPARE(port_shows_device(box, kind, 1), kept);
-        QCOMPARE(box.port_index[1], kept ? index : 0);
+        QCOMPARE(box.port_code[1], kept ? code : 0);
+        QCOMPARE(box.port_index[1], kept ? loaded_index : 0);
         QCOMPARE(box.port_name[1], kept ? name : QString("NULL"));
     }
 
@@ -374,12 +383,59 @@ private slots:
         QCOMPARE(b.port_code[0], 17);
         QCOMPARE(b.port_index[4], 3);
         QCOMPARE(b.port_code[4], 3);
-        QCOMPARE(b.port_index[2], 0);
-        QCOMPARE(b.port_code[2], 0);
+        QCOMPARE(b.port_index[2], 1);  // index not in the list: found again from the name
+        QCOMPARE(b.port_code[2], 1);
         QCOMPARE(b.port_index[1], 0);
         QCOMPARE(b.port_code[1], 0);
         QCOMPARE(m.boxes[4].port_index[1], 0);  // not found: not loaded
         QCOMPARE(m.boxes[4].box_kind, -1);
+    }
+
+    // A stored port whose index is 0 or not in the list but whose name is
+    // known still becomes a row, whether the box answers or not.
+    void stored_names_build_rows_whatever_the_index_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("box answers") << true;
+        QTest::newRow("box not connected") << false;
+    }
+    void stored_names_build_rows_whatever_the_index()
+    {
+        QFETCH(bool, answering);
+        {
+            QSettings s(layout, QSettings::IniFormat);
+            s.setValue("/2/device0", 0);
+            s.setValue("/2/name0", "Orbix Quad");
+            s.setValue("/2/device3", 99);
+            s.setValue("/2/name3", "Clara Plus");
+            s.setValue("/2/device4", 0);
+            s.setValue("/2/name4", "NULL");
+        }
+        SetupModel m;
+        scan_boxes(m, layout, [&](int n) { return answering && n == 2; });
+        if (!answering)
+            QCOMPARE(int(add_stored_boxes(m, layout).size()), 1);
+        QCOMPARE(m.found, 1);
+        QCOMPARE(m.box_slot[0], 2);
+        const RowPlan plan = plan_rows(m.boxes, false);
+        QCOMPARE(int(plan.rows.size()), 2);
+        QCOMPARE(plan.rows[0].box, 2);
+        QCOMPARE(plan.rows[0].port, 0);
+        QCOMPARE(plan.rows[0].type, 17);
+        QCOMPARE(plan.rows[0].leds, 54);
+        QCOMPARE(plan.rows[1].port, 3);
+        QCOMPARE(plan.rows[1].type, 3);
+        // The picture is back too, and "Done" writes the device, not an empty port.
+        QCOMPARE(m.boxes[2].port_index[0], 17);
+        QCOMPARE(m.boxes[2].port_index[3], 3);
+        write_layout(layout, m.boxes, int(plan.rows.size()));
+        BoxRecord again;
+        read_box_keys(layout, 2, again);
+        QCOMPARE(again.port_index[0], 17);
+        QCOMPARE(again.port_name[0], QString("Orbix Quad"));
+        QCOMPARE(again.port_index[3], 3);
+        QCOMPARE(again.port_code[3], 3);
+        QCOMPARE(again.port_code[4], 0);
     }
 
     void a_second_scan_keeps_found_boxes_and_their_edits()

@@ -1,5 +1,7 @@
 // The main window: construction, the close path, and the rows built from a
 // stored controller layout.
+#include <climits>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -236,6 +238,45 @@ private slots:
         MainWindow w;
         QCOMPARE(w.row_widget(0)->pos(), QPoint(300, 200));
         QCOMPARE(w.row_widget(1)->pos(), QPoint(95, 10));
+    }
+
+    // A stored position outside the device panel is pulled back to where a
+    // drag could have left the picture, so it can always be reached again.
+    void stored_positions_are_clamped_to_the_panel_data()
+    {
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<int>("want_x");  // -2: the right-most place, panel width - picture width
+        QTest::addColumn<int>("want_y");  // -2: the lowest place
+        QTest::newRow("far left and up") << QPoint(-100000, -100000) << -50 << -50;
+        QTest::newRow("far right and down") << QPoint(100000, 100000) << -2 << -2;
+        QTest::newRow("far left only") << QPoint(-100000, 200) << -50 << 200;
+        QTest::newRow("just past the margin") << QPoint(-51, -51) << -50 << -50;
+        QTest::newRow("on the margin") << QPoint(-50, -50) << -50 << -50;
+        QTest::newRow("inside") << QPoint(300, 200) << 300 << 200;
+        QTest::newRow("int overflow") << QPoint(INT_MIN, INT_MAX) << -50 << -2;
+    }
+    void stored_positions_are_clamped_to_the_panel()
+    {
+        QFETCH(QPoint, stored);
+        QFETCH(int, want_x);
+        QFETCH(int, want_y);
+        store_layout({{0, 0, "Orbix Plus"}});
+        {
+            QSettings s(folder + "/Fanpositionini.ini", QSettings::IniFormat);
+            s.setValue("/Fanini0/box", 0);
+            s.setValue("/Fanini0/device", 0);
+            s.setValue("/Fanini0/X", stored.x());
+            s.setValue("/Fanini0/Y", stored.y());
+        }
+        MainWindow w;
+        QWidget *fan = w.row_widget(0);
+        QVERIFY(fan);
+        const QSize panel = w.device_panel()->size();
+        QVERIFY(panel.width() > fan->width() && panel.height() > fan->height());
+        const int x = want_x == -2 ? panel.width() - fan->width() : want_x;
+        const int y = want_y == -2 ? panel.height() - fan->height() : want_y;
+        QCOMPARE(fan->pos(), QPoint(x, y));
+        QVERIFY(QRect(QPoint(0, 0), panel).intersects(fan->geometry()));
     }
 
     void timeline_grows_beyond_seven_rows()

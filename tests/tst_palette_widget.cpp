@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "palette/palettewidget.h"
 #include "palette/square_key.h"
 #include "palette/text_lineedit.h"
+#include "storage/settings_files.h"
 
 using namespace hd;
 
@@ -204,13 +206,41 @@ private slots:
         QCOMPARE(pal->slider(2)->value(), 255);
         QCOMPARE(focus.count(), 1);
         QCOMPARE(focus.first().at(0).toBool(), false);
-        // The validator keeps the fields within 0..255: 300 is never taken.
-        pal->field(0)->clear();
-        QTest::keyClicks(pal->field(0), "300");
-        QVERIFY(!pal->field(0)->hasAcceptableInput());
-        QTest::keyClick(pal->field(0), Qt::Key_Return);
+    }
+
+    // Whatever is typed, the field shows a number in 0..255 and Return
+    // applies exactly what it shows.
+    void number_fields_clamp_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("999") << "999" << "255" << 255;
+        QTest::newRow("300") << "300" << "255" << 255;
+        QTest::newRow("256") << "256" << "255" << 255;
+        QTest::newRow("4 digits") << "1000" << "255" << 255;
+        QTest::newRow("255") << "255" << "255" << 255;
+        QTest::newRow("0") << "0" << "0" << 0;
+        QTest::newRow("minus refused") << "-5" << "5" << 5;
+        QTest::newRow("letters refused") << "1x2" << "12" << 12;
+        QTest::newRow("empty reads 0") << "" << "0" << 0;
+    }
+    void number_fields_clamp()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, applied);
+        pal->receive_RGB(7, 8, 9);
+        QSignalSpy selected(pal.get(), &PaletteWidget::sendSelectRGB);
+        pal->field(1)->clear();
+        QTest::keyClicks(pal->field(1), typed);
+        QVERIFY(pal->field(1)->hasAcceptableInput());
+        QTest::keyClick(pal->field(1), Qt::Key_Return);
         QCOMPARE(selected.count(), 1);
-        QCOMPARE(pal->red(), 0);
+        QCOMPARE(rgb_of(selected.first()), (QList<int>{7, applied, 9}));
+        QCOMPARE(pal->green(), applied);
+        QCOMPARE(pal->slider(1)->value(), applied);
+        QCOMPARE(pal->field(1)->text(), shown);
     }
 
     void fields_report_focus()
@@ -294,7 +324,10 @@ private slots:
         QCOMPARE(pal->custom_count(), 19);
         QVERIFY(!pal->swatch(3));
         QVERIFY(!pal->custom_slots().in_use(3));
-        QCOMPARE(model().custom_colors[3].r, 3);  // the stored color stays until reused
+        // The stored list holds the live colors first, so slot 3's color is gone.
+        QCOMPARE(model().custom_colors[2].r, 2);
+        QCOMPARE(model().custom_colors[3].r, 4);
+        QCOMPARE(model().custom_colors[18].r, 19);
 
         pal->receive_RGB(50, 60, 70);
         QTest::mouseClick(pal->add_button(), Qt::LeftButton);
@@ -305,6 +338,59 @@ private slots:
         QCOMPARE(model().custom_colors[3].g, 60);
         QTest::mouseClick(pal->add_button(), Qt::LeftButton);
         QCOMPARE(pal->custom_count(), 20);
+    }
+
+    // What the palette shows when the editor closes is what it shows at the
+    // next start: stored through the settings file into a fresh palette.
+    void custom_colors_survive_a_restart_after_deletions_data()
+    {
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<int>("added");  // colors added after the deletions
+        QTest::newRow("slot 1 of 20") << QList<int>{1} << 0;
+        QTest::newRow("first and last") << QList<int>{0, 19} << 0;
+        QTest::newRow("several") << QList<int>{4, 7, 12} << 0;
+        QTest::newRow("slot 1, then one added") << QList<int>{1} << 1;
+        QTest::newRow("two freed, one added") << QList<int>{5, 2} << 1;
+    }
+    void custom_colors_survive_a_restart_after_deletions()
+    {
+        QFETCH(QList<int>, deleted);
+        QFETCH(int, added);
+        pal->open_block(20);
+        for (int slot : deleted)
+            drag_swatch(pal->swatch(slot), QPoint(0, 40));
+        for (int i = 0; i < added; ++i) {
+            pal->receive_RGB(250, 240 - i, 230);
+            QTest::mouseClick(pal->add_button(), Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int expected_count = 20 - deleted.size() + added;
+        QCOMPARE(pal->custom_count(), expected_count);
+        QList<QColor> shown;
+        for (int k = 0; k < kCustomSlots; ++k)
+            if (pal->swatch(k))
+                shown << pal->swatch(k)->color();
+        QCOMPARE(shown.size(), expected_count);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("Customizationcolor.ini");
+        write_custom_colors(path, model().custom_colors, pal->custom_count());
+        pal.reset();
+        for (int k = 0; k < kCustomColors; ++k)
+            model().custom_colors[k] = {1, 1, 1};
+        const int count = read_custom_colors(path, model().custom_colors);
+        QCOMPARE(count, expected_count);
+        pal.reset(new PaletteWidget);
+        pal->open_block(count);
+
+        QList<QColor> restarted;
+        for (int k = 0; k < kCustomSlots; ++k)
+            if (pal->swatch(k))
+                restarted << pal->swatch(k)->color();
+        QCOMPARE(restarted, shown);
+        for (int slot : deleted)
+            QVERIFY(!restarted.contains(QColor(slot, 100 + slot, 200 + slot)));
     }
 
     void swatch_dropped_elsewhere_returns_and_stays_selected()

@@ -141,6 +141,40 @@ private slots:
         QCOMPARE(ed->dragging, std::uint8_t(1));  // a press also starts a drag
     }
 
+    // A press past the end lands on the end, like a drag; it still grabs
+    // the playhead.
+    void ruler_press_past_the_end_is_clamped_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("playhead");
+        QTest::newRow("2009 at zoom 1") << 2009 << 1 << 2005;
+        QTest::newRow("2006 at zoom 1") << 2006 << 1 << 2005;
+        QTest::newRow("far past the end") << 90000 << 1 << 2005;
+        QTest::newRow("zoom 2: 4010") << 4010 << 2 << 4005;
+        QTest::newRow("zoom 8: 16020") << 16020 << 8 << 16005;
+        QTest::newRow("at the end") << 2005 << 1 << 2005;
+        QTest::newRow("just inside") << 2003 << 1 << 2003;
+    }
+    void ruler_press_past_the_end_is_clamped()
+    {
+        QFETCH(int, press);
+        QFETCH(int, zoom);
+        QFETCH(int, playhead);
+        ed->zoom = zoom;
+        ed->move_playhead(301);
+        bar->receive_time_value(QPoint(press, 10));
+        QCOMPARE(ed->playhead_x, playhead);
+        QCOMPARE(ed->playhead_anchor, playhead);
+        QCOMPARE(ed->dragging, std::uint8_t(1));
+        QVERIFY(ed->playhead_x <= timeline_end(zoom));
+        QSignalSpy moves(bar, &TimeBar::send_move_frame);
+        bar->receive_move(QPoint(50, 0));  // a drag from there stays at the end too
+        QCOMPARE(ed->playhead_x, timeline_end(zoom));
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.at(0).at(0).toInt(), timeline_end(zoom));
+    }
+
     void ruler_drag_moves_the_playhead_on_the_grid()
     {
         bar->receive_time_value(QPoint(101, 10));

@@ -1,6 +1,7 @@
 #include "palette/palettewidget.h"
 
-#include <QIntValidator>
+#include <QValidator>
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,28 @@ const char *const kLetters[3] = {"R", "G", "B"};
 const char *const kLetterColors[3] = {"red", "green", "rgb(0,0,200)"};
 const char *const kSliderColors[3] = {"red", "rgb(0,255,0)", "rgb(0,0,255)"};
 const char *const kFieldColors[3] = {"red", "green", "blue"};
+
+// Clamps a component field to 0..255 while it is typed: a field must never
+// show a number that Return would not apply. Empty stays allowed and reads 0.
+class ComponentValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        if (input.isEmpty())
+            return Acceptable;
+        for (const QChar ch : input)
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+                return Invalid;
+        bool ok = false;
+        const qlonglong v = input.toLongLong(&ok);
+        if (!ok || v > 255) {
+            input = QStringLiteral("255");
+            pos = std::min(pos, int(input.size()));
+        }
+        return Acceptable;
+    }
+};
 
 QFont palette_font() { return QFont(QStringLiteral("Arial"), 10); }
 
@@ -68,7 +91,7 @@ PaletteWidget::PaletteWidget(QWidget *parent) : QWidget(parent)
 
         auto *f = new Text_Lineedit(this);
         f->setFont(palette_font());
-        f->setValidator(new QIntValidator(0, 255, f));
+        f->setValidator(new ComponentValidator(f));
         f->setText(text_[k]);
         f->setGeometry(140, y, 30, 15);
         if (k > 0)
@@ -219,7 +242,8 @@ void PaletteWidget::send_input()
     for (int k = 0; k < 3; ++k)
         v[k] = fields_[std::size_t(k)]->text().toInt();  // empty reads as 0
     emit focussed(false);
-    select_color(v[0], v[1], v[2], From::Fields);
+    // The fields are rewritten too, so an empty one shows the 0 it applied.
+    select_color(v[0], v[1], v[2]);
 }
 
 void PaletteWidget::send_all_block() { emit sendallclicked(); }
@@ -257,9 +281,20 @@ void PaletteWidget::send_insert_block()
     if (slot < 0)
         return;
     const Rgb c{r_, g_, b_};
-    model().custom_colors[slot] = c;
     delete swatches_[std::size_t(slot)];
     make_swatch(slot, c);
+    store_live_colors();
+}
+
+void PaletteWidget::store_live_colors()
+{
+    // Only a count is stored with the list, and the next start shows entries
+    // 0..count-1; so the live colors go first, in slot order, or a deleted
+    // color would come back and the last live one would be lost.
+    int n = 0;
+    for (int k = 0; k < kCustomSlots; ++k)
+        if (slots_.in_use(k))
+            model().custom_colors[n++] = {swatch_r_[12 + k], swatch_g_[12 + k], swatch_b_[12 + k]};
 }
 
 void PaletteWidget::send_delete_block(bool hovering, bool dropped)
@@ -277,7 +312,8 @@ void PaletteWidget::send_delete_block(bool hovering, bool dropped)
         key->deleteLater();
         swatches_[std::size_t(last_slot_)] = nullptr;
     }
-    slots_.remove(last_slot_);
+    if (slots_.remove(last_slot_))
+        store_live_colors();
 }
 
 void PaletteWidget::receive_key(int slot)

@@ -73,6 +73,7 @@ private:
     void slider_released(int component);
     void make_swatch(int slot, const Rgb &c);
     void show_delete_target(bool highlighted);
+    void store_live_colors();
 
     int r_ = 0, g_ = 0, b_ = 0;
     QString text_[3] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};

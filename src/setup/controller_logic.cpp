@@ -116,11 +116,30 @@ void clear_port(BoxRecord &box, int port)
     box.port_code[port] = 0;
 }
 
+namespace {
+// 1-based place of a device in the kind's list, 0 when the list lacks it.
+int list_index_of(int kind, int code)
+{
+    const std::vector<int> &l = device_list(kind);
+    const auto it = std::find(l.begin(), l.end(), code);
+    return it == l.end() ? 0 : int(it - l.begin()) + 1;
+}
+}  // namespace
+
 void fit_ports_to_list(BoxRecord &box, int kind)
 {
     for (int p = 0; p < 5; ++p) {
         if (port_shows_device(box, kind, p))
             continue;
+        // The index is only where the picture sits in the list; the stored
+        // name says which device it is, so a known name keeps its device
+        // and the index is found again from it.
+        const int code = code_for_name(box.port_name[p]);
+        if (code >= 1 && code <= 17) {
+            box.port_code[p] = code;
+            box.port_index[p] = list_index_of(kind, code);
+            continue;
+        }
         box.port_index[p] = 0;
         box.port_name[p] = QStringLiteral("NULL");
         box.port_code[p] = 0;

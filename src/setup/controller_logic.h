@@ -62,7 +62,9 @@ bool port_shows_device(const BoxRecord &box, int kind, int port);
 bool assign_port(BoxRecord &box, int kind, int port, int index);
 // The port carries nothing any more.
 void clear_port(BoxRecord &box, int port);
-// A stored index that is not an entry of the box's list leaves the port empty.
+// A stored index that is not an entry of the box's list: a known stored name
+// keeps its device (index found again in the list, 0 when the list lacks it);
+// otherwise the port is left empty.
 void fit_ports_to_list(BoxRecord &box, int kind);
 // After "Done": a port whose name gave no device is written empty, so it
 // stops showing the stored picture.

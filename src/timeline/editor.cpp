@@ -901,6 +901,9 @@ int TimelineEditor::previous_edge()
 void TimelineEditor::ruler_press(int x)
 {
     pushsave();
+    // Past the end of the timeline a press lands on the end, as a drag does;
+    // the drag test then uses that point, so the press still grabs the playhead.
+    x = std::min(x, timeline_end(zoom));
     if (!dragging) {
         const int snapped = snap_to_frame(x, zoom);
         if (snapped >= kOrigin)

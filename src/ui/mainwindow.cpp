@@ -658,8 +658,17 @@ void MainWindow::view_off()
         const QString base = QStringLiteral("/Fanini%1").arg(i);
         const int box = positions.value(base + QStringLiteral("/box")).toInt();
         const int port = positions.value(base + QStringLiteral("/device")).toInt();
-        if (positions.contains(base + QStringLiteral("/X")) && box == rows_[i][Box] && port == rows_[i][Port])
-            fan->move(positions.value(base + QStringLiteral("/X")).toInt(), positions.value(base + QStringLiteral("/Y")).toInt());
+        if (positions.contains(base + QStringLiteral("/X")) && box == rows_[i][Box] && port == rows_[i][Port]) {
+            // A stored position may come from a larger panel or a hand-edited
+            // file; keep the picture where a drag could have left it (up to
+            // 50 px past the top-left, wholly inside at the right and bottom),
+            // or it could never be reached again.
+            const int max_x = std::max(-50, device_panel_->width() - fan->width());
+            const int max_y = std::max(-50, device_panel_->height() - fan->height());
+            const int x = std::clamp(positions.value(base + QStringLiteral("/X")).toInt(), -50, max_x);
+            const int y = std::clamp(positions.value(base + QStringLiteral("/Y")).toInt(), -50, max_y);
+            fan->move(x, y);
+        }
     }
 
     if (!first_build_done_ || !new_project_) {
