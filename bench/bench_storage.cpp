@@ -13,12 +13,15 @@
 
 #include "storage/project_db.h"
 #include "largest_project.h"
+#include "resident_memory.h"
 #include "sqlite_reference.h"
 #include "timeline/model.h"
 
 using namespace hd;
 
 namespace {
+
+using bench::resident_mb;
 
 constexpr int kLeds = bench::kLargestLeds;
 constexpr int kLargeTableRows = 200000;
@@ -203,18 +206,6 @@ const std::string &many_rows_file()
     if (ok)
         path = p;
     return path;
-}
-
-// Resident memory of the process, for what a read adds.
-double resident_mb()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * 4096 / 1e6;
 }
 
 void BM_SaveProject(benchmark::State &state)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "largest_project.h"
+#include "resident_memory.h"
 #include "sqlite_reference.h"
 #include "storage/project_db.h"
 #include "timeline/timebar.h"
@@ -19,6 +20,8 @@
 using namespace hd;
 
 namespace {
+
+using bench::resident_mb;
 
 // The timeline's part of the main window.
 const QSize kView(1018, 180);
@@ -60,17 +63,6 @@ void paint_view(int x)
     static QImage img(kView, QImage::Format_RGB32);
     timeline().render(&img, QPoint(), QRegion(QRect(QPoint(x, 0), kView)));
     benchmark::DoNotOptimize(img.constBits());
-}
-
-double resident_mb()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * 4096 / 1e6;
 }
 
 bool open_largest(benchmark::State &state)

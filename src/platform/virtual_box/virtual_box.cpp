@@ -91,27 +91,16 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
         if (valid_box(n))
             s.boxes[n].listed = true;
     }
-    for (const std::string &item : config_items(faults ? faults : "")) {
-        const std::size_t colon = item.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string what = item.substr(0, colon);
-        std::string arg = item.substr(colon + 1);
-        int count = -1;
-        const std::size_t at = arg.find('@');
-        if (at != std::string::npos) {
-            count = parse_int(arg.substr(at + 1), -1);
-            arg = arg.substr(0, at);
-        }
-        const int n = parse_int(arg, -1);
+    for (const FaultItem &f : fault_items(faults ? faults : "")) {
+        const int n = parse_int(f.device, -1);
         if (!valid_box(n))
             continue;
-        if (what == "fail-write")
+        if (f.what == "fail-write")
             s.boxes[n].fail_write = true;
-        else if (what == "silent")
+        else if (f.what == "silent")
             s.boxes[n].silent = true;
-        else if (what == "vanish" && count >= 0)
-            s.boxes[n].vanish_after = count;
+        else if (f.what == "vanish" && f.count >= 0)
+            s.boxes[n].vanish_after = f.count;
     }
     for (int n = 0; n < kBoxes; ++n)
         s.boxes[n].stats.present = s.boxes[n].listed;
@@ -386,6 +375,27 @@ std::vector<std::string> config_items(const std::string &s)
         from = at + 1;
     }
     return parts;
+}
+
+std::vector<FaultItem> fault_items(const std::string &list)
+{
+    std::vector<FaultItem> out;
+    for (const std::string &item : config_items(list)) {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            continue;
+        FaultItem f;
+        f.what = item.substr(0, colon);
+        f.device = item.substr(colon + 1);
+        const std::size_t at = f.device.find('@');
+        if (at != std::string::npos) {
+            const int n = parse_int(f.device.substr(at + 1), -1);
+            f.count = n >= 0 ? n : -1;
+            f.device = f.device.substr(0, at);
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 }  // namespace hd::vbox

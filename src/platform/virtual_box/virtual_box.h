@@ -94,6 +94,14 @@ BoxStats stats(int box);
 // The items of a comma list of the configuration, trimmed; empty ones dropped.
 std::vector<std::string> config_items(const std::string &list);
 
+// The faults of a HALODRAFT_VIRTUAL_FAULTS list: "what:device[@count]";
+// count is -1 when absent or not a number 0 or more.
+struct FaultItem {
+    std::string what, device;
+    int count = -1;
+};
+std::vector<FaultItem> fault_items(const std::string &list);
+
 // The capture line of a transfer, without the newline.
 std::string capture_line(const Transfer &t);
 

@@ -57,30 +57,15 @@ void configure_locked(Keyboard &k, const char *boxes, const char *faults)
     for (const std::string &item : config_items(boxes ? boxes : ""))
         if (item == "nokeyboard")
             k.listed = false;
-    for (const std::string &item : config_items(faults ? faults : "")) {
-        const std::size_t colon = item.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string what = item.substr(0, colon);
-        std::string arg = item.substr(colon + 1);
-        int count = -1;
-        const std::size_t at = arg.find('@');
-        if (at != std::string::npos) {
-            char *end = nullptr;
-            const std::string n = arg.substr(at + 1);
-            const long v = std::strtol(n.c_str(), &end, 10);
-            if (!n.empty() && end && *end == '\0' && v >= 0)
-                count = int(v);
-            arg = arg.substr(0, at);
-        }
-        if (arg != "keyboard")
+    for (const FaultItem &f : fault_items(faults ? faults : "")) {
+        if (f.device != "keyboard")
             continue;  // a box's fault
-        if (what == "fail-write")
-            k.fail_after = count >= 0 ? count : 0;
-        else if (what == "stall")
-            k.stall_after = count >= 0 ? count : 0;
-        else if (what == "vanish" && count >= 0)
-            k.vanish_after = count;
+        if (f.what == "fail-write")
+            k.fail_after = f.count >= 0 ? f.count : 0;
+        else if (f.what == "stall")
+            k.stall_after = f.count >= 0 ? f.count : 0;
+        else if (f.what == "vanish" && f.count >= 0)
+            k.vanish_after = f.count;
     }
     k.stats.present = alive(k);
     k.changed.notify_all();
