@@ -19,7 +19,9 @@
 #include "output/sendcmdthread.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "output/hid_port.h"
+#include "setup/catalogue.h"
 #include "setup/controller_box.h"
+#include "setup/controller_logic.h"
 #include "setup/controller_view.h"
 #include "setup/layout.h"
 #include "setup/warning_view.h"
@@ -277,6 +279,26 @@ private slots:
         QVERIFY(!v->tile(found));
         for (int s = 1; s < found; ++s)
             QVERIFY(v->setup().box_slot[s] > v->setup().box_slot[s - 1]);
+        // Each tile says which box it is, in its corner and its tooltip.
+        for (int s = 0; s < found; ++s) {
+            const int box = v->setup().box_slot[s];
+            QCOMPARE(v->tile(s)->box_number(), box);
+            QCOMPARE(v->tile(s)->toolTip(), QString("Controller box %1").arg(box));
+        }
+    }
+
+    void every_list_picture_names_its_device()
+    {
+        Controller_view *v = open("0");
+        for (int kind : {0, 1, 2, 4}) {
+            QVERIFY(!list_places(kind).empty());
+            for (const ListPlace &place : list_places(kind)) {
+                QPushButton *picture = v->list_button(kind, place.entry);
+                QVERIFY(picture);
+                QCOMPARE(picture->toolTip(), device_name(list_entry_code(kind, place.entry)));
+                QVERIFY(!picture->toolTip().isEmpty());
+            }
+        }
     }
 
     void a_tile_release_selects_its_box()

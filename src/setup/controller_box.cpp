@@ -30,6 +30,13 @@ void ControllerBox::set_connected(bool connected)
     update();
 }
 
+void ControllerBox::set_box_number(int box)
+{
+    box_ = box;
+    setToolTip(tr("Controller box %1").arg(box));
+    update();
+}
+
 void ControllerBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -41,6 +48,15 @@ void ControllerBox::paintEvent(QPaintEvent *)
     if (!connected_)
         p.setOpacity(0.35);
     p.drawPixmap(QRect(15, 12, 40, 40), QPixmap(image_path(QStringLiteral("Images/logo.png"))));
+    if (box_ >= 0) {
+        p.setOpacity(1.0);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(0, 2, -6, 0), Qt::AlignRight | Qt::AlignTop, QString::number(box_));
+    }
     if (!connected_) {
         p.setOpacity(1.0);
         QFont f(QStringLiteral("Arial"));

@@ -16,6 +16,10 @@ public:
     // An unplugged box of the stored layout is drawn dimmed and says so.
     void set_connected(bool connected);
     bool is_connected() const { return connected_; }
+    // The box's number, shown in the tile's corner, as the title bar and
+    // the messages name the box.
+    void set_box_number(int box);
+    int box_number() const { return box_; }
 
 signals:
     // A release on a tile that is not the selected one asks to select it.
@@ -27,6 +31,7 @@ protected:
 
 private:
     int slot_;
+    int box_ = -1;
     bool selected_ = false;
     bool connected_ = true;
 };

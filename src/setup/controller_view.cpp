@@ -171,9 +171,11 @@ void Controller_view::build_lists()
             picture->setFocusPolicy(Qt::NoFocus);
             picture->setStyleSheet(
                 QStringLiteral("QPushButton{border-image:url(%1);}").arg(image_path(list_picture(kind, place.entry))));
+            // Every picture names its device, captioned or not.
+            const QString name = device_name(list_entry_code(kind, place.entry));
+            picture->setToolTip(name);
             if (!place.caption)
                 continue;
-            const QString name = device_name(list_entry_code(kind, place.entry));
             auto *caption = new QLabel(name, content);
             caption->setGeometry(place.pos.x(), place.pos.y() + kListPictureSize, kListPictureSize,
                                  kListCaptionHeight);
@@ -210,6 +212,7 @@ void Controller_view::build_port_buttons()
 void Controller_view::add_tile(int slot)
 {
     auto *t = new ControllerBox(slot, this);
+    t->set_box_number(setup_.box_slot[slot]);
     t->setGeometry(box_tile_rect(slot));
     auto *check = new QCheckBox(this);
     check->setGeometry(box_check_rect(slot));
