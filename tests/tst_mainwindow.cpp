@@ -291,6 +291,15 @@ private slots:
         QCOMPARE(w.timebar()->height(), 225);
         QCOMPARE(w.row_labels()->height(), 225);
         QCOMPARE(w.timeline_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        // Built again from the set-up, the rows take the same height, not more.
+        for (int n = 0; n < 2; ++n) {
+            w.set_device();
+            w.controller_view()->setting_complete();
+            QCOMPARE(w.row_count(), 8);
+            QCOMPARE(w.timeline_height(), 225);
+            QCOMPARE(w.timebar()->height(), 225);
+        }
     }
 
     void seven_rows_keep_the_height()

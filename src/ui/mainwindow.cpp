@@ -50,7 +50,8 @@ namespace hd {
 
 namespace {
 
-constexpr int kDevicePanelWidth = 800;  // the device area's content, without sideways scrolling
+constexpr int kDevicePanelWidth = 800;
+constexpr int kTimelineBaseHeight = 175;  // seven rows show without scrolling  // the device area's content, without sideways scrolling
 
 const char *kTextButtonStyle =
     "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
@@ -741,13 +742,14 @@ void MainWindow::set_device()
 
 void MainWindow::set_timewindow(int width)
 {
-    int height = timeline_height_;
+    // From the height of seven rows every time, so rebuilding the rows does
+    // not add to what the last build added.
+    int height = kTimelineBaseHeight;
     for (int r = 7; r < tables().device_row_count; ++r)
         height += 50;
-    if (tables().device_row_count > 7) {
-        timeline_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        timeline_area_->verticalScrollBar()->setEnabled(true);
-    }
+    const bool scrolls = tables().device_row_count > 7;
+    timeline_area_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    timeline_area_->verticalScrollBar()->setEnabled(scrolls);
     timeline_height_ = height;
     qCDebug(lcUi) << "devicecount" << tables().device_row_count;
     timeline_panel_->resize(width, height);
