@@ -251,7 +251,10 @@ private slots:
     {
         // A private X server that picks a free display number itself: two
         // servers started one after the other can never race for one number.
-        x_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        // -noreset: by default the server resets when its last client leaves,
+        // and an editor started right after another one ends would then find
+        // no display for a moment.
+        x_server.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
         QVERIFY2(x_server.waitForStarted(10000), "Xvfb is needed (package xvfb)");
         QTRY_VERIFY_WITH_TIMEOUT(x_server.canReadLine() || x_server.state() != QProcess::Running, 20000);
         const QByteArray display = x_server.readLine().trimmed();
