@@ -147,6 +147,22 @@ bool reference_save(const std::string &path, const std::vector<Row> &rows)
     return sqlite3_close(db) == SQLITE_OK && ok;
 }
 
+// A fresh file at `path` made by `statements` in one transaction.
+bool write_file(const std::string &path, const std::vector<std::string> &statements)
+{
+    std::remove(path.c_str());
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && exec(db, "BEGIN");
+    for (const std::string &sql : statements)
+        ok = ok && exec(db, sql);
+    ok = ok && exec(db, "COMMIT");
+    sqlite3_close(db);
+    return ok;
+}
+
+const char *const kDeviceTable =
+    "create table Device(id int primary key, Product int, Box int, Device int, DeviceType char, RGB char, LED_Num int)";
+
 // One Device row whose table holds far more rows than a row can take.
 const std::string &large_table_file()
 {
@@ -154,22 +170,13 @@ const std::string &large_table_file()
     if (!path.empty())
         return path;
     const std::string p = temp_path("large_table.db");
-    std::remove(p.c_str());
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(p.c_str(), &db) == SQLITE_OK;
     std::string create = "create table RGB_0(id int, Motion int, Frame int, Width int";
     for (int k = 0; k < kLeds; ++k)
         create += ", RGB" + std::to_string(k) + " int";
-    ok = ok && exec(db, "BEGIN") &&
-         exec(db, "create table Device(id int primary key, Product int, Box int, Device int, "
-                  "DeviceType char, RGB char, LED_Num int)") &&
-         exec(db, "insert into Device values(0, 4, 0, 0, 'AquaMem', 'RGB_0', 54)") && exec(db, create + ")") &&
-         exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                      std::to_string(kLargeTableRows) +
-                      ") insert into RGB_0(id, Motion, Frame, Width, RGB0, RGB53) select i, 0, 3 + 2 * i, 2, i, 255 from n") &&
-         exec(db, "COMMIT");
-    sqlite3_close(db);
-    if (ok)
+    if (write_file(p, {kDeviceTable, "insert into Device values(0, 4, 0, 0, 'AquaMem', 'RGB_0', 54)", create + ")",
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                           std::to_string(kLargeTableRows) +
+                           ") insert into RGB_0(id, Motion, Frame, Width, RGB0, RGB53) select i, 0, 3 + 2 * i, 2, i, 255 from n"}))
         path = p;
     return path;
 }
@@ -182,9 +189,6 @@ const std::string &many_rows_file()
     if (!path.empty())
         return path;
     const std::string p = temp_path("many_rows.db");
-    std::remove(p.c_str());
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(p.c_str(), &db) == SQLITE_OK;
     // Every one of the 180 color columns holds a value.
     std::string create = "create table RGB_0(id int primary key, Motion int, Frame int, Width int";
     std::string columns = "id, Motion, Frame, Width", values = "i, 0, 3 + 2 * i, 2";
@@ -193,17 +197,12 @@ const std::string &many_rows_file()
         columns += ", RGB" + std::to_string(k);
         values += ", i * 131 + " + std::to_string(k);
     }
-    ok = ok && exec(db, "BEGIN") &&
-         exec(db, "create table Device(id int primary key, Product int, Box int, Device int, "
-                  "DeviceType char, RGB char, LED_Num int)") &&
-         exec(db, "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
-                  "insert into Device select i, 4, i % 16, i % 5, 'AquaMem', 'RGB_0', 54 from n") &&
-         exec(db, create + ")") &&
-         exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 999) "
-                  "insert into RGB_0(" + columns + ") select " + values + " from n") &&
-         exec(db, "COMMIT");
-    sqlite3_close(db);
-    if (ok)
+    if (write_file(p, {kDeviceTable,
+                       "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
+                       "insert into Device select i, 4, i % 16, i % 5, 'AquaMem', 'RGB_0', 54 from n",
+                       create + ")",
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 999) "
+                       "insert into RGB_0(" + columns + ") select " + values + " from n"}))
         path = p;
     return path;
 }
