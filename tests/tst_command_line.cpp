@@ -20,6 +20,7 @@ class TstCommandLine : public QObject {
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         env.insert("TMPDIR", home.path() + "/tmp");
+        env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
         p->setProcessEnvironment(env);
         p->start(HALODRAFT_BINARY, args);
         return p;
@@ -30,6 +31,9 @@ private slots:
     {
         QVERIFY(home.isValid());
         QVERIFY(QDir().mkpath(home.path() + "/tmp"));
+        QVERIFY(QDir().mkpath(home.path() + "/run"));
+        QVERIFY(QFile::setPermissions(home.path() + "/run",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     void version_and_help_answer_without_a_window_data()
@@ -57,6 +61,7 @@ private slots:
         // Nothing was written: no settings folder, no lock of a running editor.
         QVERIFY(!QDir(home.path() + "/config").exists());
         QVERIFY(QDir(home.path() + "/tmp").isEmpty());
+        QVERIFY(QDir(home.path() + "/run").isEmpty());
     }
 
     void a_bad_option_value_is_refused()

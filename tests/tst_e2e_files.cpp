@@ -170,10 +170,14 @@ class TstE2eFiles : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_dir);
         env.insert("XDG_CONFIG_HOME", home_dir);
-        // Its own temp folder: the one-editor-per-user lock lives there, and
-        // other tests start editors of their own meanwhile.
+        // Its own runtime folder: the one-editor-per-user lock lives there,
+        // and other tests start editors of their own meanwhile.
         QVERIFY(QDir().mkpath(home_dir + "/tmp"));
+        QVERIFY(QDir().mkpath(home_dir + "/run"));
+        QVERIFY(QFile::setPermissions(home_dir + "/run",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         env.insert("TMPDIR", home_dir + "/tmp");
+        env.insert("XDG_RUNTIME_DIR", home_dir + "/run");
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("QT_XCB_GL_INTEGRATION", "none");  // no OpenGL is needed, and Xvfb has none worth using
         // The editor picks its virtual boxes (and the virtual keyboard) from the environment.

@@ -2,7 +2,8 @@
 //
 // A lock file stands for the named mutex, and a local socket for the window
 // message a second start sends to the running instance. Both live in the
-// temporary folder and carry the user id, so two users do not collide.
+// user's runtime folder, not in the temporary folder: a different TMPDIR
+// must not let a second editor drive the same boxes and settings.
 #pragma once
 
 #include <QObject>
@@ -26,6 +27,14 @@ public:
 
     // Tells the running instance that another start happened.
     bool notify_running();
+
+    // The folder holding the lock and the socket: $XDG_RUNTIME_DIR when it is
+    // a private folder of this user, else /tmp/halodraft-<uid>, created
+    // private. Empty when neither can be trusted.
+    static QString runtime_folder();
+
+    // Whether some process holds the lock of this name now, without taking it.
+    static bool held(const QString &name);
 
 signals:
     // Another start happened while this instance runs.
