@@ -49,7 +49,6 @@ void mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt
 void press(QWidget *w, QPoint p) { mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
 void drag_to(QWidget *w, QPoint p) { mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget *w, QPoint p) { mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
-void hover(QWidget *w, QPoint p) { mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
 void click(QWidget *w, QPoint p)
 {
     press(w, p);
@@ -757,19 +756,24 @@ private slots:
     void hover_follows_the_mouse_over_the_ports()
     {
         Controller_view *v = open("0");
+        // Moves go through the window, as the pointer's do, so whatever lies
+        // over the ports gets them first.
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        auto hover = [v](QPoint p) { QTest::mouseMove(v->windowHandle(), p); };
         const QColor idle = v->port_button(1)->grab().toImage().pixelColor(5, 35);
-        hover(v, centre(1));
+        hover(centre(1));
         QVERIFY(v->port_button(1)->underMouse());
         QVERIFY(!v->port_button(2)->underMouse());
         QCOMPARE(v->port_button(1)->grab().toImage().pixelColor(5, 35), QColor(150, 0, 0));
-        hover(v, QPoint(450, 540));
+        hover(QPoint(450, 540));
         QVERIFY(!v->port_button(1)->underMouse());
         QCOMPARE(v->port_button(1)->grab().toImage().pixelColor(5, 35), idle);
         QCOMPARE(idle, QColor(40, 40, 40));
 
         // One move from one port straight onto another.
-        hover(v, centre(3));
-        hover(v, centre(2));
+        hover(centre(3));
+        hover(centre(2));
         QVERIFY(v->port_button(2)->underMouse());
         QVERIFY(!v->port_button(3)->underMouse());
         QCOMPARE(v->port_button(2)->grab().toImage().pixelColor(5, 35), QColor(150, 0, 0));

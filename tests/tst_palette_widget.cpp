@@ -66,7 +66,16 @@ private slots:
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(pal->slider(k)->geometry(), QRect(25, 170 + 30 * k, 110, 15));
             QCOMPARE(pal->slider(k)->maximum(), 255);
-            QCOMPARE(pal->field(k)->geometry(), QRect(140, 170 + 30 * k, 30, 15));
+            // At 140 on its slider's row, never smaller than 30 x 15, large
+            // enough for "255" inside its borders, clear of the colour square.
+            const QRect f = pal->field(k)->geometry();
+            const QFontMetrics fm(pal->field(k)->font());
+            QCOMPARE(f.left(), 140);
+            QCOMPARE(f.center().y(), QRect(25, 170 + 30 * k, 110, 15).center().y());
+            QVERIFY(f.width() >= 30 && f.height() >= 15);
+            QVERIFY(f.width() - 4 >= fm.horizontalAdvance("255") + 2);
+            QVERIFY(f.height() - 4 >= fm.height());
+            QVERIFY(f.right() < 175);
             QCOMPARE(pal->field(k)->objectName(), QString("labelFanName"));
             QCOMPARE(pal->field(k)->text(), QString("0"));
             QCOMPARE(pal->field(k)->alignment(), Qt::AlignCenter);

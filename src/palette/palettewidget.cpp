@@ -2,6 +2,7 @@
 
 #include <QValidator>
 #include <algorithm>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -93,7 +94,13 @@ PaletteWidget::PaletteWidget(QWidget *parent) : QWidget(parent)
         f->setFont(palette_font());
         f->setValidator(new ComponentValidator(f));
         f->setText(text_[k]);
-        f->setGeometry(140, y, 30, 15);
+        // Sized from the font, so "255" shows whole at any DPI: two 2 px
+        // borders and a pixel of air on each side of the text.
+        const QFontMetrics fm(palette_font());
+        const int fw = std::max(30, fm.horizontalAdvance(QStringLiteral("255")) + 10);
+        const int fh = std::max(15, fm.height() + 6);
+        f->setTextMargins(0, 0, 0, 0);
+        f->setGeometry(140, y + (15 - fh) / 2, fw, fh);
         if (k > 0)
             f->setStyleSheet(QStringLiteral("border: 2px solid %1 ; color:%1").arg(QLatin1String(kFieldColors[k])));
         connect(f, &QLineEdit::returnPressed, this, &PaletteWidget::send_input);

@@ -104,6 +104,9 @@ Controller_view::Controller_view(QWidget *parent) : QWidget(parent)
     port_area_ = new QLabel(this);
     port_area_->setGeometry(kPortAreaRect);
     port_area_->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
+    // Without tracking of its own, Qt drops the label's plain moves instead of
+    // passing them up, and the ports would never show their hover look.
+    port_area_->setMouseTracking(true);
     port_area_->setVisible(!message_shown_);
     restack();
 }

@@ -1,6 +1,8 @@
 #include "ui/help_view.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <QPainter>
 #include <QPushButton>
 
@@ -25,18 +27,34 @@ const QStringList &help_view::texts()
 
 help_view::help_view(QWidget *parent) : QWidget(parent)
 {
-    setGeometry(50, 110, 400, 400);
+    // The panel is as wide as its longest line needs (at least 400 px, at
+    // most what the window leaves right of it); a line still too long wraps.
+    const QFontMetrics fm(font());
+    int text_w = 0;
+    for (const QString &t : texts())
+        text_w = std::max(text_w, fm.horizontalAdvance(t) + 4);
+    const int room = parent ? parent->width() - 50 - 20 : 800;
+    const int width = std::clamp(50 + text_w + 20, 400, std::max(400, room));
+    text_w = width - 50 - 20;
+    int y = 50;
     for (int k = 0; k < texts().size(); ++k) {
         auto *num = new QLabel(QStringLiteral("%1.").arg(k + 1), this);
-        num->setGeometry(20, 50 + 30 * k, 15, 15);
         num->setStyleSheet(QStringLiteral("color:white"));
         auto *text = new QLabel(texts().at(k), this);
-        text->setGeometry(50, 50 + 30 * k, 350, 15);
+        text->setWordWrap(true);
         text->setStyleSheet(QStringLiteral("color:white"));
+        const int h = std::max(15, text->heightForWidth(text_w));
+        num->setGeometry(20, y, 28, std::max(15, fm.height()));
+        text->setGeometry(50, y, text_w, h);
+        y += std::max(30, h + 15);
     }
+    const int close_h = std::max(40, fm.height() + 10);
+    const int close_w = std::max(40, fm.horizontalAdvance(QStringLiteral("Close")) + 12);
+    const int height = std::max(400, y + 20 + close_h + 20);
+    setGeometry(50, 110, width, height);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("close_btn"));
-    close->setGeometry(340, 340, 40, 40);
+    close->setGeometry(width - 60 - (close_w - 40), height - 60 - (close_h - 40), close_w, close_h);
     close->setFocusPolicy(Qt::NoFocus);
     close->setStyleSheet(QStringLiteral(
         "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"

@@ -70,6 +70,9 @@ QString scroll_style(const char *background)
         .arg(QLatin1String(background));
 }
 
+// The buttons' panel left of the device area.
+constexpr int kLeftPanelWidth = 180;
+
 QFont main_font()
 {
     QFont f(QStringLiteral("Arial"), font_size(8, 10));
@@ -468,10 +471,23 @@ void MainWindow::build_panels()
 void MainWindow::build_buttons()
 {
     const QFont font = main_font();
+    const QFontMetrics fm(font);
+    // Widest line of a caption, in this font at this DPI.
+    auto text_width = [&](const QString &text) {
+        int w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    // The text buttons grow to their caption; next_x is where the next one
+    // of a row may start.
+    int next_x = 0;
     auto text_button = [&](const char *name, const char *text, int x, int y) {
         auto *b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, y, 40, 40);
+        const int w = std::max(40, text_width(b->text()) + 10);
+        b->setGeometry(x, y, w, 40);
+        next_x = x + w + 7;
         b->setFont(font);
         b->setFocusPolicy(Qt::NoFocus);
         b->setStyleSheet(QString::fromLatin1(kTextButtonStyle));
@@ -483,6 +499,21 @@ void MainWindow::build_buttons()
             l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(r);
         l->setFont(font);
+        return l;
+    };
+    // A caption centred under its button, as wide and tall as its text, kept
+    // inside the panel so it never runs into the device area.
+    auto caption = [&](const QString &text, int button_x, int y) {
+        const int lines = text.count(QLatin1Char('\n')) + 1;
+        const int w = text_width(text) + 2;
+        const int x = std::clamp(button_x + 20 - w / 2, 0, std::max(0, kLeftPanelWidth - w));
+        QLabel *l = label(nullptr, text, QRect(x, y, w, fm.height() * lines + 2));
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        l->setStyleSheet(QStringLiteral("color:white;background:transparent"));
+        return l;
+    };
+    auto plain_label = [&](const char *name, const QString &text, const QRect &r) {
+        QLabel *l = label(name, text, r);
         l->setStyleSheet(QStringLiteral("color:white"));
         return l;
     };
@@ -497,21 +528,21 @@ void MainWindow::build_buttons()
     };
 
     connect(text_button("newbtn", "Return", 10, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_New);
-    connect(text_button("openbtn", "Open", 67, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Open);
-    connect(text_button("savebtn", "Save", 125, 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Save);
+    connect(text_button("openbtn", "Open", std::max(67, next_x), 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Open);
+    connect(text_button("savebtn", "Save", std::max(125, next_x), 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Save);
     connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
 
-    label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15))->setAlignment(Qt::AlignCenter);
+    plain_label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15))->setAlignment(Qt::AlignCenter);
     const struct {
         const char *name, *picture, *text;
-        int x, y, label_x, label_y;
+        int x, y, label_y;
     } templates[] = {
-        {"wavebtn", "Images/Wave.png", "Wave", 10, 220, 10, 260},
-        {"pulsebtn", "Images/Pulse.png", "Pulse", 70, 220, 70, 260},
-        {"tempo1btn", "Images/Tempo 1.png", "Tempo 1", 130, 220, 130, 260},
-        {"tempo1btn2", "Images/Tempo 2.png", "Tempo 2", 10, 300, 10, 340},
-        {"motionbtn", "Images/Motion.png", "Motion", 70, 300, 70, 340},
-        {"heapupbtn", "Images/heap up.png", "Heap Up", 130, 300, 130, 340},
+        {"wavebtn", "Images/Wave.png", "Wave", 10, 220, 260},
+        {"pulsebtn", "Images/Pulse.png", "Pulse", 70, 220, 260},
+        {"tempo1btn", "Images/Tempo 1.png", "Tempo 1", 130, 220, 260},
+        {"tempo1btn2", "Images/Tempo 2.png", "Tempo 2", 10, 300, 340},
+        {"motionbtn", "Images/Motion.png", "Motion", 70, 300, 340},
+        {"heapupbtn", "Images/heap up.png", "Heap Up", 130, 300, 340},
     };
     void (TimeBar::*const effects[])() = {&TimeBar::set_wave_block,   &TimeBar::set_pulse_block,
                                           &TimeBar::set_tempo_block,  &TimeBar::set_tempo2_block,
@@ -519,19 +550,19 @@ void MainWindow::build_buttons()
     int e = 0;
     for (const auto &t : templates) {
         connect(picture_button(t.name, t.picture, t.x, t.y), &QPushButton::clicked, timebar_, effects[e++]);
-        label(nullptr, QString::fromLatin1(t.text), QRect(t.label_x, t.label_y, 55, 15));
+        caption(QString::fromLatin1(t.text), t.x, t.label_y);
     }
 
-    label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15))->setAlignment(Qt::AlignCenter);
+    plain_label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15))->setAlignment(Qt::AlignCenter);
     const struct {
         const char *name, *picture, *text;
-        int x, y, label_x, label_y;
+        int x, y, label_y;
     } functions[] = {
-        {"1", "Images/Clockwise.png", "Clockwise", 10, 405, 10, 445},
-        {"0", "Images/Counter.png", "  Counter\nClockwise", 70, 405, 70, 445},
-        {"5", "Images/Gradual.png", "Gradual", 130, 405, 130, 445},
-        {"3", "Images/Cycle +.png", "Rotate +", 10, 485, 15, 530},
-        {"2", "Images/Cycle -.png", "Rotate -", 70, 485, 75, 530},
+        {"1", "Images/Clockwise.png", "Clockwise", 10, 405, 445},
+        {"0", "Images/Counter.png", "Counter\nClockwise", 70, 405, 445},
+        {"5", "Images/Gradual.png", "Gradual", 130, 405, 445},
+        {"3", "Images/Cycle +.png", "Rotate +", 10, 485, 530},
+        {"2", "Images/Cycle -.png", "Rotate -", 70, 485, 530},
     };
     for (const auto &f : functions) {
         QPushButton *b = picture_button(f.name, f.picture, f.x, f.y);
@@ -539,10 +570,16 @@ void MainWindow::build_buttons()
             connect(b, &QPushButton::clicked, this, &MainWindow::select_btn);
         else
             connect(b, &QPushButton::released, this, &MainWindow::select_btn);
-        label(nullptr, QString::fromLatin1(f.text), QRect(f.label_x, f.label_y, 60, 30))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        caption(QString::fromLatin1(f.text), f.x, f.label_y);
     }
     connect(picture_button("6", "Images/auto_on.png", 135, 555, 30, 15), &QPushButton::clicked, this, &MainWindow::select_btn);
-    label("autoaddtextlbl", QStringLiteral("Add Object"), QRect(120, 570, 60, 15))->setStyleSheet(QStringLiteral("color:white;background:transparent"));
+    {
+        // Right-aligned to the panel's edge under its switch, however wide the text.
+        const QString text = QStringLiteral("Add Object");
+        const int w = text_width(text) + 2;
+        plain_label("autoaddtextlbl", text, QRect(kLeftPanelWidth - 2 - w, 570, w, std::max(15, fm.height())))
+            ->setStyleSheet(QStringLiteral("color:white;background:transparent"));
+    }
 
     play_ = new QPushButton(this);
     play_->setObjectName(QStringLiteral("btn_play"));
@@ -552,7 +589,7 @@ void MainWindow::build_buttons()
     set_play_picture(QStringLiteral("Images/Play.png"));
     connect(play_, &QPushButton::clicked, this, &MainWindow::change_startimg);
 
-    auto *timeline_label = label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25));
+    auto *timeline_label = plain_label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25));
     timeline_label->setAlignment(Qt::AlignCenter);
     timeline_label->setStyleSheet(QStringLiteral("background-color:rgb(100,0,0);color:white"));
 

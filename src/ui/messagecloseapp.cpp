@@ -2,6 +2,8 @@
 #include "app/logging.h"
 
 #include <QDebug>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -15,17 +17,27 @@ namespace hd {
 messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    resize(300, 150);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->geometry().width() / 2 - 150, s->geometry().height() / 2 - 75);
 
-    auto *label = new QLabel(QStringLiteral("Do you want to save this project?"), this);
-    label->setGeometry(0, 50, 300, 30);
+    // Sizes come from the fonts, so the question and the button captions show
+    // whole at any DPI; 300 x 150 is the least.
+    const QFont question_font(QStringLiteral("Arial"), font_size(12, 15));
+    const QFont button_font(QStringLiteral("Arial"), font_size(8, 10), 25);
+    const QFontMetrics qm(question_font), bm(button_font);
+    const QString question = QStringLiteral("Do you want to save this project?");
+    const int width = std::max(300, qm.horizontalAdvance(question) + 40);
+    const int question_h = std::max(30, qm.height() + 6);
+    const int button_h = std::max(20, bm.height() + 6);
+    const int height = std::max(150, 50 + question_h + 20 + button_h + 30);
+    resize(width, height);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().width() / 2 - width / 2, s->geometry().height() / 2 - height / 2);
+
+    auto *label = new QLabel(question, this);
+    label->setGeometry(0, 50, width, question_h);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:white"));
-    label->setFont(QFont(QStringLiteral("Arial"), font_size(12, 15)));
+    label->setFont(question_font);
 
-    QFont button_font(QStringLiteral("Arial"), font_size(8, 10), 25);
     const QString style = QStringLiteral(
         "QPushButton{background: rgb(120, 120, 120);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
         "QPushButton:hover{background:rgb(150, 0, 0);}QPushButton:Checked{background:rgb(150, 0, 0);}"
@@ -33,16 +45,24 @@ messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
     const struct {
         const char *text;
         const char *name;
-        int x;
-    } buttons[] = {{"Yes", "1", 70}, {"No", "2", 130}, {"Cancel", "3", 190}};
+    } buttons[] = {{"Yes", "1"}, {"No", "2"}, {"Cancel", "3"}};
+    // One width for all three, the widest caption's; the row is centred with
+    // 20 px between buttons, as the three 40 px buttons were.
+    int button_w = 40;
+    for (const auto &b : buttons)
+        button_w = std::max(button_w, bm.horizontalAdvance(QString::fromLatin1(b.text)) + 12);
+    const int gap = 20;
+    int x = (width - (3 * button_w + 2 * gap)) / 2;
+    const int y = 50 + question_h + 20;
     for (const auto &b : buttons) {
         auto *btn = new QPushButton(QString::fromLatin1(b.text), this);
         btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setGeometry(b.x, 100, 40, 20);
+        btn->setGeometry(x, y, button_w, button_h);
         btn->setFont(button_font);
         btn->setStyleSheet(style);
         btn->setFocusPolicy(Qt::NoFocus);
         connect(btn, &QPushButton::clicked, this, &messagecloseapp::select_btn);
+        x += button_w + gap;
     }
 }
 
