@@ -33,6 +33,7 @@
 #include "ui/mainwindow.h"
 #include "ui/main_menu.h"
 #include "ui/messagecloseapp.h"
+#include "setup/catalogue.h"
 #include "setup/controller_box.h"
 #include "setup/controller_view.h"
 #include "palette/text_lineedit.h"
@@ -386,6 +387,50 @@ private slots:
         QCOMPARE(w.device_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(w.device_area()->widget()->width(), 800);
         keyboard_close();
+    }
+
+    void a_double_click_opens_the_lowest_device_of_a_full_panel()
+    {
+        // Thirty devices of every type: the panel is far taller than its area.
+        const int types[6][5] = {{1, 4, 5, 6, 17},  {2, 14, 6, 5, 16},  {3, 4, 6, 14, 12},
+                                 {7, 7, 10, 11, 13}, {8, 9, 10, 11, 15}, {15, 9, 8, 3, 15}};
+        QList<std::tuple<int, int, QString>> ports;
+        for (int box = 0; box < 6; ++box)
+            for (int port = 0; port < 5; ++port)
+                ports.append({box, port, device_name(types[box][port])});
+        store_layout(ports);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int lowest = 0;
+        for (int r = 0; r < 30; ++r) {
+            QVERIFY(w.row_widget(r));
+            if (w.row_widget(r)->y() > w.row_widget(lowest)->y())
+                lowest = r;
+        }
+        EditFan *fan = w.row_widget(lowest);
+        QVERIFY(fan->y() >= 501);
+        // Scrolled as a user would, until the picture just shows at the bottom.
+        QScrollBar *bar = w.device_area()->verticalScrollBar();
+        const int viewport = w.device_area()->viewport()->height();
+        bar->setValue(fan->y() + fan->height() / 2 + 10 - viewport);
+        QVERIFY(bar->value() < bar->maximum());
+        const QPoint at = fan->mapTo(&w, QPoint(fan->width() / 2, fan->height() / 2 - 5));
+        QVERIFY(w.device_area()->viewport()->rect().contains(w.device_area()->viewport()->mapFrom(&w, at)));
+        // Through the window, as the pointer does: each press lands on what
+        // lies under it at that moment.
+        QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(fan->is_enlarged());
+        for (int r = 0; r < 30; ++r)
+            QCOMPARE(w.row_widget(r)->is_enlarged(), r == lowest);
+        // A single press still brings the picture wholly into view, once no
+        // second press can follow.
+        w.receive_close_view(lowest);
+        bar->setValue(fan->y() + fan->height() / 2 + 10 - viewport);
+        const int before = bar->value();
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          fan->mapTo(&w, QPoint(fan->width() / 2, fan->height() / 2 - 5)));
+        QTRY_VERIFY(bar->value() > before);
     }
 
     void an_unchanged_project_closes_without_asking()

@@ -207,6 +207,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         box_notice_.clear();
         refresh_title();
     });
+    scroll_timer_ = new QTimer(this);
+    scroll_timer_->setSingleShot(true);
+    scroll_timer_->setInterval(QApplication::doubleClickInterval());
+    connect(scroll_timer_, &QTimer::timeout, this, [this] {
+        // A picture still held is being dragged: scroll once it is let go.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            scroll_timer_->start();
+        else
+            scroll_now(scroll_row_);
+    });
     connect(timebar_->compute(), &cmd_compute::send_box_lost, this, &MainWindow::receive_box_lost);
     connect(controller_view_, &Controller_view::virtual_boxes_chosen, this, &MainWindow::refresh_title);
     mark_saved_state();
@@ -847,6 +857,7 @@ void MainWindow::receive_edit_fan(int row)
         timebar_->editor().commit(prev);
     }
     scroll_to_row(row);
+    after_picture_press_ = false;  // the last step of a press on a picture
     update();
 }
 
@@ -873,6 +884,16 @@ void MainWindow::receive_block(int, int row)
 
 void MainWindow::scroll_to_row(int row)
 {
+    if (after_picture_press_) {
+        scroll_row_ = row;
+        scroll_timer_->start();
+        return;
+    }
+    scroll_now(row);
+}
+
+void MainWindow::scroll_now(int row)
+{
     EditFan *fan = row_widget(row);
     if (!fan)
         return;
@@ -885,9 +906,13 @@ void MainWindow::scroll_to_row(int row)
 void MainWindow::change_fan_size(int row, int mode)
 {
     if (mode == 1) {
+        scroll_timer_->stop();  // the enlarged view places itself
         led_editor_open = 1;
         receive_edit_fan(row);
     } else {
+        // A press on a small picture: the scrolls it leads to wait.
+        const EditFan *fan = row_widget(row);
+        after_picture_press_ = fan && !fan->is_enlarged();
         led_editor_open = 0;
     }
 }

@@ -185,6 +185,7 @@ private:
     void build_buttons();
     void enlarge_row(int row);
     void scroll_to_row(int row);
+    void scroll_now(int row);
     void wire_row(EditFan *fan);
     int kind_of_box(int box) const;
     static void set_row_count_locked(int rows);
@@ -219,6 +220,12 @@ private:
     QPointer<QMessageBox> message_;  // deleted on close; the pointer follows
     QString box_notice_;             // the last box that stopped, while it is shown
     QTimer *notice_timer_ = nullptr;
+    // A press on a picture scrolls the panel only once no second press of a
+    // double-click can follow: scrolling at once moved another device under
+    // the pointer, which then got the double-click.
+    QTimer *scroll_timer_ = nullptr;
+    int scroll_row_ = -1;
+    bool after_picture_press_ = false;
     QPoint view_memory_{-1, -1};
     int scroll_memory_v_ = 0;
     int scroll_memory_h_ = 0;
