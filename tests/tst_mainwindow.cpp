@@ -287,19 +287,28 @@ private slots:
             ports.append({i / 5, i % 5, "Orbix Plus"});
         store_layout(ports);
         MainWindow w;
+        w.show();  // scroll ranges follow sizes only once shown
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Exactly the rows' height: no blank row under the last one.
         QCOMPARE(w.row_count(), 8);
-        QCOMPARE(w.timeline_height(), 225);
-        QCOMPARE(w.timebar()->height(), 225);
-        QCOMPARE(w.row_labels()->height(), 225);
+        QCOMPARE(w.timeline_height(), 8 * kRowHeight);
+        QCOMPARE(w.timebar()->height(), 8 * kRowHeight);
+        QCOMPARE(w.row_labels()->height(), 8 * kRowHeight);
         QCOMPARE(w.timeline_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-        // Built again from the set-up, the rows take the same height, not more.
+        // Built again from the set-up, the rows take the same height, not
+        // more, and show from the first row wherever they were scrolled to.
         for (int n = 0; n < 2; ++n) {
+            QScrollBar *bar = w.timeline_area()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QVERIFY(bar->value() > 0);
             w.set_device();
             w.controller_view()->setting_complete();
             QCOMPARE(w.row_count(), 8);
-            QCOMPARE(w.timeline_height(), 225);
-            QCOMPARE(w.timebar()->height(), 225);
+            QCOMPARE(w.timeline_height(), 8 * kRowHeight);
+            QCOMPARE(w.timebar()->height(), 8 * kRowHeight);
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(w.label_area()->verticalScrollBar()->value(), 0);
         }
     }
 

@@ -50,8 +50,8 @@ namespace hd {
 
 namespace {
 
-constexpr int kDevicePanelWidth = 800;
-constexpr int kTimelineBaseHeight = 175;  // seven rows show without scrolling  // the device area's content, without sideways scrolling
+constexpr int kDevicePanelWidth = 800;  // the device area's content, without sideways scrolling
+constexpr int kTimelineBaseHeight = 175;  // seven rows show without scrolling
 
 const char *kTextButtonStyle =
     "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
@@ -789,12 +789,12 @@ void MainWindow::set_device()
 
 void MainWindow::set_timewindow(int width)
 {
-    // From the height of seven rows every time, so rebuilding the rows does
-    // not add to what the last build added.
-    int height = kTimelineBaseHeight;
-    for (int r = 7; r < tables().device_row_count; ++r)
-        height += 50;
-    const bool scrolls = tables().device_row_count > 7;
+    // As tall as the rows (one row pitch each, seven at least), from scratch
+    // each build: adding 50 per row to the last height left blank rows under
+    // the last one and grew with every rebuild.
+    const int rows = tables().device_row_count;
+    const int height = std::max(kTimelineBaseHeight, rows * kRowHeight);
+    const bool scrolls = rows > 7;
     timeline_area_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     timeline_area_->verticalScrollBar()->setEnabled(scrolls);
     timeline_height_ = height;
@@ -804,6 +804,10 @@ void MainWindow::set_timewindow(int width)
     ruler_panel_->resize(width, ruler_panel_->height());
     label_panel_->resize(180, height);
     row_labels_->resize(180, height);
+    // New rows are shown from the first, never from where the old ones were
+    // scrolled to.
+    timeline_area_->verticalScrollBar()->setValue(0);
+    label_area_->verticalScrollBar()->setValue(0);
 }
 
 void MainWindow::set_devicewindow(int h)

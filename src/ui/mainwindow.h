@@ -71,6 +71,7 @@ public:
     device_widget *device_host() const { return device_host_; }
     QScrollArea *device_area() const { return device_area_; }
     QScrollArea *timeline_area() const { return timeline_area_; }
+    QScrollArea *label_area() const { return label_area_; }
     QComboBox *block_length_box() const { return block_time_; }
     EditFan *row_widget(int row) const;
     int row_field(int row, RowField f) const;
