@@ -547,15 +547,15 @@ private slots:
         QTest::addColumn<QRect>("big_view");
         QTest::addColumn<QSize>("big_cell");
         QTest::newRow("Tessel") << 6 << "hd::Square_36" << "" << QRect(25, 25, 90, 115) << QSize(58, 116) << QRect(26, 26, 62, 88)
-                                << QSize(5, 8) << QSize(185, 435) << QRect(30, 30, 220, 430) << QSize(20, 34);
+                                << QSize(5, 8) << QSize(250, 460) << QRect(30, 30, 220, 430) << QSize(20, 34);
         QTest::newRow("Vane360 Plus") << 7 << "hd::Vane360" << "Vane360Plus" << QRect(25, 25, 180, 50) << QSize(150, 80)
-                                      << QRect(26, 26, 122, 27) << QSize(7, 18) << QSize(520, 150) << QRect(30, 30, 492, 150) << QSize(27, 78);
+                                      << QRect(26, 26, 122, 27) << QSize(7, 18) << QSize(522, 180) << QRect(30, 30, 492, 150) << QSize(27, 78);
         QTest::newRow("GFX Plus") << 10 << "hd::Vane360" << "Vane360Plus" << QRect(25, 25, 180, 50) << QSize(150, 94)
-                                  << QRect(26, 11, 122, 230) << QSize(9, 7) << QSize(520, 280) << QRect(30, 12, 492, 300) << QSize(37, 20);
+                                  << QRect(26, 11, 122, 230) << QSize(9, 7) << QSize(522, 312) << QRect(30, 12, 492, 300) << QSize(37, 20);
         QTest::newRow("Glint Plus") << 11 << "hd::Vane360" << "Vane360Plus" << QRect(25, 25, 180, 50) << QSize(150, 45)
-                                    << QRect(26, 26, 122, 27) << QSize(8, 7) << QSize(520, 85) << QRect(30, 30, 492, 50) << QSize(37, 20);
+                                    << QRect(26, 26, 122, 27) << QSize(8, 7) << QSize(522, 85) << QRect(30, 30, 492, 50) << QSize(37, 20);
         QTest::newRow("AquaMem") << 15 << "hd::AquaMem" << "Aqua_Mem" << QRect(25, 25, 60, 95) << QSize(58, 160)
-                                 << QRect(26, 26, 42, 90) << QSize(4, 12) << QSize(180, 430) << QRect(27, 27, 170, 400) << QSize(15, 51);
+                                 << QRect(26, 26, 42, 90) << QSize(4, 12) << QSize(197, 430) << QRect(27, 27, 170, 400) << QSize(15, 51);
     }
     void host_sizes()
     {
@@ -597,6 +597,12 @@ private slots:
         h->enlarge();
         QCOMPARE(h->size(), big_host);
         QCOMPARE(v->geometry(), big_view);
+        // The host holds its whole view: a press anywhere on the view, up to
+        // its last pixel, lands on the view and never on what lies behind.
+        const QPoint corner = big_view.bottomRight();
+        QVERIFY(h->rect().contains(corner));
+        QWidget *under = h->childAt(corner);
+        QVERIFY(under && (under == v || v->isAncestorOf(under)));
         QCOMPARE(v->cell(v->led_count() - 1)->size(), big_cell);
         QCOMPARE(h->mask(), QRegion(QRect(QPoint(0, 0), big_host)));
         QVERIFY(h->mode_label()->isHidden());
@@ -607,32 +613,64 @@ private slots:
         QCOMPARE(v->cell(0)->size(), small_cell);
     }
 
-    // The strip and the panel keep the spacing of the enlarged view when
-    // made small again.
-    void small_again_keeps_the_factor_data()
+    // Made small again after editing, every view puts its cells back where
+    // they were (the strip and the panel once kept the enlarged spacing, and
+    // their cells ran off their pictures).
+    void small_again_lines_up_as_before_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("led");
-        QTest::addColumn<QPoint>("before");
-        QTest::addColumn<QPoint>("after");
-        QTest::newRow("strip") << 11 << 11 << QPoint(112, 4) << QPoint(90, 4);
-        QTest::newRow("panel") << 6 << 27 << QPoint(23, 76) << QPoint(26, 76);
-        QTest::newRow("radiator sets its own") << 7 << 11 << QPoint(104, 7) << QPoint(104, 7);
-        QTest::newRow("memory sets its own") << 15 << 6 << QPoint(24, 72) << QPoint(24, 72);
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("strip") << 11 << 11 << QPoint(112, 4);
+        QTest::newRow("panel") << 6 << 27 << QPoint(23, 76);
+        QTest::newRow("radiator") << 7 << 11 << QPoint(104, 7);
+        QTest::newRow("memory") << 15 << 6 << QPoint(24, 72);
     }
-    void small_again_keeps_the_factor()
+    void small_again_lines_up_as_before()
     {
         QFETCH(int, type);
         QFETCH(int, led);
-        QFETCH(QPoint, before);
-        QFETCH(QPoint, after);
+        QFETCH(QPoint, at);
         EditFan h;
         h.create_view(type, kBox, kPort, kKind, kRow);
         h.shrink();
-        QCOMPARE(h.cell_view()->cell(led)->pos(), before);
-        h.enlarge();
-        h.shrink();
-        QCOMPARE(h.cell_view()->cell(led)->pos(), after);
+        QCOMPARE(h.cell_view()->cell(led)->pos(), at);
+        for (int n = 0; n < 2; ++n) {
+            h.enlarge();
+            h.shrink();
+            QCOMPARE(h.cell_view()->cell(led)->pos(), at);
+        }
+    }
+
+    // A small view shows its picture and nothing under it: its box is taller
+    // than the GPU block's and the strip's pictures.
+    void small_views_draw_no_band_under_the_picture_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("GFX Plus") << 10;
+        QTest::newRow("Glint Plus") << 11;
+    }
+    void small_views_draw_no_band_under_the_picture()
+    {
+        QFETCH(int, type);
+        QWidget panel;
+        panel.setAutoFillBackground(true);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(200, 0, 200));
+        panel.setPalette(pal);
+        panel.resize(300, 300);
+        auto *h = new EditFan(&panel);
+        h->create_view(type, kBox, kPort, kKind, kRow);
+        h->shrink(kDeviceViewSize);
+        CellView *v = h->cell_view();
+        const int below = v->layout().picture.height() + 2;
+        QVERIFY(v->y() + below < h->height());  // inside the host, so it shows
+        const QImage shot = panel.grab().toImage();
+        const QPoint at = v->mapTo(&panel, QPoint(v->layout().picture.width() / 2, below));
+        QCOMPARE(shot.pixelColor(at), QColor(200, 0, 200));
+        h->enlarge();
+        h->shrink(kDeviceViewSize);
+        QCOMPARE(panel.grab().toImage().pixelColor(at), QColor(200, 0, 200));
     }
 
     void host_relays_data() { add_kinds(); }

@@ -14,15 +14,15 @@ namespace {
 
 constexpr int kInitial = -1;  // the layout before the host sizes the view
 
-CellLayout layout_of(CellKind kind, int type, int mode, double last_factor)
+CellLayout layout_of(CellKind kind, int type, int mode)
 {
-    return mode == kInitial ? cell_initial_layout(kind) : cell_layout(kind, type, mode, last_factor);
+    return mode == kInitial ? cell_initial_layout(kind) : cell_layout(kind, type, mode);
 }
 
 QList<int> band(CellKind kind, int type, int mode, QPoint a, QPoint b)
 {
     QList<int> out;
-    for (int k : cells_in_band(cell_layout(kind, type, mode, 1.3), a, b))
+    for (int k : cells_in_band(cell_layout(kind, type, mode), a, b))
         out << k;
     return out;
 }
@@ -38,20 +38,19 @@ class TstViewsCellsGeometry : public QObject {
         QTest::addColumn<CellKind>("kind");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("last_factor");
-        QTest::newRow("radiator, first") << CellKind::Vane360 << 7 << kInitial << 0.0;
-        QTest::newRow("radiator, small") << CellKind::Vane360 << 7 << kCellSmall << 1.3;
-        QTest::newRow("radiator, enlarged") << CellKind::Vane360 << 7 << kCellEnlarged << 1.3;
-        QTest::newRow("GPU block, small") << CellKind::Vane360 << 10 << kCellSmall << 1.1;
-        QTest::newRow("GPU block, enlarged") << CellKind::Vane360 << 10 << kCellEnlarged << 1.3;
-        QTest::newRow("strip, small, never enlarged") << CellKind::Vane360 << 11 << kCellSmall << 1.3;
-        QTest::newRow("strip, enlarged") << CellKind::Vane360 << 11 << kCellEnlarged << 1.3;
-        QTest::newRow("panel, first") << CellKind::Square_36 << 6 << kInitial << 0.0;
-        QTest::newRow("panel, small") << CellKind::Square_36 << 6 << kCellSmall << 1.4;
-        QTest::newRow("panel, enlarged") << CellKind::Square_36 << 6 << kCellEnlarged << 1.4;
-        QTest::newRow("memory, first") << CellKind::AquaMem << 15 << kInitial << 0.0;
-        QTest::newRow("memory, small") << CellKind::AquaMem << 15 << kCellSmall << 23.0;
-        QTest::newRow("memory, enlarged") << CellKind::AquaMem << 15 << kCellEnlarged << 10.0;
+        QTest::newRow("radiator, first") << CellKind::Vane360 << 7 << kInitial;
+        QTest::newRow("radiator, small") << CellKind::Vane360 << 7 << kCellSmall;
+        QTest::newRow("radiator, enlarged") << CellKind::Vane360 << 7 << kCellEnlarged;
+        QTest::newRow("GPU block, small") << CellKind::Vane360 << 10 << kCellSmall;
+        QTest::newRow("GPU block, enlarged") << CellKind::Vane360 << 10 << kCellEnlarged;
+        QTest::newRow("strip, small, never enlarged") << CellKind::Vane360 << 11 << kCellSmall;
+        QTest::newRow("strip, enlarged") << CellKind::Vane360 << 11 << kCellEnlarged;
+        QTest::newRow("panel, first") << CellKind::Square_36 << 6 << kInitial;
+        QTest::newRow("panel, small") << CellKind::Square_36 << 6 << kCellSmall;
+        QTest::newRow("panel, enlarged") << CellKind::Square_36 << 6 << kCellEnlarged;
+        QTest::newRow("memory, first") << CellKind::AquaMem << 15 << kInitial;
+        QTest::newRow("memory, small") << CellKind::AquaMem << 15 << kCellSmall;
+        QTest::newRow("memory, enlarged") << CellKind::AquaMem << 15 << kCellEnlarged;
     }
 
 private slots:
@@ -60,7 +59,6 @@ private slots:
         QTest::addColumn<CellKind>("kind");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("last_factor");
         QTest::addColumn<int>("led");
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QSize>("cell");
@@ -68,53 +66,50 @@ private slots:
         QTest::addColumn<double>("factor");
         const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
         // One line of 12; each next x is the previous + trunc(w * f).
-        QTest::newRow("radiator first, LED 11") << V << 7 << kInitial << 0.0 << 11 << QPoint(120, 10) << QSize(8, 8) << QSize(200, 100) << 1.3;
-        QTest::newRow("radiator small, LED 0") << V << 7 << kCellSmall << 1.1 << 0 << QPoint(5, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
-        QTest::newRow("radiator small, LED 1") << V << 7 << kCellSmall << 1.1 << 1 << QPoint(14, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
-        QTest::newRow("radiator small, LED 11") << V << 7 << kCellSmall << 1.1 << 11 << QPoint(104, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
-        QTest::newRow("radiator enlarged, LED 11") << V << 7 << kCellEnlarged << 1.3 << 11 << QPoint(395, 28) << QSize(27, 78) << QSize(485, 115) << 1.3;
-        QTest::newRow("GPU block small, LED 11") << V << 10 << kCellSmall << 1.1 << 11 << QPoint(111, 58) << QSize(9, 7) << QSize(122, 65) << 1.2;
-        QTest::newRow("GPU block enlarged, LED 11") << V << 10 << kCellEnlarged << 1.2 << 11 << QPoint(444, 240) << QSize(37, 20) << QSize(485, 265) << 1.1;
-        QTest::newRow("strip small, factor of creation") << V << 11 << kCellSmall << 1.3 << 11 << QPoint(112, 4) << QSize(8, 7) << QSize(122, 15) << 1.3;
-        QTest::newRow("strip small after enlarging") << V << 11 << kCellSmall << 1.1 << 11 << QPoint(90, 4) << QSize(8, 7) << QSize(122, 15) << 1.1;
-        QTest::newRow("strip enlarged, LED 1") << V << 11 << kCellEnlarged << 1.3 << 1 << QPoint(44, 15) << QSize(37, 20) << QSize(485, 50) << 1.1;
+        QTest::newRow("radiator first, LED 11") << V << 7 << kInitial << 11 << QPoint(120, 10) << QSize(8, 8) << QSize(200, 100) << 1.3;
+        QTest::newRow("radiator small, LED 0") << V << 7 << kCellSmall << 0 << QPoint(5, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator small, LED 1") << V << 7 << kCellSmall << 1 << QPoint(14, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator small, LED 11") << V << 7 << kCellSmall << 11 << QPoint(104, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
+        QTest::newRow("radiator enlarged, LED 11") << V << 7 << kCellEnlarged << 11 << QPoint(395, 28) << QSize(27, 78) << QSize(485, 115) << 1.3;
+        QTest::newRow("GPU block small, LED 11") << V << 10 << kCellSmall << 11 << QPoint(111, 58) << QSize(9, 7) << QSize(122, 65) << 1.2;
+        QTest::newRow("GPU block enlarged, LED 11") << V << 10 << kCellEnlarged << 11 << QPoint(444, 240) << QSize(37, 20) << QSize(485, 265) << 1.1;
+        QTest::newRow("strip small, factor of creation") << V << 11 << kCellSmall << 11 << QPoint(112, 4) << QSize(8, 7) << QSize(122, 15) << 1.3;
+        QTest::newRow("strip enlarged, LED 1") << V << 11 << kCellEnlarged << 1 << QPoint(44, 15) << QSize(37, 20) << QSize(485, 50) << 1.1;
         // Four snaking columns of nine.
-        QTest::newRow("panel first, LED 9") << S << 6 << kInitial << 0.0 << 9 << QPoint(31, 154) << QSize(15, 15) << QSize(200, 295) << 1.4;
-        QTest::newRow("panel small, LED 0") << S << 6 << kCellSmall << 1.4 << 0 << QPoint(2, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small, LED 8 at the bottom") << S << 6 << kCellSmall << 1.4 << 8 << QPoint(2, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small, LED 9 beside LED 8") << S << 6 << kCellSmall << 1.4 << 9 << QPoint(9, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small, LED 17 at the top") << S << 6 << kCellSmall << 1.4 << 17 << QPoint(9, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small, LED 18 at the top") << S << 6 << kCellSmall << 1.4 << 18 << QPoint(16, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small, LED 27 at the bottom") << S << 6 << kCellSmall << 1.4 << 27 << QPoint(23, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
-        QTest::newRow("panel small after enlarging") << S << 6 << kCellSmall << 1.65 << 27 << QPoint(26, 76) << QSize(5, 8) << QSize(30, 88) << 1.65;
-        QTest::newRow("panel enlarged, LED 0") << S << 6 << kCellEnlarged << 1.4 << 0 << QPoint(15, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
-        QTest::newRow("panel enlarged, LED 8") << S << 6 << kCellEnlarged << 1.4 << 8 << QPoint(15, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
-        QTest::newRow("panel enlarged, LED 9") << S << 6 << kCellEnlarged << 1.4 << 9 << QPoint(48, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
-        QTest::newRow("panel enlarged, LED 17") << S << 6 << kCellEnlarged << 1.4 << 17 << QPoint(48, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
-        QTest::newRow("panel enlarged, LED 26") << S << 6 << kCellEnlarged << 1.4 << 26 << QPoint(81, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
-        QTest::newRow("panel enlarged, LED 35") << S << 6 << kCellEnlarged << 1.4 << 35 << QPoint(114, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel first, LED 9") << S << 6 << kInitial << 9 << QPoint(31, 154) << QSize(15, 15) << QSize(200, 295) << 1.4;
+        QTest::newRow("panel small, LED 0") << S << 6 << kCellSmall << 0 << QPoint(2, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 8 at the bottom") << S << 6 << kCellSmall << 8 << QPoint(2, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 9 beside LED 8") << S << 6 << kCellSmall << 9 << QPoint(9, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 17 at the top") << S << 6 << kCellSmall << 17 << QPoint(9, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 18 at the top") << S << 6 << kCellSmall << 18 << QPoint(16, 4) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel small, LED 27 at the bottom") << S << 6 << kCellSmall << 27 << QPoint(23, 76) << QSize(5, 8) << QSize(30, 88) << 1.4;
+        QTest::newRow("panel enlarged, LED 0") << S << 6 << kCellEnlarged << 0 << QPoint(15, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 8") << S << 6 << kCellEnlarged << 8 << QPoint(15, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 9") << S << 6 << kCellEnlarged << 9 << QPoint(48, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 17") << S << 6 << kCellEnlarged << 17 << QPoint(48, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 26") << S << 6 << kCellEnlarged << 26 << QPoint(81, 342) << QSize(20, 34) << QSize(150, 400) << 1.65;
+        QTest::newRow("panel enlarged, LED 35") << S << 6 << kCellEnlarged << 35 << QPoint(114, 22) << QSize(20, 34) << QSize(150, 400) << 1.65;
         // Two columns of six: down, then up at x0 * g + w.
-        QTest::newRow("memory first, LED 6") << A << 15 << kInitial << 0.0 << 6 << QPoint(38, 55) << QSize(8, 8) << QSize(100, 80) << 3.0;
-        QTest::newRow("memory small, LED 5") << A << 15 << kCellSmall << 23.0 << 5 << QPoint(2, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
-        QTest::newRow("memory small, LED 6 beside LED 5") << A << 15 << kCellSmall << 23.0 << 6 << QPoint(24, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
-        QTest::newRow("memory small, LED 11 at the top") << A << 15 << kCellSmall << 23.0 << 11 << QPoint(24, 2) << QSize(4, 12) << QSize(30, 88) << 10.0;
-        QTest::newRow("memory enlarged, LED 0") << A << 15 << kCellEnlarged << 10.0 << 0 << QPoint(5, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
-        QTest::newRow("memory enlarged, LED 5") << A << 15 << kCellEnlarged << 10.0 << 5 << QPoint(5, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
-        QTest::newRow("memory enlarged, LED 6") << A << 15 << kCellEnlarged << 10.0 << 6 << QPoint(130, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
-        QTest::newRow("memory enlarged, LED 11") << A << 15 << kCellEnlarged << 10.0 << 11 << QPoint(130, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory first, LED 6") << A << 15 << kInitial << 6 << QPoint(38, 55) << QSize(8, 8) << QSize(100, 80) << 3.0;
+        QTest::newRow("memory small, LED 5") << A << 15 << kCellSmall << 5 << QPoint(2, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory small, LED 6 beside LED 5") << A << 15 << kCellSmall << 6 << QPoint(24, 72) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory small, LED 11 at the top") << A << 15 << kCellSmall << 11 << QPoint(24, 2) << QSize(4, 12) << QSize(30, 88) << 10.0;
+        QTest::newRow("memory enlarged, LED 0") << A << 15 << kCellEnlarged << 0 << QPoint(5, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 5") << A << 15 << kCellEnlarged << 5 << QPoint(5, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 6") << A << 15 << kCellEnlarged << 6 << QPoint(130, 325) << QSize(15, 51) << QSize(150, 400) << 23.0;
+        QTest::newRow("memory enlarged, LED 11") << A << 15 << kCellEnlarged << 11 << QPoint(130, 20) << QSize(15, 51) << QSize(150, 400) << 23.0;
     }
     void cell_positions()
     {
         QFETCH(CellKind, kind);
         QFETCH(int, type);
         QFETCH(int, mode);
-        QFETCH(double, last_factor);
         QFETCH(int, led);
         QFETCH(QPoint, at);
         QFETCH(QSize, cell);
         QFETCH(QSize, picture);
         QFETCH(double, factor);
-        const CellLayout l = layout_of(kind, type, mode, last_factor);
+        const CellLayout l = layout_of(kind, type, mode);
         QCOMPARE(int(l.cells.size()), cell_led_count(kind));
         QCOMPARE(l.cells[std::size_t(led)], at);
         QCOMPARE(l.cell, cell);
@@ -128,12 +123,25 @@ private slots:
         QFETCH(CellKind, kind);
         QFETCH(int, type);
         QFETCH(int, mode);
-        QFETCH(double, last_factor);
-        const CellLayout l = layout_of(kind, type, mode, last_factor);
+        const CellLayout l = layout_of(kind, type, mode);
         for (int k = 0; k < int(l.cells.size()); ++k) {
             const QPoint centre = l.cells[std::size_t(k)] + QPoint(l.cell.width() / 2, l.cell.height() / 2);
             QCOMPARE(cell_hit(l, centre), k);
         }
+    }
+
+    // Every cell lies on the picture it was drawn for, in every layout.
+    void cells_lie_on_their_picture_data() { all_layouts(); }
+    void cells_lie_on_their_picture()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        const CellLayout l = layout_of(kind, type, mode);
+        const QRect picture(QPoint(0, 0), l.picture);
+        for (const QPoint &c : l.cells)
+            QVERIFY2(picture.contains(QRect(c, l.cell)),
+                     qPrintable(QString("cell at %1,%2").arg(c.x()).arg(c.y())));
     }
 
     void hit_test_data()
@@ -141,61 +149,59 @@ private slots:
         QTest::addColumn<CellKind>("kind");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("last_factor");
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<int>("led");
         const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
         // Radiator enlarged: cell 0 spans x 10..37, cell 1 45..72, y 28..106.
-        QTest::newRow("radiator, centre of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(23, 67) << 0;
-        QTest::newRow("radiator, left edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(10, 67) << 0;
-        QTest::newRow("radiator, just left of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(9, 67) << -1;
-        QTest::newRow("radiator, right edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(37, 67) << 0;
-        QTest::newRow("radiator, between LEDs 0 and 1") << V << 7 << kCellEnlarged << 1.3 << QPoint(40, 67) << -1;
-        QTest::newRow("radiator, just right of LED 0") << V << 7 << kCellEnlarged << 1.3 << QPoint(38, 67) << -1;
-        QTest::newRow("radiator, just left of LED 1") << V << 7 << kCellEnlarged << 1.3 << QPoint(44, 67) << -1;
-        QTest::newRow("radiator, top edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 28) << 1;
-        QTest::newRow("radiator, just above") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 27) << -1;
-        QTest::newRow("radiator, bottom edge included") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 106) << 1;
-        QTest::newRow("radiator, just below") << V << 7 << kCellEnlarged << 1.3 << QPoint(50, 107) << -1;
-        QTest::newRow("radiator, centre of LED 11") << V << 7 << kCellEnlarged << 1.3 << QPoint(408, 67) << 11;
-        QTest::newRow("radiator, right of LED 11") << V << 7 << kCellEnlarged << 1.3 << QPoint(423, 67) << -1;
-        QTest::newRow("radiator small, centre of LED 1") << V << 7 << kCellSmall << 1.3 << QPoint(17, 16) << 1;
-        QTest::newRow("radiator small, between 0 and 1") << V << 7 << kCellSmall << 1.3 << QPoint(13, 16) << -1;
-        QTest::newRow("GPU block, centre of LED 5") << V << 10 << kCellEnlarged << 1.3 << QPoint(222, 250) << 5;
-        QTest::newRow("GPU block, above the line") << V << 10 << kCellEnlarged << 1.3 << QPoint(222, 239) << -1;
+        QTest::newRow("radiator, centre of LED 0") << V << 7 << kCellEnlarged << QPoint(23, 67) << 0;
+        QTest::newRow("radiator, left edge included") << V << 7 << kCellEnlarged << QPoint(10, 67) << 0;
+        QTest::newRow("radiator, just left of LED 0") << V << 7 << kCellEnlarged << QPoint(9, 67) << -1;
+        QTest::newRow("radiator, right edge included") << V << 7 << kCellEnlarged << QPoint(37, 67) << 0;
+        QTest::newRow("radiator, between LEDs 0 and 1") << V << 7 << kCellEnlarged << QPoint(40, 67) << -1;
+        QTest::newRow("radiator, just right of LED 0") << V << 7 << kCellEnlarged << QPoint(38, 67) << -1;
+        QTest::newRow("radiator, just left of LED 1") << V << 7 << kCellEnlarged << QPoint(44, 67) << -1;
+        QTest::newRow("radiator, top edge included") << V << 7 << kCellEnlarged << QPoint(50, 28) << 1;
+        QTest::newRow("radiator, just above") << V << 7 << kCellEnlarged << QPoint(50, 27) << -1;
+        QTest::newRow("radiator, bottom edge included") << V << 7 << kCellEnlarged << QPoint(50, 106) << 1;
+        QTest::newRow("radiator, just below") << V << 7 << kCellEnlarged << QPoint(50, 107) << -1;
+        QTest::newRow("radiator, centre of LED 11") << V << 7 << kCellEnlarged << QPoint(408, 67) << 11;
+        QTest::newRow("radiator, right of LED 11") << V << 7 << kCellEnlarged << QPoint(423, 67) << -1;
+        QTest::newRow("radiator small, centre of LED 1") << V << 7 << kCellSmall << QPoint(17, 16) << 1;
+        QTest::newRow("radiator small, between 0 and 1") << V << 7 << kCellSmall << QPoint(13, 16) << -1;
+        QTest::newRow("GPU block, centre of LED 5") << V << 10 << kCellEnlarged << QPoint(222, 250) << 5;
+        QTest::newRow("GPU block, above the line") << V << 10 << kCellEnlarged << QPoint(222, 239) << -1;
         // Touching cells share an edge; the lower LED takes it.
-        QTest::newRow("strip, shared edge goes to the first") << V << 11 << kCellSmall << 1.1 << QPoint(10, 6) << 0;
-        QTest::newRow("strip, next pixel is LED 1") << V << 11 << kCellSmall << 1.1 << QPoint(11, 6) << 1;
-        QTest::newRow("strip, gap while never enlarged") << V << 11 << kCellSmall << 1.3 << QPoint(11, 6) << -1;
+        QTest::newRow("strip, right edge of LED 0") << V << 11 << kCellSmall << QPoint(10, 6) << 0;
+        QTest::newRow("strip, gap between LEDs") << V << 11 << kCellSmall << QPoint(11, 6) << -1;
+        QTest::newRow("strip, left edge of LED 1") << V << 11 << kCellSmall << QPoint(12, 6) << 1;
         // Panel enlarged: columns at 15, 48, 81, 114 (20 wide), rows 40 apart (34 high).
-        QTest::newRow("panel, centre of LED 0") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 39) << 0;
-        QTest::newRow("panel, centre of LED 8") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 359) << 8;
-        QTest::newRow("panel, centre of LED 9 beside it") << S << 6 << kCellEnlarged << 1.4 << QPoint(58, 359) << 9;
-        QTest::newRow("panel, centre of LED 17") << S << 6 << kCellEnlarged << 1.4 << QPoint(58, 39) << 17;
-        QTest::newRow("panel, centre of LED 27") << S << 6 << kCellEnlarged << 1.4 << QPoint(124, 359) << 27;
-        QTest::newRow("panel, between columns") << S << 6 << kCellEnlarged << 1.4 << QPoint(40, 39) << -1;
-        QTest::newRow("panel, between rows") << S << 6 << kCellEnlarged << 1.4 << QPoint(25, 58) << -1;
-        QTest::newRow("panel, just right of the last column") << S << 6 << kCellEnlarged << 1.4 << QPoint(135, 39) << -1;
-        QTest::newRow("panel, right edge of the last column") << S << 6 << kCellEnlarged << 1.4 << QPoint(134, 39) << 35;
+        QTest::newRow("panel, centre of LED 0") << S << 6 << kCellEnlarged << QPoint(25, 39) << 0;
+        QTest::newRow("panel, centre of LED 8") << S << 6 << kCellEnlarged << QPoint(25, 359) << 8;
+        QTest::newRow("panel, centre of LED 9 beside it") << S << 6 << kCellEnlarged << QPoint(58, 359) << 9;
+        QTest::newRow("panel, centre of LED 17") << S << 6 << kCellEnlarged << QPoint(58, 39) << 17;
+        QTest::newRow("panel, centre of LED 27") << S << 6 << kCellEnlarged << QPoint(124, 359) << 27;
+        QTest::newRow("panel, between columns") << S << 6 << kCellEnlarged << QPoint(40, 39) << -1;
+        QTest::newRow("panel, between rows") << S << 6 << kCellEnlarged << QPoint(25, 58) << -1;
+        QTest::newRow("panel, just right of the last column") << S << 6 << kCellEnlarged << QPoint(135, 39) << -1;
+        QTest::newRow("panel, right edge of the last column") << S << 6 << kCellEnlarged << QPoint(134, 39) << 35;
         // Memory enlarged: columns at 5 and 130 (15 wide), rows 61 apart (51 high).
-        QTest::newRow("memory, centre of LED 0") << A << 15 << kCellEnlarged << 10.0 << QPoint(12, 45) << 0;
-        QTest::newRow("memory, centre of LED 6") << A << 15 << kCellEnlarged << 10.0 << QPoint(137, 350) << 6;
-        QTest::newRow("memory, centre of LED 11") << A << 15 << kCellEnlarged << 10.0 << QPoint(137, 45) << 11;
-        QTest::newRow("memory, just left of LED 11") << A << 15 << kCellEnlarged << 10.0 << QPoint(129, 45) << -1;
-        QTest::newRow("memory, between rows") << A << 15 << kCellEnlarged << 10.0 << QPoint(12, 75) << -1;
-        QTest::newRow("memory, on the tube") << A << 15 << kCellEnlarged << 10.0 << QPoint(75, 200) << -1;
-        QTest::newRow("memory small, centre of LED 6") << A << 15 << kCellSmall << 10.0 << QPoint(26, 78) << 6;
-        QTest::newRow("memory small, just below LED 5") << A << 15 << kCellSmall << 10.0 << QPoint(4, 85) << -1;
+        QTest::newRow("memory, centre of LED 0") << A << 15 << kCellEnlarged << QPoint(12, 45) << 0;
+        QTest::newRow("memory, centre of LED 6") << A << 15 << kCellEnlarged << QPoint(137, 350) << 6;
+        QTest::newRow("memory, centre of LED 11") << A << 15 << kCellEnlarged << QPoint(137, 45) << 11;
+        QTest::newRow("memory, just left of LED 11") << A << 15 << kCellEnlarged << QPoint(129, 45) << -1;
+        QTest::newRow("memory, between rows") << A << 15 << kCellEnlarged << QPoint(12, 75) << -1;
+        QTest::newRow("memory, on the tube") << A << 15 << kCellEnlarged << QPoint(75, 200) << -1;
+        QTest::newRow("memory small, centre of LED 6") << A << 15 << kCellSmall << QPoint(26, 78) << 6;
+        QTest::newRow("memory small, just below LED 5") << A << 15 << kCellSmall << QPoint(4, 85) << -1;
     }
     void hit_test()
     {
         QFETCH(CellKind, kind);
         QFETCH(int, type);
         QFETCH(int, mode);
-        QFETCH(double, last_factor);
         QFETCH(QPoint, point);
         QFETCH(int, led);
-        QCOMPARE(cell_hit(cell_layout(kind, type, mode, last_factor), point), led);
+        QCOMPARE(cell_hit(cell_layout(kind, type, mode), point), led);
     }
 
     void band_selection_data()

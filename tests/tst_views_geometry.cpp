@@ -346,11 +346,11 @@ private slots:
         QTest::newRow("fan 1") << 1 << QSize(130, 130) << QRect(26, 26, 80, 80) << QSize(440, 440) << QRect(30, 30, 400, 400) << true;
         QTest::newRow("pump 8") << 8 << QSize(130, 130) << QRect(26, 26, 80, 80) << QSize(440, 440) << QRect(26, 26, 400, 400) << true;
         QTest::newRow("quad 17") << 17 << QSize(130, 130) << QRect(26, 26, 80, 80) << QSize(440, 440) << QRect(26, 26, 400, 400) << true;
-        QTest::newRow("panel 6") << 6 << QSize(58, 116) << QRect(26, 26, 62, 88) << QSize(185, 435) << QRect(30, 30, 220, 430) << false;
-        QTest::newRow("radiator 7") << 7 << QSize(150, 80) << QRect(26, 26, 122, 27) << QSize(520, 150) << QRect(30, 30, 492, 150) << false;
-        QTest::newRow("radiator 10") << 10 << QSize(150, 94) << QRect(26, 11, 122, 230) << QSize(520, 280) << QRect(30, 12, 492, 300) << false;
-        QTest::newRow("radiator 11") << 11 << QSize(150, 45) << QRect(26, 26, 122, 27) << QSize(520, 85) << QRect(30, 30, 492, 50) << false;
-        QTest::newRow("memory 15") << 15 << QSize(58, 160) << QRect(26, 26, 42, 90) << QSize(180, 430) << QRect(27, 27, 170, 400) << false;
+        QTest::newRow("panel 6") << 6 << QSize(58, 116) << QRect(26, 26, 62, 88) << QSize(250, 460) << QRect(30, 30, 220, 430) << false;
+        QTest::newRow("radiator 7") << 7 << QSize(150, 80) << QRect(26, 26, 122, 27) << QSize(522, 180) << QRect(30, 30, 492, 150) << false;
+        QTest::newRow("radiator 10") << 10 << QSize(150, 94) << QRect(26, 11, 122, 230) << QSize(522, 312) << QRect(30, 12, 492, 300) << false;
+        QTest::newRow("radiator 11") << 11 << QSize(150, 45) << QRect(26, 26, 122, 27) << QSize(522, 85) << QRect(30, 30, 492, 50) << false;
+        QTest::newRow("memory 15") << 15 << QSize(58, 160) << QRect(26, 26, 42, 90) << QSize(197, 430) << QRect(27, 27, 170, 400) << false;
         QTest::newRow("keyboard") << 20 << QSize(710, 345) << QRect(26, 26, 640, 280) << QSize(2473, 460) << QRect(30, 30, 2433, 1100) << false;
     }
     void host_layouts()

@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(h->size(), QSize(58, 116));
         QVERIFY(h->mask().contains(QPoint(1, 1)));
         h->enlarge();
-        QCOMPARE(h->size(), QSize(185, 435));
+        QCOMPARE(h->size(), QSize(250, 460));
     }
 
     void drop_rules_data()

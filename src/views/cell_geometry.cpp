@@ -102,7 +102,7 @@ QSize cell_initial_widget(CellKind kind)
     return {};
 }
 
-CellLayout cell_layout(CellKind kind, int type, int mode, double last_factor)
+CellLayout cell_layout(CellKind kind, int type, int mode)
 {
     const bool big = mode == kCellEnlarged;
     switch (kind) {
@@ -110,10 +110,10 @@ CellLayout cell_layout(CellKind kind, int type, int mode, double last_factor)
         if (type == 10)
             return big ? line(37, 20, 4, 240, {485, 265}, 1.1) : line(9, 7, 1, 58, {122, 65}, 1.2);
         if (type == 11)
-            return big ? line(37, 20, 4, 15, {485, 50}, 1.1) : line(8, 7, 2, 4, {122, 15}, last_factor);
+            return big ? line(37, 20, 4, 15, {485, 50}, 1.1) : line(8, 7, 2, 4, {122, 15}, 1.3);
         return big ? line(27, 78, 10, 28, {485, 115}, 1.3) : line(7, 18, 5, 7, {122, 27}, 1.3);
     case CellKind::Square_36:
-        return big ? panel(20, 34, 15, 22, {150, 400}, 1.65) : panel(5, 8, 2, 4, {30, 88}, last_factor);
+        return big ? panel(20, 34, 15, 22, {150, 400}, 1.65) : panel(5, 8, 2, 4, {30, 88}, 1.4);
     case CellKind::AquaMem:
         return big ? memory(15, 51, 5, 20, {150, 400}, 23) : memory(4, 12, 2, 2, {30, 88}, 10);
     }

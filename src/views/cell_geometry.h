@@ -21,8 +21,8 @@ struct CellLayout {
     QSize cell;                 // w x h, the same for every cell
     std::vector<QPoint> cells;  // top-left corner of the cell of LED k
     QSize picture;              // the device picture, drawn at (0, 0)
-    // Spacing factor in force after this layout: f for Vane360, fx for
-    // Square_36, g for AquaMem. Some small layouts keep the previous one.
+    // Spacing factor of this layout: f for Vane360, fx for Square_36, g for
+    // AquaMem.
     double factor = 0.0;
 };
 
@@ -33,9 +33,10 @@ const char *cell_picture(CellKind kind, int type);
 
 // Layout before the host sizes the view.
 CellLayout cell_initial_layout(CellKind kind);
-// Small (kCellSmall) or enlarged (kCellEnlarged) layout. `last_factor` is the
-// factor of the previous layout; small layouts that keep it need it.
-CellLayout cell_layout(CellKind kind, int type, int mode, double last_factor);
+// Small (kCellSmall) or enlarged (kCellEnlarged) layout. Each small layout
+// has the spacing its small picture was drawn for, whatever came before:
+// taking over the enlarged spacing moved the cells off the picture.
+CellLayout cell_layout(CellKind kind, int type, int mode);
 // Widget size before the host sizes the view.
 QSize cell_initial_widget(CellKind kind);
 

@@ -21,7 +21,9 @@ HostLayout host_small_layout(int type, int v)
     }
 }
 
-HostLayout host_enlarged_layout(int type)
+namespace {
+
+HostLayout enlarged_box(int type)
 {
     switch (device_type(type).view) {
     case ViewKind::Square_36: return {{185, 435}, {30, 30, 220, 430}};
@@ -39,6 +41,20 @@ HostLayout host_enlarged_layout(int type)
         return {{440, 440}, {at, at, 400, 400}};
     }
     }
+}
+
+}  // namespace
+
+HostLayout host_enlarged_layout(int type)
+{
+    // The host holds its whole view: where the host was smaller (the panel,
+    // the memory module) a press on the view's clipped edge fell through to
+    // the backdrop and closed the editor.
+    HostLayout l = enlarged_box(type);
+    if (device_type(type).view == ViewKind::Keyboard)
+        return l;  // the keyboard sizes itself; its box is only a bound
+    l.host = l.host.expandedTo(QSize(l.view.x() + l.view.width(), l.view.y() + l.view.height()));
+    return l;
 }
 
 bool host_has_round_mask(int type)

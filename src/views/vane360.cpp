@@ -76,7 +76,11 @@ void CellView::set_route(int box, int port, int kind, int type)
     update();
 }
 
-void CellView::set_layout_mode(int mode) { apply(cell_layout(kind_, type_, mode, layout_.factor)); }
+void CellView::set_layout_mode(int mode)
+{
+    enlarged_ = mode == kCellEnlarged;
+    apply(cell_layout(kind_, type_, mode));
+}
 
 keyboard_key_view *CellView::cell(int led) const
 {
@@ -216,7 +220,9 @@ void CellView::mouseReleaseEvent(QMouseEvent *)
 void CellView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(40, 40, 40));
+    // The enlarged editor shows its whole working area; a small view shows
+    // only its picture, with no dark band where its box outgrows it.
+    p.fillRect(enlarged_ ? rect() : QRect(QPoint(0, 0), layout_.picture), QColor(40, 40, 40));
     const QPixmap pix = cached_picture(cell_picture(kind_, type_));
     if (!pix.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);

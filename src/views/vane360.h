@@ -131,6 +131,7 @@ private:
     QPoint last_press_;  // where any button last went down
     std::map<std::pair<int, int>, KeptMaps> kept_;  // by (row, block)
     CellLayout layout_;
+    bool enlarged_ = false;
     std::array<Rgb, kMaxRows> current_{};
     int block_ = 1;
     int row_ = 0;
