@@ -442,6 +442,38 @@ private slots:
         QTRY_VERIFY(bar->value() > before);
     }
 
+    // The signals with no emitter of their own yet still reach their slots.
+    void the_quiet_connections_reach_their_slots()
+    {
+        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        RingView *ring = w.row_widget(1)->ring_view();
+        QVERIFY(ring);
+
+        // A host's point becomes the window drag's origin, in window terms.
+        emit w.row_widget(1)->send_m_point(QPoint(5, 6));
+        QCOMPARE(w.drag_origin(), QPoint(315, 46));
+
+        // A wave's block is shown on its row's picture, and only there.
+        const int other_block = w.row_widget(0)->ring_view()->block();
+        emit w.timebar()->send_wave_color(1, 3);
+        QCOMPARE(ring->block(), 3);
+        QCOMPARE(w.row_widget(0)->ring_view()->block(), other_block);
+
+        // A keyboard-style per-LED color reaches the row's picture.
+        auto led0 = [ring] {
+            const Rgb c = ring->led_color(1, 0);
+            return QColor(c.r, c.g, c.b);
+        };
+        emit w.timebar()->send_k20GT(1, 2, 3, 0, 1);
+        QCOMPARE(led0(), QColor(1, 2, 3));
+
+        // Clearing the maps blackens what every view keeps for its row.
+        emit w.timebar()->save_rgb_map();
+        QCOMPARE(led0(), QColor(0, 0, 0));
+    }
+
     void an_unchanged_project_closes_without_asking()
     {
         MainWindow w;

@@ -115,6 +115,10 @@ signals:
     void change_colormode();
     void send_k20GT(int r, int g, int b, int led, int row);
     void frameselectionmove(int x);
+    // Each row's host clears the colors its view keeps for the row.
+    void save_rgb_map();
+    // Shows block `block` of `row` on the row's picture.
+    void send_wave_color(int row, int block);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -433,6 +433,13 @@ void MainWindow::build_panels()
         if (EditFan *fan = row_widget(row))
             fan->send_rgb(r, g, b, led, row);
     });
+    // Nothing emits the per-LED keyboard colors: the keyboard row's playback
+    // reaches its picture through the preview relay below, as every row's
+    // does. A caller of send_k20GT still finds the row's host.
+    connect(timebar_, &TimeBar::send_k20GT, this, [this](int r, int g, int b, int led, int row) {
+        if (EditFan *fan = row_widget(row))
+            fan->send_rgb(r, g, b, led, row);
+    });
     // What playback sent comes back one call per changed row; each host
     // repaints at most once per frame.
     PreviewRelay *relay = timebar_->compute()->preview_relay();
@@ -729,6 +736,9 @@ void MainWindow::view_off()
         connect(row_labels_, &time_device_name::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::block_true, this, &MainWindow::receive_block, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::chnage_bar, this, &MainWindow::receive_bar, Qt::UniqueConnection);
+        // No generator emits send_wave_color yet; a caller shows a block of a
+        // row on its picture.
+        connect(timebar_, &TimeBar::send_wave_color, this, &MainWindow::receive_wave_color, Qt::UniqueConnection);
         first_build_done_ = true;
     }
     new_project_ = 0;
@@ -746,12 +756,16 @@ void MainWindow::wire_row(EditFan *fan)
     connect(fan, &EditFan::send_fan_Num, tb, &TimeBar::receive_fan_Num);
     connect(fan, &EditFan::send_fan_Num, this, &MainWindow::receive_edit_fan);
     connect(fan, &EditFan::send_comput_rgb, tb, &TimeBar::save_color);
+    // No view emits send_m_point yet; the origin it sets is the window drag's.
     connect(fan, &EditFan::send_m_point, this, &MainWindow::receive_mpoint);
     connect(fan, &EditFan::send_close_view, this, &MainWindow::receive_close_view);
     connect(fan, &EditFan::change_fan_mode, this, &MainWindow::change_fan_size);
     connect(fan, &EditFan::send_select_cmd, this, &MainWindow::select_cmd);
     connect(fan, &EditFan::send_fannum_pos, this, &MainWindow::ini_fan_pos);
     connect(tb, &TimeBar::send_id, fan, &EditFan::send_id);
+    // Nothing in the timeline emits save_rgb_map yet: the hosts clear their
+    // views through save_edit_map. Wired so a caller reaches every row.
+    connect(tb, &TimeBar::save_rgb_map, fan, &EditFan::save_rgb_map);
     connect(tb, &TimeBar::save_edit_map, fan, &EditFan::save_edit_map);
 }
 
@@ -1002,8 +1016,16 @@ void MainWindow::ini_fan_pos()
 
 void MainWindow::receive_mpoint(QPoint p)
 {
-    Q_UNUSED(p)
+    // The window is dragged from this point, given in the host's
+    // coordinates, which sit at (310, 40) in the window.
+    drag_origin_ = p + QPoint(310, 40);
     qCDebug(lcUi) << "mainwindow";
+}
+
+void MainWindow::receive_wave_color(int row, int v)
+{
+    if (EditFan *fan = row_widget(row))
+        fan->choose_block_fancolor(v, row);
 }
 
 void MainWindow::receive_bar(int row)

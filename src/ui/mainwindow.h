@@ -72,6 +72,7 @@ public:
     QScrollArea *device_area() const { return device_area_; }
     QScrollArea *timeline_area() const { return timeline_area_; }
     QScrollArea *label_area() const { return label_area_; }
+    QPoint drag_origin() const { return drag_origin_; }
     QComboBox *block_length_box() const { return block_time_; }
     EditFan *row_widget(int row) const;
     int row_field(int row, RowField f) const;
@@ -114,6 +115,7 @@ public slots:
     void select_cmd(int row, int box, int port);
     void ini_fan_pos();
     void receive_mpoint(QPoint p);
+    void receive_wave_color(int row, int v);
     void receive_bar(int row);
     void receive_allclicked();
 
