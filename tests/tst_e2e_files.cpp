@@ -36,7 +36,9 @@ const QPoint kQuadLedRight(764, 282);  // outer ring, 3 o'clock
 const QPoint kQuadLedLeft(400, 282);   // outer ring, 9 o'clock
 const QPoint kOpenButton(95, 80);
 const QPoint kSaveButton(145, 80);
-const QPoint kCloseDialogNo(150, 110);  // in the 300 x 150 close dialog
+// "No" of the close dialog: the middle of three buttons centred in a row
+// 40 px above the dialog's bottom edge; the dialog is sized from its fonts.
+QPoint close_dialog_no(const QRect &dialog) { return QPoint(dialog.width() / 2, dialog.height() - 40); }
 const QPoint kKeyboardCheck(680, 140);  // the set-up's keyboard tick
 const QPoint kSetupDone(1050, 680);
 // The keyboard row's small view in the device area: a double click on it
@@ -202,6 +204,13 @@ class TstE2eFiles : public QObject {
 
     QString title() { return run_xdotool({"getwindowname", main_window.id}); }
 
+    // The close dialog: the editor's one other window, at least 300 x 150.
+    bool is_close_dialog(const XWindow &w) const
+    {
+        return w.id != main_window.id && w.geometry.width() >= 300 && w.geometry.height() >= 150 &&
+               w.geometry.width() < main_window.geometry.width();
+    }
+
     // The first whole frame sent to the keyboard from byte `from` of the
     // capture on in which key 0 is lit: its 8 LED reports in order.
     QList<QByteArray> lit_keyboard_frame(qint64 from)
@@ -324,9 +333,9 @@ private slots:
         click(kOpenButton);
         XWindow ask;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(ask = find_window([](const XWindow &w) { return w.geometry.size() == QSize(300, 150); })).id.isEmpty(),
+            !(ask = find_window([this](const XWindow &w) { return is_close_dialog(w); })).id.isEmpty(),
             10000);
-        const QPoint no = ask.geometry.topLeft() + kCloseDialogNo - main_window.geometry.topLeft();
+        const QPoint no = ask.geometry.topLeft() + close_dialog_no(ask.geometry) - main_window.geometry.topLeft();
         click(no);
         type_into("Open file", saved);
         if (QTest::currentTestFailed())
@@ -406,9 +415,9 @@ private slots:
         run_xdotool({"key", "Escape"});
         XWindow ask;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(ask = find_window([](const XWindow &w) { return w.geometry.size() == QSize(300, 150); })).id.isEmpty(),
+            !(ask = find_window([this](const XWindow &w) { return is_close_dialog(w); })).id.isEmpty(),
             10000);
-        click(ask.geometry.topLeft() + kCloseDialogNo - main_window.geometry.topLeft());
+        click(ask.geometry.topLeft() + close_dialog_no(ask.geometry) - main_window.geometry.topLeft());
         QVERIFY(editor.waitForFinished(20000));
         QCOMPARE(editor.exitCode(), 0);
     }
