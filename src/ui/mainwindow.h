@@ -1,5 +1,16 @@
 // The editor's one top-level window: builds every panel, wires the
 // subsystems together and reacts to the user's commands.
+//
+// Its source is split by job:
+//   mainwindow.cpp          construction, box-loss notices, the companion
+//                           release, messages, painting, dragging the window
+//   mainwindow_build.cpp    panels, buttons, captions, the connection table
+//   mainwindow_rows.cpp     device rows: building, wiring, selecting, sizing,
+//                           the enlarged LED editor
+//   mainwindow_keys.cpp     the key map: which key runs which command
+//   mainwindow_commands.cpp what buttons and timeline requests do: play,
+//                           block length, functions, zoom, scroll, delete
+//   mainwindow_project.cpp  New, Open, Save, the close question, the title
 #pragma once
 
 #include <QMainWindow>
