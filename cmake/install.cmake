@@ -29,3 +29,19 @@ foreach(n ${HALODRAFT_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/Images/icon/${n}x${n}/halodraft.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${n}x${n}/apps)
 endforeach()
+
+# The player as a systemd user service. Its ExecStart names the installed
+# program, so the unit is completed when it is installed: the prefix may be
+# given to cmake --install only then.
+set(HALODRAFT_SYSTEMD_USER_DIR "lib/systemd/user" CACHE STRING
+    "Where the player's systemd user unit goes, relative to the install prefix unless absolute")
+install(CODE "
+  set(CMAKE_INSTALL_FULL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  if(NOT IS_ABSOLUTE \"\${CMAKE_INSTALL_FULL_BINDIR}\")
+    set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/\${CMAKE_INSTALL_FULL_BINDIR}\")
+  endif()
+  configure_file(\"${HALODRAFT_DIST_DIR}/halodraft-player.service\"
+                 \"${CMAKE_BINARY_DIR}/dist/halodraft-player.service\" @ONLY)
+")
+install(FILES ${CMAKE_BINARY_DIR}/dist/halodraft-player.service
+        DESTINATION ${HALODRAFT_SYSTEMD_USER_DIR})

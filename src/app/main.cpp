@@ -8,6 +8,7 @@
 #include "app/zavuzozorevidudo.h"
 #include "output/hid_port.h"
 #include "platform/single_instance.h"
+#include "player/player.h"
 #include "ui/mainwindow.h"
 
 namespace {
@@ -18,24 +19,32 @@ struct Options {
     bool verbose = false;
     bool virtual_boxes = false;
     QString virtual_list;  // empty: the environment's, else boxes 0 and 1
+    bool play = false;
+    QString play_file;     // empty: the one named in application.ini
     QString error;
 };
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help, version, virtual_boxes, verbose;
+    QCommandLineOption help, version, virtual_boxes, verbose, play;
     Parser()
         : help(parser.addHelpOption()),
           version(parser.addVersionOption()),
           virtual_boxes(QStringLiteral("virtual"),
                         QStringLiteral("Use virtual controller boxes instead of hardware: boxes 0 and 1, or those "
                                        "listed as --virtual=0,3,5.")),
-          verbose(QStringLiteral("verbose"), QStringLiteral("Print the editor's traces."))
+          verbose(QStringLiteral("verbose"), QStringLiteral("Print the editor's traces.")),
+          play(QStringLiteral("play"),
+               QStringLiteral("Play FILE.db in a loop to the boxes of the stored layout, without a window; "
+                              "without FILE, the project named by [Player] project= in application.ini."))
     {
         parser.setApplicationDescription(
             QStringLiteral("Editor and player of lighting effects for controller boxes."));
         parser.addOption(virtual_boxes);
         parser.addOption(verbose);
+        parser.addOption(play);
+        parser.addPositionalArgument(QStringLiteral("FILE.db"), QStringLiteral("The project --play plays."),
+                                     QStringLiteral("[FILE.db]"));
     }
 };
 
@@ -51,6 +60,8 @@ Options parse_options(int argc, char *argv[])
         if (a.startsWith(QLatin1String("--virtual="))) {
             o.virtual_list = a.mid(10);
             args << QStringLiteral("--virtual");
+        } else if (a.startsWith(QLatin1String("--play="))) {
+            args << QStringLiteral("--play") << a.mid(7);
         } else {
             args << a;
         }
@@ -62,6 +73,9 @@ Options parse_options(int argc, char *argv[])
     o.version = p.parser.isSet(p.version);
     o.verbose = p.parser.isSet(p.verbose);
     o.virtual_boxes = p.parser.isSet(p.virtual_boxes);
+    o.play = p.parser.isSet(p.play);
+    if (o.play)
+        o.play_file = p.parser.positionalArguments().value(0);
     // Qt's own options (-platform, -style ...) go to the application.
     if (!o.error.isEmpty() && o.error.contains(QLatin1String("Unknown option")))
         o.error.clear();
@@ -92,6 +106,16 @@ int main(int argc, char *argv[])
     }
     if (options.verbose)
         hd::enable_verbose_logging();
+
+    if (options.play) {
+        // The player creates no widget and needs no display.
+        QCoreApplication core(argc, argv);
+        hd::PlayerOptions play;
+        play.project = options.play_file;
+        play.virtual_boxes = options.virtual_boxes;
+        play.virtual_list = options.virtual_list;
+        return hd::run_player(play);
+    }
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);

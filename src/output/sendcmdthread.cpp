@@ -83,6 +83,15 @@ BoxUse::~BoxUse()
         close_retired(box_);
 }
 
+void close_box(int n)
+{
+    if (!valid_box(n))
+        return;
+    box_present[4][n] = 0;
+    retire(n, box_handle[4][n].exchange(nullptr));
+    close_retired(n);
+}
+
 sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
 {
     for (auto &b : port_row)

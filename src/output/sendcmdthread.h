@@ -26,6 +26,11 @@ class PreviewRelay;
 extern std::atomic<std::uint8_t> box_present[kControllerKinds][kBoxNumbers];
 extern std::atomic<HidHandle *> box_handle[kControllerKinds][kBoxNumbers];
 
+// Lets go of box n (0..15): it is no longer present and its kind-4 handle
+// leaves the table, closed at once or, when a transfer on it is in progress,
+// by the BoxUse that ends last. open_box(n) takes it again.
+void close_box(int n);
+
 // Marks a transfer on box n's handles in progress. Whoever reads box_handle
 // to write or read holds one from before the read until the transfer ends,
 // so that a handle open_box replaced is closed only when no transfer can

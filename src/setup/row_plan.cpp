@@ -1,6 +1,7 @@
 #include "setup/row_plan.h"
 
 #include "setup/catalogue.h"
+#include "timeline/model.h"
 
 namespace hd {
 
@@ -83,6 +84,17 @@ RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use)
     }
     plan.end_y = y;
     return plan;
+}
+
+void store_planned_row(int row, const PlannedRow &p)
+{
+    WriteLock lock(timeline_guard);
+    RowRecord &rec = model().rows[row];
+    rec.type = p.type;
+    rec.led_count = p.leds;
+    rec.box = p.box;
+    rec.port = p.port;
+    rec.kind = p.kind;
 }
 
 }  // namespace hd

@@ -30,4 +30,8 @@ struct RowPlan {
 // only enabled boxes. The keyboard row comes last when it is in use.
 RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use);
 
+// Records the planned row as row `row` of the project model (type, LED
+// count, box, port, kind), under the timeline guard.
+void store_planned_row(int row, const PlannedRow &p);
+
 }  // namespace hd

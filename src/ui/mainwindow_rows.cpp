@@ -80,15 +80,7 @@ void MainWindow::view_off()
         rows_[r][Kind] = p.kind;
         if (p.type != kKeyboardType)
             box_kind_[p.box] = p.kind;
-        {
-            WriteLock lock(timeline_guard);
-            RowRecord &rec = model().rows[r];
-            rec.type = p.type;
-            rec.led_count = p.leds;
-            rec.box = p.box;
-            rec.port = p.port;
-            rec.kind = p.kind;
-        }
+        store_planned_row(r, p);
         // A rebuilt row must not keep the route of the device it had before.
         // The keyboard row has its own address (box 16, kind 10) from the
         // start, so an opened project plays on it before anything is painted.

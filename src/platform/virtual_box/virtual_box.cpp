@@ -49,6 +49,7 @@ struct Simulator {
     std::unordered_set<const HidHandle *> ours;  // to refuse anyone else's pointers
     Box boxes[kBoxes];
     std::deque<Transfer> memory;
+    std::size_t memory_limit = kMemoryCapture;
     std::FILE *capture = nullptr;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool configured = false;
@@ -78,6 +79,10 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
     for (Box &b : s.boxes)
         b = Box{};
     s.memory.clear();
+    // A long run with many boxes (a measurement) need not keep its transfers.
+    s.memory_limit = kMemoryCapture;
+    if (const char *limit = std::getenv("HALODRAFT_VIRTUAL_MEMORY"))
+        s.memory_limit = std::size_t(std::max(0, parse_int(limit, int(kMemoryCapture))));
     if (s.capture) {
         std::fclose(s.capture);
         s.capture = nullptr;
@@ -133,8 +138,10 @@ void record_locked(Simulator &s, const char *device, bool out, const std::uint8_
         std::fputc('\n', s.capture);
         std::fflush(s.capture);  // a killed editor still leaves whole lines
     }
+    if (s.memory_limit == 0)
+        return;
     s.memory.push_back(std::move(t));
-    if (s.memory.size() > kMemoryCapture)
+    while (s.memory.size() > s.memory_limit)
         s.memory.pop_front();
 }
 

@@ -28,6 +28,9 @@
 //                               <ms since start> <device> out|in <lowercase hex>
 //                             e.g. "1520 box3 out 003252042400ff00...",
 //                             "1562 keyboard out 4103000000...".
+//   HALODRAFT_VIRTUAL_MEMORY  how many transfers transfers() keeps in memory
+//                             (default kMemoryCapture; 0 keeps none), for
+//                             long measurements that must not grow.
 //
 // What a box does: every accepted output report queues one 64-byte input
 // report that the next read returns. The greeting (00 FE 33 ...) is answered

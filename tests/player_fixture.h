@@ -1,0 +1,151 @@
+// A small project and its controller layout for the player tests, and the
+// reading of a virtual-box capture file.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "setup/catalogue.h"
+#include "setup/layout.h"
+#include "storage/project_db.h"
+#include "timeline/model.h"
+
+namespace player_fixture {
+
+// The devices of the project: (box, port) of each row, all Orbix Quad on
+// kind-4 boxes. Box 0 drives three ports, box 1 one.
+struct Place {
+    int box, port;
+};
+inline const std::vector<Place> &places() {
+    static const std::vector<Place> p = {{0, 0}, {0, 1}, {0, 4}, {1, 2}};
+    return p;
+}
+
+// Blocks per row (x1, width at zoom 1, Motion): plain and fading blocks with
+// gaps between them, ending at different times, so that fades, the gates of
+// the dark gaps and the wrap all show in the first hundred frames.
+struct Block {
+    int x1, width, motion;
+};
+inline std::vector<Block> blocks_of(int row)
+{
+    switch (row) {
+    case 0: return {{5, 20, 0}, {45, 40, 1}, {95, 10, 0}};
+    case 1: return {{15, 60, 1}, {101, 20, 0}};
+    case 2: return {{61, 30, 0}};
+    default: return {{5, 120, 1}};
+    }
+}
+
+// Builds the project in the process-wide model, saves it to `project` and
+// writes a completed layout with the same devices to `layout`; the model is
+// empty again afterwards. `on_box` moves every device to another box number
+// (for a layout that no box answers).
+inline bool write_project(const QString &project, const QString &layout, int box_offset = 0)
+{
+    using namespace hd;
+    const int type = 17;
+    const int leds = led_count(type);
+    {
+        WriteLock lock(timeline_guard);
+        tables().reset();
+        model().clear_colors();
+        model().reset_rows();
+        model().zoom = 1;
+        const int rows = int(places().size());
+        tables().device_row_count = rows;
+        for (int r = 0; r < rows; ++r) {
+            RowRecord &rec = model().rows[r];
+            rec.box = places()[std::size_t(r)].box + box_offset;
+            rec.port = places()[std::size_t(r)].port;
+            rec.kind = 4;
+            rec.type = type;
+            rec.led_count = leds;
+            rec.text = "RGB_" + std::to_string(r);
+            int i = 1;
+            for (const Block &b : blocks_of(r)) {
+                tables().block_x1[r][i] = b.x1;
+                tables().block_x2[r][i] = b.x1 + b.width;
+                tables().block_motion[r][i] = std::uint8_t(b.motion);
+                for (int k = 0; k < leds; ++k)
+                    model().set_led(rec.box, rec.port, i, k, (40 * r + 3 * k + 7 * i) & 255, (200 - 5 * k) & 255,
+                                    (90 * i + k) & 255);
+                ++i;
+            }
+            tables().block_count[r] = i;
+        }
+    }
+    QString error;
+    const bool saved = save_project(project, &error);
+    BoxRecord boxes[kMaxBoxes];
+    for (const Place &p : places()) {
+        BoxRecord &b = boxes[p.box + box_offset];
+        b.box_kind = 4;
+        b.port_code[p.port] = type;
+        b.port_index[p.port] = 1;
+        const std::vector<int> &offered = device_list(4);
+        for (std::size_t k = 0; k < offered.size(); ++k)
+            if (offered[k] == type)
+                b.port_index[p.port] = int(k) + 1;
+        b.port_name[p.port] = device_name(type);
+    }
+    write_layout(layout, boxes, int(places().size()));
+    {
+        WriteLock lock(timeline_guard);
+        tables().reset();
+        tables().device_row_count = 0;
+        model().clear_colors();
+        model().reset_rows();
+    }
+    return saved;
+}
+
+// One output report of a capture file.
+struct Sent {
+    long long ms = 0;
+    std::string device;
+    QByteArray bytes;
+};
+
+// The output reports of a capture file from byte `offset` on; greetings
+// (00 FE 33) are left out unless asked for.
+inline std::vector<Sent> read_capture(const QString &path, qint64 offset = 0, bool greetings = false)
+{
+    std::vector<Sent> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    f.seek(offset);
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 4 || parts[2] != "out")
+            continue;
+        Sent s;
+        s.ms = parts[0].toLongLong();
+        s.device = parts[1].toStdString();
+        s.bytes = QByteArray::fromHex(parts[3]);
+        const bool greeting = s.bytes.size() > 2 && quint8(s.bytes[1]) == 0xFE && quint8(s.bytes[2]) == 0x33;
+        if (greeting && !greetings)
+            continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+inline std::vector<QByteArray> reports_to(const std::vector<Sent> &all, const std::string &device)
+{
+    std::vector<QByteArray> r;
+    for (const Sent &s : all)
+        if (s.device == device)
+            r.push_back(s.bytes);
+    return r;
+}
+
+inline qint64 file_size(const QString &path) { return QFile(path).size(); }
+
+}  // namespace player_fixture

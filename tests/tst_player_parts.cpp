@@ -1,0 +1,186 @@
+// The player's parts in one process: the release listener against the
+// editor's own channel and against other clients, letting go of a box, and
+// where the player finds its project and its port.
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "companion/notification_sync_event.h"
+#include "output/hid_port.h"
+#include "output/sendcmdthread.h"
+#include "platform/virtual_box/virtual_box.h"
+#include "player/player.h"
+#include "player/release_listener.h"
+
+using namespace hd;
+
+namespace {
+QByteArray release_payload()
+{
+    return Notification_Sync_Event::payload(Notification_Sync_Event::release_command());
+}
+}  // namespace
+
+class TstPlayerParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_editors_release_is_heard()
+    {
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        QSignalSpy released(&listener, &ReleaseListener::release_received);
+        Notification_Sync_Event channel(nullptr, listener.port());
+        channel.switchSyncCommand(Notification_Sync_Event::release_command());
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 5000);
+        QCOMPARE(listener.foreign_count(), 0);
+    }
+
+    void a_release_in_pieces_is_heard()
+    {
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        QSignalSpy released(&listener, &ReleaseListener::release_received);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(s.waitForConnected(5000));
+        const QByteArray p = release_payload();
+        s.write(p.left(10));
+        s.flush();
+        QTest::qWait(50);
+        QCOMPARE(released.count(), 0);
+        s.write(p.mid(10));
+        s.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 5000);
+        // The listener closes the connection after a release, too.
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 5000);
+    }
+
+    void other_messages_are_dropped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray p = release_payload();
+        QTest::newRow("text") << QByteArray("GET / HTTP/1.0\r\n\r\n");
+        QTest::newRow("release with a newline") << p + "\n";
+        QTest::newRow("release of another command")
+            << Notification_Sync_Event::payload(QStringLiteral("{ \"Close\": \"0\", \"VK\": \"uHOLD\" }"));
+        QTest::newRow("flood") << QByteArray(1 << 20, 'x');
+    }
+
+    void other_messages_are_dropped()
+    {
+        QFETCH(QByteArray, message);
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        QSignalSpy released(&listener, &ReleaseListener::release_received);
+        QSignalSpy foreign(&listener, &ReleaseListener::foreign_message);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(message);
+        s.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(foreign.count(), 1);
+        QCOMPARE(released.count(), 0);
+        // And the listener still hears a release afterwards.
+        Notification_Sync_Event channel(nullptr, listener.port());
+        channel.switchSyncCommand(Notification_Sync_Event::release_command());
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 5000);
+    }
+
+    void a_silent_client_is_closed()
+    {
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(release_payload().left(5));
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, ReleaseListener::kIdleMs + 5000);
+        QCOMPARE(listener.foreign_count(), 1);
+    }
+
+    void too_many_clients_are_turned_away()
+    {
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < ReleaseListener::kMaxConnections + 3; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, listener.port());
+            QVERIFY(clients.back()->waitForConnected(5000));
+        }
+        // The ones past the limit are closed at once, the others stay.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                int closed = 0;
+                for (auto &c : clients)
+                    closed += c->state() == QAbstractSocket::UnconnectedState;
+                return closed == 3;
+            }(),
+            5000);
+        for (int i = 0; i < ReleaseListener::kMaxConnections; ++i)
+            QCOMPARE(clients[std::size_t(i)]->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void listens_on_loopback_only()
+    {
+        ReleaseListener listener(release_payload());
+        QVERIFY(listener.listen(0));
+        ReleaseListener second(release_payload());
+        QString error;
+        QVERIFY(!second.listen(listener.port(), &error));  // the port is taken
+        QVERIFY(!error.isEmpty());
+        QTcpServer *server = listener.findChild<QTcpServer *>();
+        QVERIFY(server);
+        QCOMPARE(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+
+    void closing_a_box_lets_go_of_it()
+    {
+        vbox::configure("3", "", nullptr);
+        use_virtual_boxes();
+        sendcmdthread writer;
+        QVERIFY(writer.open_box(3));
+        box_present[4][3] = 1;
+        QVERIFY(box_handle[4][3].load());
+        const int closes = vbox::stats(3).closes;
+        close_box(3);
+        QCOMPARE(int(box_present[4][3]), 0);
+        QVERIFY(!box_handle[4][3].load());
+        QCOMPARE(vbox::stats(3).closes, closes + 1);
+        // A frame for the closed box writes nothing.
+        const std::size_t sent = vbox::reports_to("box3").size();
+        writer.box_index = 3;
+        writer.send_Command_180(3, 0, 1, 1, 0);
+        QCOMPARE(vbox::reports_to("box3").size(), sent);
+        // And it can be taken again.
+        QVERIFY(writer.open_box(3));
+        QCOMPARE(vbox::stats(3).opens, 2);
+        close_box(3);
+    }
+
+    void project_and_port_from_the_settings()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(stored_player_project(dir.path()), QString());
+        QSettings(dir.filePath("application.ini"), QSettings::IniFormat).setValue("Player/project", " /x/y.db ");
+        QCOMPARE(stored_player_project(dir.path()), QStringLiteral("/x/y.db"));
+
+        qunsetenv("HALODRAFT_COMPANION_PORT");
+        QCOMPARE(player_port(), quint16(5489));
+        qputenv("HALODRAFT_COMPANION_PORT", "31234");
+        QCOMPARE(player_port(), quint16(31234));
+        qputenv("HALODRAFT_COMPANION_PORT", "not a port");
+        QCOMPARE(player_port(), quint16(5489));
+        qputenv("HALODRAFT_COMPANION_PORT", "70000");
+        QCOMPARE(player_port(), quint16(5489));
+        qunsetenv("HALODRAFT_COMPANION_PORT");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPlayerParts)
+#include "tst_player_parts.moc"
