@@ -29,7 +29,7 @@ TimelineEditor &full_timeline()
 void BM_LocateAtEnd(benchmark::State &state)
 {
     TimelineEditor &ed = full_timeline();
-    ed.current_row = kMaxRows - 1;
+    ed.set_current_row(kMaxRows - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(ed.locate(2004));  // after the last block: full scan
 }
@@ -38,10 +38,9 @@ BENCHMARK(BM_LocateAtEnd);
 void BM_LocateMiddle(benchmark::State &state)
 {
     TimelineEditor &ed = full_timeline();
-    ed.current_row = 40;
+    ed.set_current_row(40);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ed.locate(1005));
-        ed.playhead_x = 5;
     }
 }
 BENCHMARK(BM_LocateMiddle);

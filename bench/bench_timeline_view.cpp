@@ -51,7 +51,7 @@ TimeBar &timeline()
         auto *b = new TimeBar;
         b->resize(64800, kRowHeight * kMaxRows + 10);
         for (int r = 0; r < kMaxRows; ++r)
-            b->editor().row_device[r][0] = 17;
+            b->editor().set_row_device(r, 0, 17);
         return b;
     }();
     return *bar;
@@ -143,7 +143,7 @@ void BM_ZoomChange(benchmark::State &state)
     if (!open_largest(state))
         return;
     for (auto _ : state) {
-        const int zoom = timeline().editor().zoom == 1 ? 2 : 1;
+        const int zoom = timeline().editor().zoom() == 1 ? 2 : 1;
         timeline().change_block_size(zoom == 2 ? 1 : 0, zoom);
         paint_view(0);
     }
@@ -174,11 +174,11 @@ void BM_UndoRestore(benchmark::State &state)
     if (!open_largest(state))
         return;
     TimelineEditor &ed = timeline().editor();
-    ed.undo.clear();
+    ed.clear_history();
     int v = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ed.undo.take(ed.zoom);
+        ed.take_snapshot();
         {
             WriteLock lock(timeline_guard);
             const RowRecord &rec = model().rows[3];

@@ -75,10 +75,10 @@ void BM_UndoRestore(benchmark::State &state)
 {
     fill_largest_project();
     static TimelineEditor *ed = new TimelineEditor;
-    ed->undo.clear();
+    ed->clear_history();
     for (auto _ : state) {
         state.PauseTiming();
-        ed->undo.take(1);
+        ed->take_snapshot();
         touch_row(3, 99);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ed->restore_snapshot());

@@ -31,11 +31,9 @@ private slots:
     void init()
     {
         reset_timeline(ed, 3);
-        ed.undo.clear();
-        ed.clip_auto.clear();
-        ed.clip_explicit.clear();
-        ed.copy_used = false;
-        std::memset(ed.route_known, 0, sizeof ed.route_known);
+        ed.clear_history();
+        ed.clear_clipboards();
+        ed.forget_routes();
         {
             WriteLock lock(timeline_guard);
             model().clear_colors();
@@ -46,7 +44,7 @@ private slots:
                 model().rows[r].port = r;
                 model().rows[r].type = 1;
                 model().rows[r].led_count = 12;
-                ed.row_device[r][0] = 1;
+                ed.set_row_device(r, 0, 1);
             }
         }
     }
@@ -55,17 +53,17 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         color(1, 3, 77);
-        ed.block_selected[0][1] = 1;
+        ed.set_block_selected(0, 1, 1);
         ed.copy_selection();
-        QCOMPARE(int(ed.clip_explicit.size()), 1);
+        QCOMPARE(int(ed.copied_count()), 1);
         ed.rescale(1, 2);
-        ed.block_selected[0][1] = 0;
+        ed.set_block_selected(0, 1, 0);
         ed.move_playhead(205);
         ed.paste();
         QCOMPARE(tables().block_x1[0][2], 205);
         QCOMPARE(tables().block_x2[0][2], 305);
         QCOMPARE(tables().block_count[0], 2);  // left pending
-        QCOMPARE(ed.playhead_x, 205);
+        QCOMPARE(ed.playhead_x(), 205);
         QCOMPARE(red(2, 3), 77);
         HD_EXPECT_CONSISTENT(ed);
     }
@@ -74,10 +72,11 @@ private slots:
     {
         put_blocks(0, {{5, 55}, {75, 105}, {440, 490}});
         color(2, 0, 22);
-        ed.block_selected[0][1] = ed.block_selected[0][2] = 1;
+        ed.set_block_selected(0, 1, 1);
+        ed.set_block_selected(0, 2, 1);
         ed.copy_selection();
         for (int i = 1; i <= 3; ++i)
-            ed.block_selected[0][i] = 0;
+            ed.set_block_selected(0, i, 0);
         ed.move_playhead(355);
         ed.paste();
         // 50 px, a 20 px gap, 30 px: the block at 440 moves just far enough.
@@ -89,10 +88,10 @@ private slots:
     void delete_without_selection_changes_nothing()
     {
         put_blocks(0, {{5, 55}, {105, 155}});
-        ed.frameselection_mode = 1;
+        ed.set_frameselection_mode(1);
         ed.delete_function();
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}, {105, 155}}));
-        QCOMPARE(ed.frameselection_mode, std::uint8_t(0));
+        QCOMPARE(ed.frameselection_mode(), std::uint8_t(0));
     }
 
     void deleting_a_block_moves_the_later_ones_down()
@@ -102,7 +101,7 @@ private slots:
         color(2, 0, 2);
         color(3, 0, 3);
         QSignalSpy rgb(&ed, &TimelineEditor::send_rgb);
-        ed.current_block = 2;
+        ed.set_current_block(2);
         ed.delete_function();
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}, {205, 255}}));
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(1));
@@ -117,10 +116,10 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
-        ed.row_first[0] = 0;
-        ed.frameselection_mode = 1;
-        ed.block_selected[0][1] = 0;
-        ed.block_selected[0][2] = 1;
+        ed.set_row_first(0, 0);
+        ed.set_frameselection_mode(1);
+        ed.set_block_selected(0, 1, 0);
+        ed.set_block_selected(0, 2, 1);
         ed.delete_function();
         QCOMPARE(tables().block_count[0], 2);
         QCOMPARE(tables().block_x1[0][2], 0);
@@ -131,14 +130,14 @@ private slots:
     {
         put_blocks(0, {{5, 55}, {105, 155}, {205, 255}});
         color(1, 0, 11);
-        ed.current_block = 1;
-        ed.block_selected[0][1] = 1;
+        ed.set_current_block(1);
+        ed.set_block_selected(0, 1, 1);
         ed.move_playhead(401);
         ed.move_selection_to(215);  // inside the last block
         ed.commit(0);  // a single pasted block stays pending until then
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{105, 155}, {205, 255}, {255, 305}}));
         QCOMPARE(red(3, 0), 11);
-        QCOMPARE(ed.playhead_x, 401);
+        QCOMPARE(ed.playhead_x(), 401);
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -151,7 +150,7 @@ private slots:
             QVERIFY(ed.create_block(0, n + 1, 5 + 20 * n, 20));
             ed.commit(0);
         }
-        QCOMPARE(ed.undo.depth(), 10);
+        QCOMPARE(ed.undo().depth(), 10);
         for (int n = 11; n >= 2; --n) {
             QVERIFY(ed.restore_snapshot());
             QCOMPARE(blocks(), states[n]);
@@ -193,7 +192,7 @@ private slots:
     {
         QVERIFY(ed.newblock(1, 2, 3, 0, 1));
         QVERIFY(ed.newblock(1, 2, 3, 1, 1));  // same pending block
-        QCOMPARE(ed.undo.depth(), 1);
+        QCOMPARE(ed.undo().depth(), 1);
         ed.commit(0);
         QVERIFY(ed.restore_snapshot());
         QCOMPARE(tables().block_count[0], 1);

@@ -32,7 +32,7 @@ struct FakeView {
         ed.newblock(color.r, color.g, color.b, led, type);
         for (int k = 0; k < leds; ++k) {
             ed.newblock(color.r, color.g, color.b, k, type);
-            ed.save_color(color.r, color.g, color.b, k, block, box, port, ed.current_row, kind);
+            ed.save_color(color.r, color.g, color.b, k, block, box, port, ed.current_row(), kind);
         }
     }
 };
@@ -50,9 +50,9 @@ private slots:
         reset_timeline(ed, 4);
         model().clear_colors();
         model().reset_rows();
-        std::memset(ed.route_known, 0, sizeof ed.route_known);
+        ed.forget_routes();
         for (int r = 0; r < 4; ++r) {
-            ed.row_device[r][0] = 1;
+            ed.set_row_device(r, 0, 1);
             model().rows[r].box = 0;
             model().rows[r].port = r;
         }
@@ -72,14 +72,14 @@ private slots:
         QCOMPARE(tables().block_count[0], 1);  // pending until the save press
         QCOMPARE(undo.count(), 1);
         QCOMPARE(routes.count(), 1);
-        QCOMPARE(ed.has_content, std::uint8_t(1));
-        QCOMPARE(ed.unsaved_block, std::uint8_t(1));
+        QCOMPARE(ed.has_content(), std::uint8_t(1));
+        QCOMPARE(ed.unsaved_block(), std::uint8_t(1));
         for (int k = 0; k < 12; ++k)
             QCOMPARE(model().led(0, 0, 1, k).g, 20);
         QCOMPARE(model().led(0, 0, 1, 11).r, 21);  // last click's color
         QCOMPARE(model().port_row[0][0], 0);
 
-        ed.unsaved_block = 0;
+        ed.set_unsaved_block(0);
         ed.commit(0);
         QCOMPARE(tables().block_count[0], 2);
         HD_EXPECT_CONSISTENT(ed);
@@ -88,21 +88,21 @@ private slots:
     void painting_inside_a_block_inserts_after_it()
     {
         put_blocks(0, {{5, 55}, {85, 135}, {200, 250}});
-        ed.block_length = 25;  // 50 px
+        ed.set_block_length(25);  // 50 px
         ed.move_playhead(30);
         FakeView view(ed);
         view.click(0, {255, 0, 0});
 
         // The playhead jumped to 55; the new block [55, 105) overlapped the
         // next one by 20 px, so every later block moves right by 20, no more.
-        QCOMPARE(ed.playhead_x, 55);
+        QCOMPARE(ed.playhead_x(), 55);
         QCOMPARE(tables().block_x1[0][2], 55);
         QCOMPARE(tables().block_x2[0][2], 105);
         QCOMPARE(tables().block_x1[0][3], 105);
         QCOMPARE(tables().block_x2[0][3], 155);
         QCOMPARE(tables().block_x1[0][4], 220);
         QCOMPARE(tables().block_x2[0][4], 270);
-        QCOMPARE(ed.current_block, 2);
+        QCOMPARE(ed.current_block(), 2);
         ed.commit(0);
         QCOMPARE(tables().block_count[0], 5);
         HD_EXPECT_CONSISTENT(ed);
@@ -168,7 +168,7 @@ private slots:
         HD_EXPECT_CONSISTENT(ed);
 
         put_blocks(1, {{5, 55}, {55, 2005}});
-        ed.current_row = 1;
+        ed.set_current_row(1);
         ed.move_playhead(30);
         QVERIFY(!ed.newblock(1, 1, 1, 0, 1));  // no room at all: refused, nothing moved
         QCOMPARE(tables().block_x1[1][2], 55);
@@ -199,10 +199,10 @@ private slots:
         QSignalSpy rgb(&ed, &TimelineEditor::send_rgb);
         QSignalSpy bars(&ed, &TimelineEditor::chnage_bar);
         ed.edit_block(2, 1);
-        QCOMPARE(ed.current_row, 1);
-        QCOMPARE(ed.current_block, 2);
+        QCOMPARE(ed.current_row(), 1);
+        QCOMPARE(ed.current_block(), 2);
         QCOMPARE(block_edit_active, std::uint8_t(1));
-        QCOMPARE(ed.block_selected[1][2], std::uint8_t(1));
+        QCOMPARE(ed.block_selected(1, 2), std::uint8_t(1));
         QCOMPARE(rgb.count(), 113);
         QCOMPARE(rgb.at(4).at(0).toInt(), 7);
         QCOMPARE(rgb.at(4).at(2).toInt(), 9);
@@ -210,8 +210,8 @@ private slots:
         QCOMPARE(bars.count(), 1);
 
         ed.edit_block(1, 1);  // the previous block loses its selection
-        QCOMPARE(ed.block_selected[1][2], std::uint8_t(0));
-        QCOMPARE(ed.block_selected[1][1], std::uint8_t(1));
+        QCOMPARE(ed.block_selected(1, 2), std::uint8_t(0));
+        QCOMPARE(ed.block_selected(1, 1), std::uint8_t(1));
     }
 
     void ctrl_clicks_toggle_and_recolor_every_selected_block()
@@ -223,15 +223,15 @@ private slots:
         ed.edit_block(1, 0);  // toggles block 1 off again
         ed.edit_block(1, 0);  // and on
         ed.ctrl_released();
-        QCOMPARE(ed.frameselection_mode, std::uint8_t(1));
-        QCOMPARE(ed.block_selected[0][1], std::uint8_t(1));
-        QCOMPARE(ed.block_selected[0][2], std::uint8_t(0));
-        QCOMPARE(ed.block_selected[0][3], std::uint8_t(1));
+        QCOMPARE(ed.frameselection_mode(), std::uint8_t(1));
+        QCOMPARE(ed.block_selected(0, 1), std::uint8_t(1));
+        QCOMPARE(ed.block_selected(0, 2), std::uint8_t(0));
+        QCOMPARE(ed.block_selected(0, 3), std::uint8_t(1));
 
         // Multi-selection ignores painting at the playhead ...
         QVERIFY(!ed.newblock(50, 60, 70, 2, 1));
         // ... while a band selection recolors all selected blocks.
-        ed.frameselection_mode = 0;
+        ed.set_frameselection_mode(0);
         ed.move_playhead(400);
         QVERIFY(ed.newblock(50, 60, 70, 2, 1));
         QCOMPARE(model().led(0, 0, 1, 2).g, 60);
@@ -257,13 +257,13 @@ private slots:
         QFETCH(QPoint, to);
         QFETCH(QList<int>, selected);
         put_blocks(1, {{5, 55}, {105, 155}, {205, 255}, {305, 355}});
-        ed.current_row = 1;
-        ed.block_selected[1][1] = 1;
+        ed.set_current_row(1);
+        ed.set_block_selected(1, 1, 1);
         QVERIFY(ed.band_press_allowed(from.x(), from.y()));
         QCOMPARE(ed.select_band(from.x(), from.y(), to.x(), to.y()), selected.size());
         for (int i = 1; i <= 4; ++i)
-            QCOMPARE(bool(ed.block_selected[1][i]), selected.contains(i));
-        QCOMPARE(bool(ed.frameselection_mode), !selected.isEmpty());
+            QCOMPARE(bool(ed.block_selected(1, i)), selected.contains(i));
+        QCOMPARE(bool(ed.frameselection_mode()), !selected.isEmpty());
     }
 
     void band_press_area_and_clamp()
@@ -345,44 +345,45 @@ private slots:
     void motion_flag_toggles()
     {
         put_blocks(0, {{5, 55}, {105, 108}, {205, 255}});
-        ed.current_block = 2;
+        ed.set_current_block(2);
         block_edit_active = 0;
         ed.new_motion_mode();  // not editing: nothing
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(0));
         block_edit_active = 1;
         ed.new_motion_mode();
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(1));
-        QCOMPARE(ed.marker_width[0][2], std::uint8_t(2));  // narrower than 5 px
+        QCOMPARE(ed.marker_width(0, 2), std::uint8_t(2));  // narrower than 5 px
         ed.new_motion_mode();
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(0));
 
-        ed.frameselection_mode = 1;
-        ed.block_selected[0][1] = ed.block_selected[0][3] = 1;
+        ed.set_frameselection_mode(1);
+        ed.set_block_selected(0, 1, 1);
+        ed.set_block_selected(0, 3, 1);
         ed.new_motion_mode();
         QCOMPARE(tables().block_motion[0][1], std::uint8_t(1));
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(0));
         QCOMPARE(tables().block_motion[0][3], std::uint8_t(1));
-        QCOMPARE(ed.marker_width[0][1], std::uint8_t(5));
+        QCOMPARE(ed.marker_width(0, 1), std::uint8_t(5));
     }
 
     void rows_up_and_down_stay_inside()
     {
         QSignalSpy fannum(&ed, &TimelineEditor::send_fannum);
         ed.row_up();
-        QCOMPARE(ed.current_row, 0);
+        QCOMPARE(ed.current_row(), 0);
         ed.row_down();
         ed.row_down();
         ed.row_down();
         ed.row_down();
-        QCOMPARE(ed.current_row, 3);
+        QCOMPARE(ed.current_row(), 3);
         QCOMPARE(fannum.count(), 3);
         ed.row_up();
-        QCOMPARE(ed.current_row, 2);
+        QCOMPARE(ed.current_row(), 2);
     }
 
     void up_commits_a_pending_block()
     {
-        ed.current_row = 1;
+        ed.set_current_row(1);
         FakeView view(ed);
         view.click(0, {1, 1, 1});
         QCOMPARE(tables().block_count[1], 1);
@@ -402,7 +403,7 @@ private slots:
         bar = new TimeBar;
         bar->resize(2025, 175);
         reset_timeline(bar->editor(), 2);
-        bar->editor().row_device[0][0] = 1;
+        bar->editor().set_row_device(0, 0, 1);
     }
     void cleanup() { delete bar; }
 
@@ -425,7 +426,7 @@ private slots:
         put_blocks(0, {{5, 55}});
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 1);
-        const int depth = bar->editor().undo.depth();
+        const int depth = bar->editor().undo().depth();
         QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(47, 10));
         QMouseEvent move(QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(b, &move);
@@ -434,7 +435,7 @@ private slots:
         QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(7, 10));
         QCOMPARE(tables().block_x2[0][1], 13);
         QCOMPARE(b->width(), 8);
-        QCOMPARE(bar->editor().undo.depth(), depth + 1);  // one snapshot per gesture
+        QCOMPARE(bar->editor().undo().depth(), depth + 1);  // one snapshot per gesture
     }
 
     void ctrl_drag_slides_and_the_marker_follows()

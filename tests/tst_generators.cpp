@@ -24,7 +24,7 @@ class TstGenerators : public QObject {
         model().rows[0].port = 0;
         model().rows[0].type = type;
         model().rows[0].led_count = leds;
-        ed.row_device[0][0] = type;
+        ed.set_row_device(0, 0, type);
     }
     Rgb led(int block, int l) { return model().led(0, 0, block, l); }
     int width(int block) { return tables().block_x2[0][block] - tables().block_x1[0][block]; }
@@ -33,10 +33,10 @@ private slots:
     void init()
     {
         reset_timeline(ed, 1);
-        ed.undo.clear();
-        ed.generator_state = GeneratorState();
-        ed.random_draw = [] { return 2; };  // yellow every time
-        std::memset(ed.route_known, 0, sizeof ed.route_known);
+        ed.clear_history();
+        ed.set_generator_state(GeneratorState());
+        ed.set_random_draw([] { return 2; });  // yellow every time
+        ed.forget_routes();
         WriteLock lock(timeline_guard);
         model().clear_colors();
         model().reset_rows();
@@ -57,17 +57,17 @@ private slots:
         for (int k = 1; k <= 12; ++k)
             for (int l = 0; l < 12; ++l)
                 QVERIFY(same(led(k, l), kColorWheel12[((l - (k - 1)) % 12 + 12) % 12]));
-        QCOMPARE(ed.playhead_x, 5);  // returns to where it started
-        QCOMPARE(ed.undo.depth(), 1);
+        QCOMPARE(ed.playhead_x(), 5);  // returns to where it started
+        QCOMPARE(ed.undo().depth(), 1);
         // After n steps the palette is back where it started.
         for (int i = 0; i < 12; ++i)
-            QVERIFY(same(ed.generator_state.wave[i], kColorWheel12[i]));
+            QVERIFY(same(ed.generator_state().wave[i], kColorWheel12[i]));
     }
 
     void pulse_rises_and_falls()
     {
         setup_row(1, 12);
-        ed.palette_color = {255, 0, 0};
+        ed.set_palette_color({255, 0, 0});
         QVERIFY(ed.run_effect(TimelineEditor::Effect::Pulse));
         QCOMPARE(tables().block_count[0], 25);
         QList<int> reds;
@@ -80,13 +80,13 @@ private slots:
     void tempo2_slows_down()
     {
         setup_row(17, 54);
-        ed.block_length = 1;
+        ed.set_block_length(1);
         QVERIFY(ed.run_effect(TimelineEditor::Effect::Tempo2));
         QList<int> widths;
         for (int k = 1; k <= 18; ++k)
             widths << width(k);
         QCOMPARE(widths, (QList<int>{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4, 6, 8, 10, 2, 2, 2}));
-        QCOMPARE(ed.playhead_x, tables().block_x2[0][18]);
+        QCOMPARE(ed.playhead_x(), tables().block_x2[0][18]);
         QVERIFY(same(led(1, 0), Rgb{255, 255, 0}));
         QVERIFY(same(led(1, 5), Rgb{0, 0, 0}));
         QVERIFY(same(led(2, 5), Rgb{255, 255, 0}));  // the segment moved on
@@ -111,7 +111,7 @@ private slots:
         QFETCH(int, leds);
         QFETCH(int, blocks);
         setup_row(type, leds);
-        ed.block_length = 1;
+        ed.set_block_length(1);
         QVERIFY(ed.run_effect(TimelineEditor::Effect(effect)));
         QCOMPARE(tables().block_count[0], blocks + 1);
         HD_EXPECT_CONSISTENT(ed);
@@ -167,8 +167,8 @@ private slots:
             WriteLock lock(timeline_guard);
             model().set_led(0, 0, 1, 0, 200, 0, 0);
         }
-        ed.current_block = 1;
-        ed.add_object = 1;
+        ed.set_current_block(1);
+        ed.set_add_object(1);
         ed.rotate_color(1);
         ed.commit(0);
         QCOMPARE(tables().block_count[0], 3);
@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(led(2, 1).r, 200);
         QCOMPARE(led(1, 0).r, 200);  // the original is untouched
 
-        ed.add_object = 0;
-        ed.current_block = 1;
+        ed.set_add_object(0);
+        ed.set_current_block(1);
         ed.cycle_color(2);  // "Rotate -": LED 0 goes to the last LED
         QCOMPARE(tables().block_count[0], 3);
         QCOMPARE(led(1, 11).r, 200);

@@ -75,11 +75,11 @@ class TstMainWindow : public QObject {
     static void paint_block(MainWindow &w, int row, int x, int g = 255)
     {
         TimelineEditor &ed = w.timebar()->editor();
-        ed.current_row = row;
+        ed.set_current_row(row);
         ed.move_playhead(x);
         QVERIFY(ed.newblock(0, g, 0, 0, 1));
         const RowRecord rec = model().rows[row];
-        w.timebar()->save_color(0, g, 0, 0, ed.current_block, rec.box, rec.port, row, rec.kind);
+        w.timebar()->save_color(0, g, 0, 0, ed.current_block(), rec.box, rec.port, row, rec.kind);
         w.timebar()->pushsave();
     }
 
@@ -205,7 +205,7 @@ private slots:
             QCOMPARE(w.row_field(r, MainWindow::Port), expected[r][1]);
             QCOMPARE(w.row_field(r, MainWindow::Type), expected[r][2]);
             QCOMPARE(model().rows[r].type, expected[r][2]);
-            QCOMPARE(w.timebar()->editor().row_device[r][0], expected[r][2]);
+            QCOMPARE(w.timebar()->editor().row_device(r, 0), expected[r][2]);
             QVERIFY(w.row_widget(r));
             QCOMPARE(w.row_widget(r)->row(), r);
             QCOMPARE(w.row_widget(r)->pos(), at[r]);
@@ -506,26 +506,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         TimelineEditor &ed = w.timebar()->editor();
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);  // empty timeline: nothing
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
         QCOMPARE(w.play_picture(), QString("Images/Play.png"));
 
         QTest::keyClick(w.windowHandle(), Qt::Key_Left);  // at x = 5 it stays
-        QCOMPARE(ed.playhead_x, 5);
+        QCOMPARE(ed.playhead_x(), 5);
         QTest::keyClick(w.windowHandle(), Qt::Key_Right);
-        QCOMPARE(ed.playhead_x, 7);
+        QCOMPARE(ed.playhead_x(), 7);
         ed.move_playhead(2005);
         QTest::keyClick(w.windowHandle(), Qt::Key_Right);  // at the end it stays
-        QCOMPARE(ed.playhead_x, 2005);
+        QCOMPARE(ed.playhead_x(), 2005);
 
         ed.move_playhead(5);
         QVERIFY(ed.newblock(255, 0, 0, 0, 1));
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-        QCOMPARE(ed.playing, 1);
+        QCOMPARE(ed.playing(), 1);
         QCOMPARE(tables().block_count[0], 2);  // starting commits the block
         QCOMPARE(w.play_picture(), QString("Images/stop.png"));
         QVERIFY(w.click_shield(0)->isVisible());
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
         QCOMPARE(w.play_picture(), QString("Images/Play.png"));
         QVERIFY(w.click_shield(0)->isHidden());
     }
@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(tables().block_count[0], 3);
         QCOMPARE(tables().block_x1[0][2], 105);
 
-        ed.current_block = 2;
+        ed.set_current_block(2);
         QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
         QCOMPARE(tables().block_count[0], 2);
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);  // the deleted block returns
@@ -561,7 +561,7 @@ private slots:
         QCOMPARE(tables().block_count[0], 3);
         QTest::keyClick(w.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(tables().block_count[0], 2);
-        QCOMPARE(ed.current_row, 0);
+        QCOMPARE(ed.current_row(), 0);
     }
 
     void play_button_toggles_playback()
@@ -570,12 +570,12 @@ private slots:
         MainWindow w;
         TimelineEditor &ed = w.timebar()->editor();
         w.play_button()->click();
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
         QVERIFY(ed.newblock(255, 0, 0, 0, 1));
         w.play_button()->click();
-        QCOMPARE(ed.playing, 1);
+        QCOMPARE(ed.playing(), 1);
         w.play_button()->click();
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
     }
 
     void block_length_selector_data()
@@ -594,7 +594,7 @@ private slots:
         QFETCH(int, frames);
         MainWindow w;
         w.send_block_value(index);
-        QCOMPARE(w.timebar()->editor().block_length, frames);
+        QCOMPARE(w.timebar()->editor().block_length(), frames);
     }
 
     void playback_scroll_follow_data()
@@ -674,16 +674,16 @@ private slots:
             tables().block_count[0] = 2;
             model().rows[0].box = 1;  // a stored row of another port
         }
-        std::uint8_t &mark = w.timebar()->editor().block_selected[0][1];
-        mark = 1;  // rebuilding the row clears it
+        TimelineEditor &ed = w.timebar()->editor();
+        ed.set_block_selected(0, 1, 1);  // rebuilding the row clears it
         w.openproject(0);
-        QCOMPARE(mark, std::uint8_t(1));
+        QCOMPARE(ed.block_selected(0, 1), std::uint8_t(1));
         {
             WriteLock lock(timeline_guard);
             model().rows[0].box = 0;
         }
         w.openproject(0);
-        QCOMPARE(mark, std::uint8_t(0));
+        QCOMPARE(ed.block_selected(0, 1), std::uint8_t(0));
     }
 
     void save_and_open_bring_the_blocks_back()
@@ -695,7 +695,7 @@ private slots:
         TimelineEditor &ed = w.timebar()->editor();
         ed.move_playhead(105);
         QVERIFY(ed.newblock(0, 0, 255, 0, 1));
-        w.timebar()->save_color(0, 0, 255, 0, ed.current_block, 0, 0, 0, 4);
+        w.timebar()->save_color(0, 0, 255, 0, ed.current_block(), 0, 0, 0, 4);
         w.timebar()->pushsave();
         const QString path = home.filePath("project.db");
         w.ask_save_path = [&](const QString &) { return path; };
@@ -775,7 +775,7 @@ private slots:
         const Rgb c = w.row_widget(0)->ring_view()->current_color();
         QCOMPARE(c.r, 12);
         QCOMPARE(c.b, 56);
-        QCOMPARE(w.timebar()->editor().palette_color.g, 34);
+        QCOMPARE(w.timebar()->editor().palette_color().g, 34);
     }
 
     void closing_writes_the_custom_colors()
@@ -837,14 +837,14 @@ private slots:
         QTest::keyClick(field, Qt::Key_Space);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(field->text().trimmed(), QString("12"));
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
         QVERIFY(w.close_dialog()->isHidden());
 
         field->clearFocus();
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-        QCOMPARE(ed.playing, 1);
+        QCOMPARE(ed.playing(), 1);
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
     }
 
     void save_adds_the_extension_and_keeps_the_block_being_painted()
@@ -853,10 +853,10 @@ private slots:
         MainWindow w;
         paint_block(w, 0, 5);
         TimelineEditor &ed = w.timebar()->editor();
-        ed.current_row = 1;
+        ed.set_current_row(1);
         ed.move_playhead(105);
         QVERIFY(ed.newblock(0, 0, 255, 0, 1));
-        w.timebar()->save_color(0, 0, 255, 0, ed.current_block, 0, 1, 1, model().rows[1].kind);
+        w.timebar()->save_color(0, 0, 255, 0, ed.current_block(), 0, 1, 1, model().rows[1].kind);
         QVERIFY(ed.pending_holds_block(1));  // still being painted
         QTRY_COMPARE(w.findChild<main_menu *>()->title(), QString("Untitled*"));
 
@@ -946,14 +946,14 @@ private slots:
         store_layout({{0, 0, "Orbix Plus"}});
         MainWindow w;
         paint_block(w, 0, 105);
-        const int depth = w.timebar()->editor().undo.depth();
+        const int depth = w.timebar()->editor().undo().depth();
         w.ask_open_path = [&](const QString &) { return path; };
         w.slotMenu_Open();
         w.close_dialog()->findChild<QPushButton *>("2")->click();  // do not save first
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
         QCOMPARE(tables().block_count[0], 2);
         QCOMPARE(tables().block_x1[0][1], 105);
-        QCOMPARE(w.timebar()->editor().undo.depth(), depth);
+        QCOMPARE(w.timebar()->editor().undo().depth(), depth);
         QVERIFY(w.timebar()->block_widget(0, 1));
         QVERIFY(w.message_box());
         QVERIFY(w.message_box()->text().startsWith("Could not open " + path + ": "));
@@ -1048,7 +1048,7 @@ private slots:
         QVERIFY(w.busy());
         QVERIFY(w.busy_overlay()->isVisible());
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-        QCOMPARE(ed.playing, 0);
+        QCOMPARE(ed.playing(), 0);
         QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
         QVERIFY(w.close_dialog()->isHidden());
         QVERIFY(!w.close());  // the window manager's close waits too
@@ -1102,7 +1102,7 @@ private slots:
         wheel_zoom_in(w);
         TimelineEditor &ed = w.timebar()->editor();
         QCOMPARE(model().zoom, 4);
-        QCOMPARE(ed.zoom, 4);
+        QCOMPARE(ed.zoom(), 4);
 
         struct Expected {
             int row, x1, width, motion;
@@ -1115,12 +1115,12 @@ private slots:
             for (int k = 0; k < 3; ++k) {
                 // Blocks of 25 frames (the default length) 10 frames apart, at zoom 4.
                 const int x = 5 + 4 * 2 * (35 * k + 3 * row);
-                ed.current_row = row;
+                ed.set_current_row(row);
                 ed.move_playhead(x);
                 for (int led = 0; led < rec.led_count; ++led) {
                     const Rgb c = color(row, k, led);
                     QVERIFY(ed.newblock(c.r, c.g, c.b, led, rec.type));
-                    w.timebar()->save_color(c.r, c.g, c.b, led, ed.current_block, rec.box, rec.port, row, rec.kind);
+                    w.timebar()->save_color(c.r, c.g, c.b, led, ed.current_block(), rec.box, rec.port, row, rec.kind);
                 }
                 w.timebar()->pushsave();
                 if (k == 1) {
@@ -1146,7 +1146,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
         QVERIFY(!w.message_box());
         QCOMPARE(model().zoom, 1);  // an opened project starts at zoom 1
-        QCOMPARE(ed.zoom, 1);
+        QCOMPARE(ed.zoom(), 1);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(tables().block_count[row], 4);
         int n = 0;

@@ -48,7 +48,7 @@ private slots:
         TimeBar *tb = w.timebar();
         const std::size_t before = vbox::reports_to("box0").size();
         tb->pushstart();
-        QCOMPARE(tb->editor().playing, 1);
+        QCOMPARE(tb->editor().playing(), 1);
         tb->playback_timer()->stop();  // ticks are driven by hand below
         view->save_map();  // the picture goes dark; only playback can light it again
         QCOMPARE(view->led_color(0, 0).g, 0);

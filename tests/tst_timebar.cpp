@@ -24,8 +24,8 @@ private slots:
         bar = new TimeBar;
         bar->resize(2025, 175);
         reset_timeline(bar->editor(), 3);
-        bar->editor().row_device[0][0] = 1;
-        bar->editor().row_device[1][0] = 17;
+        bar->editor().set_row_device(0, 0, 1);
+        bar->editor().set_row_device(1, 0, 17);
     }
     void cleanup() { delete bar; }
 
@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(bar->duration_label()->size(), QSize(25, 10));
         QVERIFY(bar->rubber_band()->isHidden());
         QCOMPARE(bar->rubber_band()->size(), QSize(36000, 2000));
-        QCOMPARE(bar->editor().playhead_x, 5);
+        QCOMPARE(bar->editor().playhead_x(), 5);
     }
 
     void rebuilt_row_gets_widgets_and_markers()
@@ -58,8 +58,8 @@ private slots:
         QVERIFY(!b1->selected());
         QVERIFY(bar->motion_marker(0, 1).isNull());
         QCOMPARE(bar->motion_marker(0, 2), QRect(105, 0, 2, 25));  // narrow block: 2-pixel marker
-        QCOMPARE(bar->editor().row_device[0][2], 2);
-        QCOMPARE(bar->editor().has_content, std::uint8_t(1));
+        QCOMPARE(bar->editor().row_device(0, 2), 2);
+        QCOMPARE(bar->editor().has_content(), std::uint8_t(1));
         QVERIFY(!bar->block_widget(0, 3));
     }
 
@@ -91,7 +91,7 @@ private slots:
     void new_block_widget_is_selected_until_commit()
     {
         QVERIFY(bar->editor().create_block(0, 1, 5, 50));
-        bar->editor().row_first[0] = 0;
+        bar->editor().set_row_first(0, 0);
         QVERIFY(bar->block_widget(0, 1));
         QVERIFY(bar->block_widget(0, 1)->selected());
         bar->pushsave();
@@ -134,9 +134,9 @@ private slots:
         QCOMPARE(img.pixel(1530, 25 + 24), qRgb(100, 100, 100));  // the row line below it
 
         // A band over block 900 selects it; the painted outline follows.
-        bar->editor().current_row = 0;
+        bar->editor().set_current_row(0);
         bar->editor().select_band(x900 - 2, 5, x900 + 1, 15);  // takes the block whose left edge lies inside
-        QVERIFY(bar->editor().block_selected[0][900]);
+        QVERIFY(bar->editor().block_selected(0, 900));
         img = shot();
         QCOMPARE(img.pixel(x900, 10), qRgb(255, 255, 255));
         QCOMPARE(img.pixel(x900 - 2, 10), qRgb(80, 80, 80));
@@ -165,7 +165,7 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         bar->openproject(0);
-        const int depth = bar->editor().undo.depth();
+        const int depth = bar->editor().undo().depth();
         // The press lands on the timeline (no hover before it), on the grip.
         QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(52, 10));
         QMouseEvent move(QEvent::MouseMove, QPoint(85, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -173,7 +173,7 @@ private slots:
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(85, 10));
         QCOMPARE(tables().block_x1[0][1], 5);
         QCOMPARE(tables().block_x2[0][1], 85);
-        QCOMPARE(bar->editor().undo.depth(), depth + 1);
+        QCOMPARE(bar->editor().undo().depth(), depth + 1);
         QVERIFY(bar->rubber_band()->isHidden());  // no band was started under the block
         HD_EXPECT_CONSISTENT(bar->editor());
     }

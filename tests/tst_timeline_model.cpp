@@ -23,8 +23,8 @@ private slots:
             QCOMPARE(tables().block_count[r], 1);
         QCOMPARE(ed.locate(5), 0);
         QCOMPARE(ed.locate(500), 0);
-        QCOMPARE(ed.playhead_x, 5);
-        QCOMPARE(ed.has_content, std::uint8_t(0));
+        QCOMPARE(ed.playhead_x(), 5);
+        QCOMPARE(ed.has_content(), std::uint8_t(0));
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -51,18 +51,18 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, playhead);
         put_blocks(0, {{5, 55}, {105, 155}});
-        ed.insert_index = -1;
+        ed.set_insert_index(-1);
         QCOMPARE(ed.locate(x), result);
-        QCOMPARE(ed.isnew, result);
-        QCOMPARE(ed.insert_index, index);
-        QCOMPARE(ed.playhead_x, playhead);
+        QCOMPARE(ed.isnew(), result);
+        QCOMPARE(ed.insert_index(), index);
+        QCOMPARE(ed.playhead_x(), playhead);
     }
 
     void locate_uses_the_current_row()
     {
         put_blocks(1, {{5, 55}});
         QCOMPARE(ed.locate(30), 0);  // row 0 is empty
-        ed.current_row = 1;
+        ed.set_current_row(1);
         QCOMPARE(ed.locate(30), 1);
     }
 
@@ -70,20 +70,20 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
-        ed.row_first[0] = 0;
+        ed.set_row_first(0, 0);
         QCOMPARE(tables().block_count[0], 2);  // pending, not counted yet
-        QCOMPARE(ed.block_selected[0][2], std::uint8_t(1));
+        QCOMPARE(ed.block_selected(0, 2), std::uint8_t(1));
         block_edit_active = 1;
-        ed.needs_shift = 0;
+        ed.set_needs_shift(0);
         QSignalSpy ids(&ed, &TimelineEditor::send_id);
 
         ed.commit(0);
 
         QCOMPARE(tables().block_count[0], 3);
-        QCOMPARE(ed.block_selected[0][2], std::uint8_t(0));
-        QCOMPARE(ed.row_first[0], std::uint8_t(1));
-        QCOMPARE(ed.needs_shift, std::uint8_t(1));
-        QCOMPARE(ed.isnew, 0);
+        QCOMPARE(ed.block_selected(0, 2), std::uint8_t(0));
+        QCOMPARE(ed.row_first(0), std::uint8_t(1));
+        QCOMPARE(ed.needs_shift(), std::uint8_t(1));
+        QCOMPARE(ed.isnew(), 0);
         QCOMPARE(block_edit_active, std::uint8_t(0));
         QCOMPARE(ids.count(), 1);
         HD_EXPECT_CONSISTENT(ed);
@@ -95,28 +95,29 @@ private slots:
     void commit_of_an_edited_block_asks_views_to_store()
     {
         put_blocks(0, {{5, 55}, {105, 155}});
-        ed.current_block = 2;
-        ed.block_selected[0][2] = 1;
+        ed.set_current_block(2);
+        ed.set_block_selected(0, 2, 1);
         block_edit_active = 1;
         QSignalSpy saves(&ed, &TimelineEditor::save_edit_map);
         ed.commit(0);
         QCOMPARE(saves.count(), 1);
         QCOMPARE(saves.at(0).at(0).toInt(), 2);
         QCOMPARE(saves.at(0).at(1).toInt(), 0);
-        QCOMPARE(ed.block_selected[0][2], std::uint8_t(0));
+        QCOMPARE(ed.block_selected(0, 2), std::uint8_t(0));
         QCOMPARE(tables().block_count[0], 3);
     }
 
     void commit_in_multi_selection_clears_every_selection()
     {
         put_blocks(0, {{5, 55}, {105, 155}});
-        ed.frameselection_mode = 1;
-        ed.block_selected[0][1] = ed.block_selected[0][2] = 1;
+        ed.set_frameselection_mode(1);
+        ed.set_block_selected(0, 1, 1);
+        ed.set_block_selected(0, 2, 1);
         QVERIFY(ed.create_block(0, 3, 205, 20));
         ed.commit(0);
-        QCOMPARE(ed.frameselection_mode, std::uint8_t(0));
+        QCOMPARE(ed.frameselection_mode(), std::uint8_t(0));
         for (int i = 1; i <= 3; ++i)
-            QCOMPARE(ed.block_selected[0][i], std::uint8_t(0));
+            QCOMPARE(ed.block_selected(0, i), std::uint8_t(0));
         QCOMPARE(tables().block_count[0], 4);
         HD_EXPECT_CONSISTENT(ed);
     }
@@ -127,14 +128,14 @@ private slots:
         put_blocks(2, {{7, 9}});
         ed.move_playhead(31);
         ed.rescale(1, 2);
-        QCOMPARE(ed.zoom, 2);
+        QCOMPARE(ed.zoom(), 2);
         QCOMPARE(tables().block_x1[0][1], 45);
         QCOMPARE(tables().block_x2[0][1], 85);
         QCOMPARE(tables().block_x1[0][2], 205);
         QCOMPARE(tables().block_x2[0][2], 305);
         QCOMPARE(tables().block_x1[2][1], 9);
         QCOMPARE(tables().block_x2[2][1], 13);
-        QCOMPARE(ed.playhead_x, 57);
+        QCOMPARE(ed.playhead_x(), 57);
         HD_EXPECT_CONSISTENT(ed);
 
         ed.rescale(0, 1);
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(tables().block_x2[0][2], 155);
         QCOMPARE(tables().block_x1[2][1], 7);
         QCOMPARE(tables().block_x2[2][1], 9);
-        QCOMPARE(ed.playhead_x, 31);
+        QCOMPARE(ed.playhead_x(), 31);
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -152,7 +153,7 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
-        ed.row_first[0] = 0;
+        ed.set_row_first(0, 0);
         ed.rescale(1, 2);
         QCOMPARE(tables().block_x1[0][2], 205);
         QCOMPARE(tables().block_x2[0][2], 305);
@@ -165,7 +166,7 @@ private slots:
     {
         for (int f = 0; f < 1000; f += 37) {
             put_blocks(0, {{5 + 2 * f, 5 + 2 * f + 2}});
-            ed.zoom = 1;
+            ed.set_zoom(1);
             ed.rescale(1, 2);
             ed.rescale(1, 4);
             ed.rescale(1, 8);
@@ -192,7 +193,7 @@ private slots:
             QCOMPARE(tables().block_count[r], 1);
         QCOMPARE(tables().block_x1[0][2], 0);
         QCOMPARE(tables().block_motion[0][2], std::uint8_t(0));
-        QCOMPARE(ed.playhead_x, 5);
+        QCOMPARE(ed.playhead_x(), 5);
         QCOMPARE(model().led(1, 0, 1, 3).g, 8);  // colors are only overwritten on reuse
         HD_EXPECT_CONSISTENT(ed);
     }
@@ -240,15 +241,15 @@ private slots:
     {
         put_blocks(0, {{5, 55}, {105, 155}});
         ed.move_playhead(120);
-        QCOMPARE(ed.playhead_x, 120);
-        QCOMPARE(ed.playhead_anchor, 155);
+        QCOMPARE(ed.playhead_x(), 120);
+        QCOMPARE(ed.playhead_anchor(), 155);
         ed.move_playhead(30);
-        QCOMPARE(ed.playhead_anchor, 30);
-        ed.blocks_dragging = true;
+        QCOMPARE(ed.playhead_anchor(), 30);
+        ed.set_blocks_dragging(true);
         ed.move_playhead(70);  // the white line moves instead
-        QCOMPARE(ed.playhead_x, 30);
-        QCOMPARE(ed.white_line_x, 70);
-        ed.blocks_dragging = false;
+        QCOMPARE(ed.playhead_x(), 30);
+        QCOMPARE(ed.white_line_x(), 70);
+        ed.set_blocks_dragging(false);
     }
 
     void colors_read_zero_until_written_and_grow_with_use()

@@ -22,10 +22,10 @@ private slots:
         bar = new TimeBar;
         ed = &bar->editor();
         reset_timeline(*ed, 3);
-        ed->stopped = 1;
-        ed->playing = 0;
-        ed->end_dirty = 1;
-        ed->dragging = 0;
+        ed->set_stopped(1);
+        ed->set_playing(0);
+        ed->set_end_dirty(1);
+        ed->set_dragging(0);
     }
     void cleanup() { delete bar; }
 
@@ -41,8 +41,8 @@ private slots:
         QFETCH(int, zoom);
         QFETCH(int, step);
         put_blocks(0, {{5, 5 + 2000 * zoom}});
-        ed->zoom = zoom;
-        ed->has_content = 1;
+        ed->set_zoom(zoom);
+        ed->set_has_content(1);
         QSignalSpy frames(bar, &TimeBar::send_frame);
         bar->frame_timer();
         bar->frame_timer();
@@ -55,7 +55,7 @@ private slots:
     {
         put_blocks(0, {{5, 55}});
         put_blocks(2, {{55, 105}});
-        ed->has_content = 1;
+        ed->set_has_content(1);
         QSignalSpy frames(bar, &TimeBar::send_frame);
         for (int i = 0; i < 51; ++i)
             bar->frame_timer();
@@ -64,13 +64,13 @@ private slots:
             QCOMPARE(frames.at(i).at(0).toInt(), 7 + 2 * i);  // 7 ... 103
         QCOMPARE(frames.at(49).at(0).toInt(), 5);           // instead of 105
         QCOMPARE(frames.at(50).at(0).toInt(), 7);
-        QCOMPARE(ed->playhead_x, 7);
+        QCOMPARE(ed->playhead_x(), 7);
     }
 
     void the_wrap_point_is_found_again_only_after_a_stop()
     {
         put_blocks(0, {{5, 55}});
-        ed->has_content = 1;
+        ed->set_has_content(1);
         bar->pushstart();
         bar->frame_timer();
         put_blocks(1, {{55, 205}});  // another row reaches further during playback
@@ -82,7 +82,7 @@ private slots:
         ed->move_playhead(99);
         bar->pushstart();
         bar->frame_timer();
-        QCOMPARE(ed->playhead_x, 101);
+        QCOMPARE(ed->playhead_x(), 101);
         bar->pushstop();
     }
 
@@ -92,29 +92,29 @@ private slots:
         QSignalSpy stops(bar, &TimeBar::send_stop_view);
         bar->pushstart();  // empty timeline
         QVERIFY(!bar->playback_timer()->isActive());
-        QCOMPARE(ed->playing, 0);
+        QCOMPARE(ed->playing(), 0);
         QCOMPARE(starts.count(), 0);
 
         put_blocks(0, {{5, 55}});
-        ed->has_content = 1;
+        ed->set_has_content(1);
         bar->pushstart();
         QVERIFY(bar->playback_timer()->isActive());
         QCOMPARE(bar->playback_timer()->interval(), 40);
         QCOMPARE(bar->playback_timer()->timerType(), Qt::PreciseTimer);
-        QCOMPARE(ed->playing, 1);
-        QCOMPARE(ed->stopped, std::uint8_t(0));
+        QCOMPARE(ed->playing(), 1);
+        QCOMPARE(ed->stopped(), std::uint8_t(0));
         bar->pushstart();  // already running: nothing more
         QCOMPARE(starts.count(), 1);
 
         bar->frame_timer();
         bar->pushstop();
         QVERIFY(!bar->playback_timer()->isActive());
-        QCOMPARE(ed->playing, 0);
-        QCOMPARE(ed->end_dirty, std::uint8_t(1));
-        QCOMPARE(ed->playhead_x, 7);  // stays where it stopped
+        QCOMPARE(ed->playing(), 0);
+        QCOMPARE(ed->end_dirty(), std::uint8_t(1));
+        QCOMPARE(ed->playhead_x(), 7);  // stays where it stopped
         bar->pushstop();
         QCOMPARE(stops.count(), 1);
-        QCOMPARE(ed->next_x, 5);
+        QCOMPARE(ed->next_x(), 5);
     }
 
     void ruler_press_snaps_data()
@@ -133,12 +133,12 @@ private slots:
         QFETCH(int, press);
         QFETCH(int, zoom);
         QFETCH(int, playhead);
-        ed->zoom = zoom;
+        ed->set_zoom(zoom);
         ed->move_playhead(301);
         bar->receive_time_value(QPoint(press, 10));
-        QCOMPARE(ed->playhead_x, playhead);
-        QCOMPARE(ed->playhead_anchor, playhead);
-        QCOMPARE(ed->dragging, std::uint8_t(1));  // a press also starts a drag
+        QCOMPARE(ed->playhead_x(), playhead);
+        QCOMPARE(ed->playhead_anchor(), playhead);
+        QCOMPARE(ed->dragging(), std::uint8_t(1));  // a press also starts a drag
     }
 
     // A press past the end lands on the end, like a drag; it still grabs
@@ -161,16 +161,16 @@ private slots:
         QFETCH(int, press);
         QFETCH(int, zoom);
         QFETCH(int, playhead);
-        ed->zoom = zoom;
+        ed->set_zoom(zoom);
         ed->move_playhead(301);
         bar->receive_time_value(QPoint(press, 10));
-        QCOMPARE(ed->playhead_x, playhead);
-        QCOMPARE(ed->playhead_anchor, playhead);
-        QCOMPARE(ed->dragging, std::uint8_t(1));
-        QVERIFY(ed->playhead_x <= timeline_end(zoom));
+        QCOMPARE(ed->playhead_x(), playhead);
+        QCOMPARE(ed->playhead_anchor(), playhead);
+        QCOMPARE(ed->dragging(), std::uint8_t(1));
+        QVERIFY(ed->playhead_x() <= timeline_end(zoom));
         QSignalSpy moves(bar, &TimeBar::send_move_frame);
         bar->receive_move(QPoint(50, 0));  // a drag from there stays at the end too
-        QCOMPARE(ed->playhead_x, timeline_end(zoom));
+        QCOMPARE(ed->playhead_x(), timeline_end(zoom));
         QCOMPARE(moves.count(), 1);
         QCOMPARE(moves.at(0).at(0).toInt(), timeline_end(zoom));
     }
@@ -181,14 +181,14 @@ private slots:
         QSignalSpy moves(bar, &TimeBar::send_move_frame);
         QSignalSpy lines(bar, &TimeBar::send_linepos);
         bar->receive_move(QPoint(30, 0));
-        QCOMPARE(ed->playhead_x, 131);
+        QCOMPARE(ed->playhead_x(), 131);
         bar->receive_move(QPoint(-500, 0));
-        QCOMPARE(ed->playhead_x, 5);
+        QCOMPARE(ed->playhead_x(), 5);
         QCOMPARE(moves.count(), 2);
         bar->receive_release(QPoint());
         QCOMPARE(lines.count(), 1);
         QCOMPARE(lines.at(0).at(0).toInt(), 101);  // the anchor of the press
-        QCOMPARE(ed->dragging, std::uint8_t(0));
+        QCOMPARE(ed->dragging(), std::uint8_t(0));
         bar->receive_move(QPoint(30, 0));  // no drag: nothing moves
         QCOMPARE(moves.count(), 2);
     }
@@ -225,7 +225,7 @@ private slots:
             bar->next_edge();
         else
             bar->previous_edge();
-        QCOMPARE(ed->playhead_x, expected);
+        QCOMPARE(ed->playhead_x(), expected);
         QCOMPARE(moves.count(), 1);
         QCOMPARE(moves.at(0).at(0).toInt(), expected);
     }
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(ed->timeline_press_drag(104));
         QCOMPARE(ed->timeline_drag_move(124), 121);
         QCOMPARE(ed->timeline_drag_release(), 121);
-        QCOMPARE(ed->playhead_anchor, 121);
+        QCOMPARE(ed->playhead_anchor(), 121);
     }
 
     void five_wheel_ups_reach_zoom_8_with_three_signals()
@@ -285,10 +285,10 @@ private slots:
                            Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&ruler, &up);
         }
-        QCOMPARE(ed->zoom, 8);
+        QCOMPARE(ed->zoom(), 8);
         QCOMPARE(tables().block_x1[0][1], 165);
         ruler.reset();
-        QCOMPARE(ed->zoom, 1);
+        QCOMPARE(ed->zoom(), 1);
         QCOMPARE(tables().block_x1[0][1], 25);
         QCOMPARE(tables().block_x2[0][1], 45);
         ruler.reset();  // already at zoom 1: positions stay

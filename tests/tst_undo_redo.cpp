@@ -95,7 +95,7 @@ class TstUndoRedo : public QObject {
     {
         QVERIFY(ed.newblock(c.r, c.g, c.b, led, 1));
         const RowRecord rec = model().rows[row];
-        ed.save_color(c.r, c.g, c.b, led, ed.current_block, rec.box, rec.port, row, rec.kind);
+        ed.save_color(c.r, c.g, c.b, led, ed.current_block(), rec.box, rec.port, row, rec.kind);
     }
 
     void perform(Edit e)
@@ -163,18 +163,18 @@ class TstUndoRedo : public QObject {
             static const TimelineEditor::Effect effects[] = {
                 TimelineEditor::Effect::Wave,   TimelineEditor::Effect::Pulse,  TimelineEditor::Effect::Tempo1,
                 TimelineEditor::Effect::Tempo2, TimelineEditor::Effect::Motion, TimelineEditor::Effect::HeapUp};
-            ed.current_row = 1;
+            ed.set_current_row(1);
             ed.move_playhead(205);
             QVERIFY(ed.run_effect(effects[int(e) - int(Edit::Wave)]));
             break;
         }
         case Edit::RotateInPlace:
-            ed.add_object = 0;
+            ed.set_add_object(0);
             ed.edit_block(1, 0);
             ed.rotate_color(1);
             break;
         case Edit::RotateAdding:
-            ed.add_object = 1;
+            ed.set_add_object(1);
             ed.edit_block(3, 0);
             ed.cycle_color(3);
             break;
@@ -185,14 +185,12 @@ private slots:
     void init()
     {
         reset_timeline(ed, kRows);
-        ed.undo.clear();
-        ed.clip_auto.clear();
-        ed.clip_explicit.clear();
-        ed.copy_used = false;
-        ed.add_object = 1;
-        ed.generator_state = GeneratorState();
-        ed.random_draw = [] { return 5; };
-        std::memset(ed.route_known, 0, sizeof ed.route_known);
+        ed.clear_history();
+        ed.clear_clipboards();
+        ed.set_add_object(1);
+        ed.set_generator_state(GeneratorState());
+        ed.set_random_draw([] { return 5; });
+        ed.forget_routes();
         WriteLock lock(timeline_guard);
         model().clear_colors();
         model().reset_rows();
@@ -202,7 +200,7 @@ private slots:
             model().rows[r].port = r;
             model().rows[r].type = 1;
             model().rows[r].led_count = kLeds;
-            ed.row_device[r][0] = 1;
+            ed.set_row_device(r, 0, 1);
         }
         BlockTables &t = tables();
         const int edges[3][2] = {{5, 55}, {105, 155}, {305, 355}};
@@ -254,22 +252,22 @@ private slots:
         HD_EXPECT_CONSISTENT(ed);
         const State after = state();
         QVERIFY2(!(after == before), "the edit changed nothing");
-        QCOMPARE(ed.undo.depth(), 1);
-        const int row = ed.current_row, playhead = ed.playhead_x;
+        QCOMPARE(ed.undo().depth(), 1);
+        const int row = ed.current_row(), playhead = ed.playhead_x();
 
         QVERIFY(ed.restore_snapshot());
         HD_EXPECT_CONSISTENT(ed);
         QVERIFY2(state() == before, qPrintable(describe(state()) + " instead of " + describe(before)));
-        QCOMPARE(ed.current_row, row);
-        QCOMPARE(ed.playhead_x, playhead);
-        QCOMPARE(ed.undo.depth(), 0);
-        QCOMPARE(ed.undo.redo_depth(), 1);
+        QCOMPARE(ed.current_row(), row);
+        QCOMPARE(ed.playhead_x(), playhead);
+        QCOMPARE(ed.undo().depth(), 0);
+        QCOMPARE(ed.undo().redo_depth(), 1);
 
         QVERIFY(ed.redo_snapshot());
         HD_EXPECT_CONSISTENT(ed);
         QVERIFY2(state() == after, qPrintable(describe(state()) + " instead of " + describe(after)));
-        QCOMPARE(ed.current_row, row);
-        QCOMPARE(ed.playhead_x, playhead);
+        QCOMPARE(ed.current_row(), row);
+        QCOMPARE(ed.playhead_x(), playhead);
         QVERIFY(!ed.redo_snapshot());
 
         // And back once more: undo after redo lands on the same state.
@@ -303,7 +301,7 @@ private slots:
         const State before = state();
         switch (which) {
         case 0:
-            ed.current_row = 2;
+            ed.set_current_row(2);
             ed.move_playhead(2003);
             ed.run_effect(TimelineEditor::Effect::Wave);
             break;
@@ -312,12 +310,12 @@ private slots:
             ed.paste();
             break;
         case 2:
-            ed.current_row = 2;
+            ed.set_current_row(2);
             ed.new_motion_mode();
             break;
         case 3:
-            ed.current_row = 2;
-            ed.current_block = 1;
+            ed.set_current_row(2);
+            ed.set_current_block(1);
             ed.delete_function();
             break;
         case 4:
@@ -330,7 +328,7 @@ private slots:
             ed.release_block(0, 3, 305, 50, false);
             break;
         }
-        QCOMPARE(ed.undo.depth(), 0);
+        QCOMPARE(ed.undo().depth(), 0);
         QVERIFY(state() == before);
         HD_EXPECT_CONSISTENT(ed);
     }
@@ -339,9 +337,9 @@ private slots:
     {
         perform(Edit::GradualOn);
         QVERIFY(ed.restore_snapshot());
-        QCOMPARE(ed.undo.redo_depth(), 1);
+        QCOMPARE(ed.undo().redo_depth(), 1);
         perform(Edit::Delete);
-        QCOMPARE(ed.undo.redo_depth(), 0);
+        QCOMPARE(ed.undo().redo_depth(), 0);
         QVERIFY(!ed.redo_snapshot());
     }
 
@@ -351,19 +349,19 @@ private slots:
             ed.edit_block(1, 0);
             ed.new_motion_mode();
         }
-        QCOMPARE(ed.undo.depth(), Undo_list::kDepth);
+        QCOMPARE(ed.undo().depth(), Undo_list::kDepth);
         int undone = 0;
         while (ed.restore_snapshot())
             ++undone;
         QCOMPARE(undone, Undo_list::kDepth);
-        QCOMPARE(ed.undo.redo_depth(), Undo_list::kDepth);
+        QCOMPARE(ed.undo().redo_depth(), Undo_list::kDepth);
         // Twelve toggles, ten undone: two toggles remain, so the flag is back as it was.
         QCOMPARE(int(tables().block_motion[0][1]), 0);
     }
 
     void painting_in_one_row_then_taking_a_block_of_another_commits_it()
     {
-        ed.current_row = 2;
+        ed.set_current_row(2);
         ed.move_playhead(5);
         for (int k = 0; k < 3; ++k)
             paint(2, k, {0, 255, 0});
@@ -372,10 +370,10 @@ private slots:
         ed.edit_block(1, 1);  // a block of row 1
         QVERIFY(!ed.pending_holds_block(2));
         QCOMPARE(tables().block_count[2], 2);  // counted: the frame scan and the save see it
-        QCOMPARE(int(ed.block_selected[2][1]), 0);
+        QCOMPARE(int(ed.block_selected(2, 1)), 0);
         QCOMPARE(model().led(0, 2, 1, 2).g, 255);
-        QCOMPARE(ed.current_row, 1);
-        QCOMPARE(int(ed.block_selected[1][1]), 1);
+        QCOMPARE(ed.current_row(), 1);
+        QCOMPARE(int(ed.block_selected(1, 1)), 1);
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -387,25 +385,25 @@ private slots:
         ed.edit_block(2, 0);
         QVERIFY(!ed.pending_holds_block(0));
         QCOMPARE(tables().block_count[0], 5);
-        QCOMPARE(int(ed.block_selected[0][4]), 0);
-        QCOMPARE(int(ed.block_selected[0][2]), 1);
-        QCOMPARE(ed.current_block, 2);
+        QCOMPARE(int(ed.block_selected(0, 4)), 0);
+        QCOMPARE(int(ed.block_selected(0, 2)), 1);
+        QCOMPARE(ed.current_block(), 2);
         HD_EXPECT_CONSISTENT(ed);
     }
 
     void changing_rows_commits_what_was_painted()
     {
-        ed.current_row = 2;
+        ed.set_current_row(2);
         ed.move_playhead(5);
         paint(2, 0, {255, 0, 0});
         ed.row_up();
         QCOMPARE(tables().block_count[2], 2);
-        ed.current_row = 2;
+        ed.set_current_row(2);
         ed.move_playhead(105);
         paint(2, 0, {255, 0, 0});
         ed.receive_fan_Num(0);  // a device picture of another row
         QCOMPARE(tables().block_count[2], 3);
-        ed.current_row = 2;
+        ed.set_current_row(2);
         ed.move_playhead(205);
         paint(2, 0, {255, 0, 0});
         QVERIFY(ed.pushstart());  // playing commits as well
@@ -429,7 +427,7 @@ private slots:
             tables().block_x2[1][1] = 502;
             tables().block_count[1] = 2;
         }
-        ed.current_row = 1;
+        ed.set_current_row(1);
         ed.edit_block(1, 1);
         ed.new_motion_mode();
         QVERIFY(ed.restore_snapshot());
@@ -456,14 +454,14 @@ private slots:
         }
         ed.edit_block(1, 0);
         ed.new_motion_mode();
-        const std::size_t one = ed.undo.memory();
+        const std::size_t one = ed.undo().memory();
         for (int n = 0; n < 9; ++n) {
             ed.edit_block(1, 0);
             ed.new_motion_mode();
         }
-        QCOMPARE(ed.undo.depth(), 10);
+        QCOMPARE(ed.undo().depth(), 10);
         // Row 1 is held once; each further step adds only the small row 0.
-        QVERIFY2(ed.undo.memory() < 2 * one, qPrintable(QString("%1 vs %2").arg(ed.undo.memory()).arg(one)));
+        QVERIFY2(ed.undo().memory() < 2 * one, qPrintable(QString("%1 vs %2").arg(ed.undo().memory()).arg(one)));
     }
 };
 

@@ -51,7 +51,7 @@ void ColorBlock::paintEvent(QPaintEvent *)
         // The timeline paints the marker around the block; this widget covers
         // the block itself, so the marker goes over what it draws as well.
         if (index_ > 0 && index_ < kBlockSlots && tables().block_motion[row_][index_])
-            raster_marker(t, 0, 0, editor_->marker_width[row_][index_], kBlockHeight, true);
+            raster_marker(t, 0, 0, editor_->marker_width(row_, index_), kBlockHeight, true);
     }
     QPainter p(this);
     p.drawImage(0, 0, img);

@@ -27,16 +27,16 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     connect(this, &TimeBar::change_colormode, compute_, &cmd_compute::change_color_mode);
     connect(&editor_, &TimelineEditor::send_row_route, this,
             [this](int row, int box, int port, int kind) { compute_->set_row_route(row, box, port, kind); });
-    editor_.store_led = [this](int r, int g, int b, int led, int block, int box, int port, int row, int kind) {
+    editor_.set_store_led([this](int r, int g, int b, int led, int block, int box, int port, int row, int kind) {
         compute_->set_led_color(r, g, b, led, block, box, port, row, kind);
-    };
+    });
     // Started only once its connections exist: the thread then sees them
     // through its own start, not through a lock it cannot observe.
     compute_->start_own_thread();
 
     playhead_ = new QLabel(this);
     playhead_->setStyleSheet(QStringLiteral("background-color:red"));
-    playhead_->setGeometry(editor_.playhead_x, 0, 1, 10000);
+    playhead_->setGeometry(editor_.playhead_x(), 0, 1, 10000);
 
     white_line_ = new QLabel(this);
     white_line_->setStyleSheet(QString::fromLatin1(kMarkerStyle));
@@ -70,7 +70,7 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     });
     connect(&editor_, &TimelineEditor::selection_changed, this, [this] {
         for (const LiveBlock &b : live_)
-            b.widget->set_selected(editor_.block_selected[b.row][b.index]);
+            b.widget->set_selected(editor_.block_selected(b.row, b.index));
         update();
     });
     connect(&editor_, &TimelineEditor::send_id, this, &TimeBar::send_id);
@@ -159,8 +159,8 @@ ColorBlock *TimeBar::block_widget(int row, int index)
         if (oldest < live_.size())
             drop_live(oldest);
     }
-    const int type = editor_.row_device[row][0];
-    auto *w = new ColorBlock(this, &editor_, row, index, type < 0 ? 100 : type, editor_.zoom);
+    const int type = editor_.row_device(row, 0);
+    auto *w = new ColorBlock(this, &editor_, row, index, type < 0 ? 100 : type, editor_.zoom());
     connect(w, &ColorBlock::block_true, this, &TimeBar::edit_block);
     connect(w, &ColorBlock::block_true, this, &TimeBar::block_true);
     connect(w, &ColorBlock::send_deleteblock, this, &TimeBar::send_deleteblock);
@@ -190,13 +190,13 @@ ColorBlock *TimeBar::block_widget(int row, int index)
 void TimeBar::place_live(const LiveBlock &b)
 {
     const BlockTables &t = tables();
-    const int type = editor_.row_device[b.row][0];
+    const int type = editor_.row_device(b.row, 0);
     const int x1 = t.block_x1[b.row][b.index], x2 = t.block_x2[b.row][b.index];
     ColorBlock *w = b.widget;
     w->set_index(b.index);
     w->set_type(type < 0 ? 100 : type);
-    w->set_zoom(editor_.zoom);
-    w->set_selected(editor_.block_selected[b.row][b.index]);
+    w->set_zoom(editor_.zoom());
+    w->set_selected(editor_.block_selected(b.row, b.index));
     w->setGeometry(x1, kRowHeight * b.row + 1, x2 - x1, kBlockHeight);
     w->update();
 }
@@ -216,7 +216,7 @@ QRect TimeBar::motion_marker(int row, int index) const
         return {};
     const ColorBlock *w = live_widget(row, index);
     const int x = w ? w->x() : tables().block_x1[row][index];
-    return QRect(x, kRowHeight * row, editor_.marker_width[row][index], kRowHeight);
+    return QRect(x, kRowHeight * row, editor_.marker_width(row, index), kRowHeight);
 }
 
 bool TimeBar::block_at(QPoint pos, int *row, int *index) const
@@ -346,13 +346,13 @@ void TimeBar::line_move_fun(int)
 
 void TimeBar::change_motion_size(int width)
 {
-    const int row = editor_.current_row;
-    const int i = editor_.current_block;
+    const int row = editor_.current_row();
+    const int i = editor_.current_block();
     if (row >= 0 && row < kMaxRows && i > 0 && i < kBlockSlots) {
-        editor_.marker_width[row][i] = width < 8 ? 2 : 5;
+        editor_.set_marker_width(row, i, width < 8 ? 2 : 5);
         update_row(row);
     }
-    duration_label_->setText(QString::fromStdString(duration_text(width, editor_.zoom)));
+    duration_label_->setText(QString::fromStdString(duration_text(width, editor_.zoom())));
 }
 
 void TimeBar::receive_block_time(int row, int index)
@@ -362,7 +362,7 @@ void TimeBar::receive_block_time(int row, int index)
         return;
     const int x1 = t.block_x1[row][index], x2 = t.block_x2[row][index];
     const int w = x2 - x1;
-    duration_label_->setText(QString::fromStdString(duration_text(w, editor_.zoom)));
+    duration_label_->setText(QString::fromStdString(duration_text(w, editor_.zoom())));
     duration_label_->move(w < 26 ? x1 : x2 - 25, kRowHeight * row + 1 + 11);
     duration_label_->show();
     duration_label_->raise();
@@ -375,7 +375,7 @@ void TimeBar::show_time_view()
 
 void TimeBar::receive_RGB(int r, int g, int b)
 {
-    editor_.palette_color = {r, g, b};
+    editor_.set_palette_color({r, g, b});
 }
 
 void TimeBar::receive_fan_Num(int row)
@@ -403,15 +403,15 @@ void TimeBar::delete_block()
 
 void TimeBar::move_selection_function(QPoint, int index)
 {
-    const int row = editor_.current_row;
-    editor_.current_block = index;
+    const int row = editor_.current_row();
+    editor_.set_current_block(index);
     drag_index_ = index;
     drag_moved_ = false;
     // Picture of the selected blocks, from the first one's left edge to the last one's right edge.
     const BlockTables &t = tables();
     int left = -1, right = -1;
     for (int i = 1; i <= std::min(t.block_count[row], kBlockSlots - 1); ++i)
-        if (editor_.block_selected[row][i] && editor_.block_exists(row, i)) {
+        if (editor_.block_selected(row, i) && editor_.block_exists(row, i)) {
             if (left < 0)
                 left = t.block_x1[row][i];
             right = t.block_x2[row][i];
@@ -442,10 +442,10 @@ void TimeBar::move_selection_function(QPoint, int index)
 
 void TimeBar::move_function(QPoint p, int drop)
 {
-    const int row = editor_.current_row;
+    const int row = editor_.current_row();
     if (drop == 0) {
         drag_moved_ = true;  // the move takes its undo step when it is dropped
-        if (p.x() >= kOrigin && !editor_.ctrl_held && ghost_) {
+        if (p.x() >= kOrigin && !editor_.ctrl_held() && ghost_) {
             ghost_->move(p.x(), kRowHeight * row + 2);
             white_line_->move(p.x(), 0);
             white_line_->show();
@@ -480,11 +480,11 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
     }
     const int row = e->pos().y() / kRowHeight;
     if (row < tables().device_row_count) {
-        editor_.current_row = row;
+        editor_.set_current_row(row);
         emit send_fannum(row);
         emit chnage_bar(row);
     } else {
-        editor_.commit(editor_.current_row);
+        editor_.commit(editor_.current_row());
     }
     if (!(e->modifiers() & Qt::ControlModifier))
         pushsave();
@@ -511,7 +511,7 @@ void TimeBar::mouseMoveEvent(QMouseEvent *e)
             forward(w, e);
         return;
     }
-    if (editor_.dragging && (e->buttons() & Qt::LeftButton)) {
+    if (editor_.dragging() && (e->buttons() & Qt::LeftButton)) {
         const int x = editor_.timeline_drag_move(e->pos().x());
         if (x >= 0)
             emit send_move_frame(x);
@@ -534,7 +534,7 @@ void TimeBar::mouseReleaseEvent(QMouseEvent *e)
         forward(w, e);
         return;
     }
-    if (editor_.dragging) {
+    if (editor_.dragging()) {
         editor_.timeline_drag_release();
         return;
     }

@@ -101,7 +101,7 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
     };
     for (int row = row_from; row <= row_to; ++row) {
         const int last = std::min(tab.block_count[row], kMaxBlocksPerRow);
-        const int type = editor.row_device[row][0];
+        const int type = editor.row_device(row, 0);
         const RowRecord &rec = model().rows[row];
         const int top = kRowHeight * row + 1;
         // Blocks sit in slot order from left to right: skip those left of
@@ -128,12 +128,12 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
                 if (drawn_here(i)) {
                     const int x1 = tab.block_x1[row][i];
                     raster_block(t, x1, top, tab.block_x2[row][i] - x1, type,
-                                 model().block_colors(rec.box, rec.port, i), editor.block_selected[row][i]);
+                                 model().block_colors(rec.box, rec.port, i), editor.block_selected(row, i));
                 }
         // Markers lie over the blocks, a wide one over its neighbour too.
         for (int i = first; i < end; ++i)
             if (drawn_here(i) && tab.block_motion[row][i])
-                raster_marker(t, tab.block_x1[row][i], kRowHeight * row, editor.marker_width[row][i], kRowHeight);
+                raster_marker(t, tab.block_x1[row][i], kRowHeight * row, editor.marker_width(row, i), kRowHeight);
     }
     // A floating block's marker follows its widget, wherever it slid to.
     for (int f = 0; f < floating_count; ++f) {
@@ -141,7 +141,7 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
         if (fb.row < 0 || fb.row >= kMaxRows || fb.index < 1 || fb.index >= kBlockSlots)
             continue;
         if (tab.block_x1[fb.row][fb.index] != 0 && tab.block_motion[fb.row][fb.index])
-            raster_marker(t, fb.x, kRowHeight * fb.row, editor.marker_width[fb.row][fb.index], kRowHeight);
+            raster_marker(t, fb.x, kRowHeight * fb.row, editor.marker_width(fb.row, fb.index), kRowHeight);
     }
 }
 

@@ -27,11 +27,11 @@ void MainWindow::set_play_picture(const QString &picture)
 void MainWindow::change_startimg()
 {
     TimelineEditor &ed = timebar_->editor();
-    if (!ed.playing && ed.has_content) {
+    if (!ed.playing() && ed.has_content()) {
         send_synccommand();
         set_play_picture(QStringLiteral("Images/stop.png"));
         timebar_->pushstart();
-    } else if (ed.playing) {
+    } else if (ed.playing()) {
         set_play_picture(QStringLiteral("Images/Play.png"));
         timebar_->pushstop();
     }
@@ -41,7 +41,7 @@ void MainWindow::send_block_value(int index)
 {
     static const int frames[] = {1, 5, 10, 15, 20, 25};
     const int value = index >= 0 && index < 6 ? frames[index] : 0;
-    timebar_->editor().block_length = value;
+    timebar_->editor().set_block_length(value);
     qCDebug(lcUi) << "send_block_value_index" << value;
 }
 
@@ -65,7 +65,7 @@ void MainWindow::select_btn()
         break;
     case 6: {
         auto_add_ = !auto_add_;
-        timebar_->editor().add_object = auto_add_ ? 1 : 0;
+        timebar_->editor().set_add_object(auto_add_ ? 1 : 0);
         auto *b = qobject_cast<QPushButton *>(sender());
         if (b)
             b->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);border-radius: 6px;}")
@@ -124,7 +124,7 @@ void MainWindow::change_timebar_size(int, int z)
     ruler_->resize(ruler_w, timeline_height_);
     timeline_panel_->resize(w, timeline_height_);
     timebar_->resize(w, timeline_height_);
-    const int x = timebar_->editor().playhead_x;
+    const int x = timebar_->editor().playhead_x();
     if (x > 500) {
         int v;
         if (z != 1)
@@ -167,7 +167,7 @@ void MainWindow::receive_frameselectionmove(int x)
 
 void MainWindow::follow_playhead(bool right)
 {
-    const int x = timebar_->editor().playhead_x;
+    const int x = timebar_->editor().playhead_x();
     const int z2 = 2 * zoom_;
     int s = timeline_area_->horizontalScrollBar()->value();
     if (right && x > s + 1017)

@@ -69,13 +69,13 @@ bool MainWindow::key_press(QKeyEvent *e)
         ed.paste();
     } else if ((key == Qt::Key_Z && (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) ||
                (key == Qt::Key_Y && (mods & Qt::ControlModifier))) {
-        ed.ctrl_held = false;
+        ed.set_ctrl_held(false);
         ed.redo_snapshot();
     } else if (key == Qt::Key_Z && (mods & Qt::ControlModifier)) {
-        ed.restoring = true;
-        ed.ctrl_held = false;
+        ed.set_restoring(true);
+        ed.set_ctrl_held(false);
         ed.restore_snapshot();
-        ed.restoring = false;
+        ed.set_restoring(false);
     } else if (key == Qt::Key_Right) {
         timebar_->step_right();
         follow_playhead(true);
@@ -92,17 +92,17 @@ bool MainWindow::key_press(QKeyEvent *e)
         ed.ctrl_pressed();
     } else if (key == Qt::Key_Delete) {
         // The deletion takes its own undo step, and none when nothing goes.
-        if (tables().block_count[ed.current_row] > 1 || ed.pending_holds_block(ed.current_row)) {
+        if (tables().block_count[ed.current_row()] > 1 || ed.pending_holds_block(ed.current_row())) {
             block_edit_active = 1;
             ed.fill_auto_clipboard();
             delete_function();
         }
     } else if (key == Qt::Key_Space) {
-        qCDebug(lcUi) << "key_Space" << ed.playing;
-        if (!ed.playing && ed.has_content) {
+        qCDebug(lcUi) << "key_Space" << ed.playing();
+        if (!ed.playing() && ed.has_content()) {
             set_play_picture(QStringLiteral("Images/stop.png"));
             timebar_->pushstart();
-        } else if (ed.playing) {
+        } else if (ed.playing()) {
             set_play_picture(QStringLiteral("Images/Play.png"));
             timebar_->pushstop();
         }
@@ -117,14 +117,14 @@ bool MainWindow::key_release(QKeyEvent *e)
     TimelineEditor &ed = timebar_->editor();
     if (e->key() == Qt::Key_Control) {
         ed.ctrl_released();
-    } else if (ed.ctrl_held && e->key() == Qt::Key_C) {
+    } else if (ed.ctrl_held() && e->key() == Qt::Key_C) {
         qCDebug(lcUi) << "release ctrl+c";
-        ed.frameselection_mode = 1;
-    } else if (ed.ctrl_held && e->key() == Qt::Key_V) {
+        ed.set_frameselection_mode(1);
+    } else if (ed.ctrl_held() && e->key() == Qt::Key_V) {
         qCDebug(lcUi) << "release ctrl+v";
-    } else if (ed.ctrl_held && e->key() == Qt::Key_Z) {
+    } else if (ed.ctrl_held() && e->key() == Qt::Key_Z) {
         qCDebug(lcUi) << "release ctrl+v";
-        ed.restoring = false;
+        ed.set_restoring(false);
     } else {
         return false;
     }

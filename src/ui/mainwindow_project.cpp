@@ -31,7 +31,7 @@ void MainWindow::receive_project()
     const ProjectData data = storage_->take_project();
     opening_ = false;
     loading_->isStartLoading(false);
-    timebar_->editor().undo.clear();
+    timebar_->editor().clear_history();
     deletedata();
     QStringList problems;
     for (int r : apply_project(data, &problems))
@@ -199,7 +199,7 @@ void MainWindow::start_new_project()
 {
     qCDebug(lcUi) << "setdeivce";
     new_project_ = 1;
-    timebar_->editor().undo.clear();  // the history belongs to the project left
+    timebar_->editor().clear_history();  // the history belongs to the project left
     set_device();
     ruler_->reset();
     current_file_.clear();

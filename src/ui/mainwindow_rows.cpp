@@ -85,11 +85,11 @@ void MainWindow::view_off()
         // The keyboard row has its own address (box 16, kind 10) from the
         // start, so an opened project plays on it before anything is painted.
         timebar_->compute()->set_row_route(r, p.box, p.port, p.kind);
-        timebar_->editor().route_known[r] = 1;
+        timebar_->editor().set_route_known(r, 1);
         fan->create_view(p.type, p.box, p.port, p.kind, r);
         fan->setGeometry(QRect(p.pos, p.host));
         row_labels_->set_device_name(p.type, r);
-        timebar_->editor().row_device[r][0] = p.type;
+        timebar_->editor().set_row_device(r, 0, p.type);
         fan->show();
         fan->set_row(r);
         ++r;
@@ -138,7 +138,7 @@ void MainWindow::view_off()
     }
     new_project_ = 0;
     for (int i = row_count_; i < kMaxRows; ++i)
-        timebar_->editor().row_device[i][0] = -1;
+        timebar_->editor().set_row_device(i, 0, -1);
     timebar_->update();
 }
 
@@ -184,11 +184,11 @@ void MainWindow::set_device()
     timebar_->editor().clear();
     for (int r = 0; r < kMaxRows; ++r) {
         timebar_->compute()->set_row_route(r, -1, -1, -1);
-        timebar_->editor().route_known[r] = 0;
+        timebar_->editor().set_route_known(r, 0);
     }
     set_row_count_locked(0);
     block_time_->setCurrentIndex(5);
-    timebar_->editor().block_length = 25;
+    timebar_->editor().set_block_length(25);
     qCDebug(lcUi) << "send_block_value_index" << 25;
     row_labels_->select_device_row(0);
     row_count_ = 0;
@@ -234,7 +234,7 @@ void MainWindow::receive_edit_fan(int row)
     if (row < 0 || row >= row_count_ || !fans_[row])
         return;
     row_labels_->select_device_row(row);
-    timebar_->editor().current_row = row;
+    timebar_->editor().set_current_row(row);
     last_selected_row_ = selected_row_ == -1 ? row : selected_row_;
     selected_row_ = row;
     const int prev = last_selected_row_;
@@ -266,7 +266,7 @@ void MainWindow::receive_edit_fan(int row)
     if (row != prev) {
         qCDebug(lcUi) << "lastfanNum != nowfanNum";
         timebar_->update();
-        timebar_->editor().current_row = row;
+        timebar_->editor().set_current_row(row);
         timebar_->editor().commit(prev);
     }
     scroll_to_row(row);
@@ -448,8 +448,8 @@ void MainWindow::receive_allclicked()
     if (led_editor_open)
         return;
     TimelineEditor &ed = timebar_->editor();
-    if (ed.block_exists(ed.current_row, ed.current_block)) {
-        ed.move_playhead(tables().block_x2[ed.current_row][ed.current_block]);
+    if (ed.block_exists(ed.current_row(), ed.current_block())) {
+        ed.move_playhead(tables().block_x2[ed.current_row()][ed.current_block()]);
         timebar_->pushsave();
     }
 }

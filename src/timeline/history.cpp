@@ -1,0 +1,126 @@
+#include "timeline/history.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace hd {
+
+History::History(BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
+                 Replay &replay, PaintState &paint, TransportState &transport, Playhead &playhead,
+                 EditorNotices &notices)
+    : rules_(rules),
+      cursor_(cursor),
+      selection_(selection),
+      rows_(rows),
+      insertion_(insertion),
+      replay_(replay),
+      paint_(paint),
+      transport_(transport),
+      playhead_(playhead),
+      notices_(notices)
+{
+}
+
+void History::take_snapshot()
+{
+    undo_.take(paint_.zoom);
+    gesture_snapshot_ = true;
+    notices_.send_save_undo_list();
+}
+
+void History::will_change()
+{
+    if (replay_.restoring || gesture_snapshot_)
+        return;
+    take_snapshot();
+}
+
+bool History::restore_snapshot()
+{
+    return step_history(false);
+}
+
+bool History::redo_snapshot()
+{
+    return step_history(true);
+}
+
+bool History::step_history(bool forward)
+{
+    rules_.commit_pending_rows();  // what is on screen is what the other direction keeps
+    Undo_list::Snapshot s;
+    if (!(forward ? undo_.redo(s, paint_.zoom) : undo_.undo(s, paint_.zoom)))
+        return false;
+    apply_snapshot(s);
+    return true;
+}
+
+void History::apply_snapshot(const Undo_list::Snapshot &s)
+{
+    const bool was = replay_.restoring;
+    replay_.restoring = true;
+    BlockTables &t = tables();
+    const int rows = std::clamp(t.device_row_count, 0, kMaxRows);
+    // Edges are kept at the zoom they were taken at; scaling them to this
+    // zoom is exact for every zoom at or above it.
+    auto scale = [&](int x) { return int((std::int64_t(x) - kOrigin) * paint_.zoom / s.zoom + kOrigin); };
+    {
+        WriteLock lock(timeline_guard);
+        for (int r = 0; r < rows; ++r) {
+            const RowRecord &rec = model().rows[r];
+            const int leds = std::clamp(rec.led_count, 1, kMaxLeds);
+            const int old_last = std::min(t.block_count[r], kTableSlots - 1);
+            for (int i = 1; i <= old_last; ++i) {
+                t.block_x1[r][i] = t.block_x2[r][i] = 0;
+                t.block_motion[r][i] = 0;
+            }
+            model().drop_colors(rec.box, rec.port, 1, kBlockSlots - 1);
+            int i = 1;
+            if (std::size_t(r) < s.rows.size()) {
+                for (const Undo_list::Block &b : *s.rows[std::size_t(r)]) {
+                    const int x1 = scale(b.x1);
+                    const int x2 = std::min(scale(b.x2), timeline_end(paint_.zoom));
+                    if (i >= kBlockSlots || x1 >= x2)
+                        break;
+                    t.block_x1[r][i] = x1;
+                    t.block_x2[r][i] = x2;
+                    t.block_motion[r][i] = b.motion;
+                    for (int k = 0; k < leds && std::size_t(3 * k + 2) < b.rgb.size(); ++k)
+                        model().set_led(rec.box, rec.port, i, k, b.rgb[std::size_t(3 * k)],
+                                        b.rgb[std::size_t(3 * k + 1)], b.rgb[std::size_t(3 * k + 2)]);
+                    ++i;
+                }
+            }
+            t.block_count[r] = i;
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        rows_.first[r] = 1;
+        rows_.pending[r] = 0;
+        for (int i = 0; i < kBlockSlots; ++i)
+            selection_.selected[r][i] = 0;
+        for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i)
+            rows_.marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
+        notices_.row_changed(r);
+    }
+    // The user stays where they were: same row (while it exists), same playhead.
+    if (cursor_.row >= rows)
+        cursor_.row = std::max(0, rows - 1);
+    if (!rules_.block_exists(cursor_.row, cursor_.block))
+        cursor_.block = std::max(1, t.block_count[cursor_.row] - 1);
+    paint_.has_content = 1;
+    block_edit_active = 0;
+    selection_.mode = 0;
+    insertion_.isnew = 0;
+    insertion_.needs_shift = 1;
+    paint_.unsaved_block = 0;
+    replay_.selection_dragging = false;
+    cursor_.last_block = cursor_.last_row = -1;
+    replay_.restoring = was;
+    begin_gesture();
+    transport_.end_dirty = 1;
+    notices_.selection_changed();
+    playhead_.move(playhead_.x());
+}
+
+}  // namespace hd
