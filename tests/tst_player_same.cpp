@@ -72,7 +72,7 @@ private slots:
             const std::size_t before0 = vbox::reports_to("box0").size();
             const std::size_t before1 = vbox::reports_to("box1").size();
             w.timebar()->pushstart();
-            QCOMPARE(w.timebar()->editor().playing, 1);
+            QCOMPARE(w.timebar()->editor().playing(), 1);
             QTRY_VERIFY_WITH_TIMEOUT(editor_reports("box0", before0).size() >= kBox0Reports &&
                                          editor_reports("box1", before1).size() >= kBox1Reports,
                                      30000);

@@ -193,8 +193,8 @@ int Player::load(QString *message)
             break;
         store_planned_row(r, p);
         compute_->set_row_route(r, p.box, p.port, p.kind);
-        editor_->route_known[r] = 1;
-        editor_->row_device[r][0] = p.type;
+        editor_->set_route_known(r, 1);
+        editor_->set_row_device(r, 0, p.type);
         ++r;
     }
     {
