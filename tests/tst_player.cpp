@@ -226,6 +226,31 @@ private slots:
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
+    // An editor whose release message never arrived still gets the boxes:
+    // the player sees its lock while playing.
+    void an_editor_without_its_message_still_gets_the_boxes()
+    {
+        World w;
+        QVERIFY(write_project(w.project, w.layout));
+        qputenv("XDG_RUNTIME_DIR", w.run.toLocal8Bit());
+        auto p = w.start({"--play", w.project, "--virtual=0,1"});
+        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).size() >= 30, 15000);
+        auto editor_lock = std::make_unique<hd::SingleInstance>("halodraft");
+        QVERIFY(editor_lock->acquire());
+        QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
+        const qint64 released = file_size(w.capture);
+        QTest::qWait(600);  // more than one frame and one look of the player
+        QCOMPARE(file_size(w.capture), released);
+
+        editor_lock.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("taking the boxes back"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture, released).size() >= 20, 10000);
+        p->terminate();
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 0);
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
     void foreign_messages_are_ignored_and_closed()
     {
         World w;

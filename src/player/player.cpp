@@ -31,6 +31,9 @@ namespace {
 constexpr int kFrameMs = 40;
 // How often the player looks whether the editor still runs.
 constexpr int kEditorPollMs = 500;
+// Reading the editor's lock costs a file read; once in two seconds while
+// playing is enough for a release message that got lost.
+constexpr int kBackstopMs = 2000;
 // How often the boxes are looked for when none answered after a hand-over.
 constexpr int kBoxRetryMs = 5000;
 const QString kEditorLockName = QStringLiteral("halodraft");
@@ -76,6 +79,11 @@ Player::Player(QObject *parent) : QObject(parent)
     connect(&frame_timer_, &QTimer::timeout, this, &Player::tick);
     editor_watch_.setInterval(kEditorPollMs);
     connect(&editor_watch_, &QTimer::timeout, this, &Player::check_editor);
+    editor_backstop_.setInterval(kBackstopMs);
+    connect(&editor_backstop_, &QTimer::timeout, this, [this] {
+        if (!paused_ && SingleInstance::held(kEditorLockName))
+            release();
+    });
 }
 
 Player::~Player()
@@ -293,6 +301,7 @@ void Player::start_output()
     ticks_done_ = 0;
     play_clock_.start();
     frame_timer_.start();
+    editor_backstop_.start();
 }
 
 void Player::tick()
@@ -341,6 +350,7 @@ void Player::release()
     if (paused_)
         return;
     frame_timer_.stop();
+    editor_backstop_.stop();
     paused_ = true;
     wait_writers();
     close_boxes();
@@ -361,6 +371,7 @@ void Player::stop()
 {
     frame_timer_.stop();
     editor_watch_.stop();
+    editor_backstop_.stop();
     if (!paused_ && compute_ && boxes_open_) {
         wait_writers();
         // The same switch-off the frame computation sends when a row goes

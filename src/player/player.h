@@ -101,6 +101,9 @@ private:
     QThread keyboard_thread_;
     QTimer frame_timer_;
     QTimer editor_watch_;
+    // While playing: an editor whose release never arrived still gets the
+    // boxes once its lock is seen.
+    QTimer editor_backstop_;
     QElapsedTimer play_clock_;
     qint64 ticks_done_ = 0;
     bool boxes_open_ = false;
