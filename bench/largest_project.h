@@ -1,7 +1,10 @@
-// The largest project the editor holds, put into the process-wide tables and
-// colors once: 80 rows x 999 blocks x 54 LEDs, every LED colored, every
-// other block with Motion.
+// A full project in the process-wide tables and colors: 80 rows of the
+// 54-LED quad fan, `blocks` blocks a row spread evenly over the timeline,
+// every LED colored, every other block with Motion. With 999 blocks of one
+// frame it is the largest project the editor holds.
 #pragma once
+
+#include <algorithm>
 
 #include "timeline/model.h"
 
@@ -9,12 +12,9 @@ namespace hd::bench {
 
 constexpr int kLargestLeds = 54;
 
-inline void fill_largest_project()
+inline void fill_project(int blocks)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    const int frames = std::max(1, kTimelineFrames / blocks);
     WriteLock lock(timeline_guard);
     tables().reset();
     model().zoom = 1;
@@ -26,15 +26,24 @@ inline void fill_largest_project()
         rec.kind = 4;
         rec.type = 17;
         rec.led_count = kLargestLeds;
-        for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
-            tables().block_x1[r][i] = 5 + 2 * (i - 1);
-            tables().block_x2[r][i] = 5 + 2 * i;
+        for (int i = 1; i <= blocks; ++i) {
+            tables().block_x1[r][i] = kOrigin + 2 * frames * (i - 1);
+            tables().block_x2[r][i] = kOrigin + 2 * frames * i;
             tables().block_motion[r][i] = i & 1;
             for (int k = 0; k < kLargestLeds; ++k)
                 model().set_led(rec.box, rec.port, i, k, (i + k) & 255, (r * 3 + k) & 255, i & 255);
         }
-        tables().block_count[r] = kMaxBlocksPerRow + 1;
+        tables().block_count[r] = blocks + 1;
     }
+}
+
+// The largest project, filled once per process.
+inline void fill_largest_project()
+{
+    static bool done = false;
+    if (!done)
+        fill_project(kMaxBlocksPerRow);
+    done = true;
 }
 
 }  // namespace hd::bench

@@ -1,8 +1,10 @@
-// Writes the largest project (80 rows x 999 blocks x 54 LEDs) and, when asked,
-// a controller layout of 16 boxes x 5 ports that takes every row of it: for
-// trying the editor itself at full load.
-//   make_largest_project <project.db> [<controller layout .ini>]
+// Writes the largest project (80 rows x 999 blocks x 54 LEDs), or one of 80
+// rows with fewer blocks, and, when asked, a controller layout of 16 boxes x
+// 5 ports that takes every row of it: for trying the editor at full load and
+// for measuring the player (bench/measure_player.sh).
+//   make_largest_project <project.db> [<controller layout .ini> [blocks per row]]
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "largest_project.h"
@@ -16,17 +18,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: make_largest_project <project.db> [<controller layout .ini>]\n");
+    if (args.size() < 2 || args.size() > 4) {
+        std::fprintf(stderr, "usage: make_largest_project <project.db> [<controller layout .ini> [blocks per row]]\n");
         return 2;
     }
-    bench::fill_largest_project();
+    bench::fill_project(args.size() == 4 ? std::clamp(args[3].toInt(), 1, kMaxBlocksPerRow) : kMaxBlocksPerRow);
     QString error;
     if (!save_project(args[1], &error)) {
         std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
-    if (args.size() == 3) {
+    if (args.size() >= 3) {
         BoxRecord boxes[kMaxBoxes];
         for (int b = 0; b < kMaxBoxes; ++b) {
             const RowRecord &first = model().rows[b * kPorts];

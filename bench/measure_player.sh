@@ -15,7 +15,7 @@ world=$(mktemp -d)
 trap 'rm -rf "$world"' EXIT
 mkdir -m 700 "$world/run"
 mkdir -p "$world/config/Vk/HaloDraft" "$world/tmp"
-"$build/bench/make_player_project" "$world/effect.db" "$world/config/Vk/HaloDraft/BoxInformatin.ini" "$blocks"
+"$build/bench/make_largest_project" "$world/effect.db" "$world/config/Vk/HaloDraft/BoxInformatin.ini" "$blocks"
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u HALODRAFT_CAPTURE \
     XDG_RUNTIME_DIR="$world/run" XDG_CONFIG_HOME="$world/config" HOME="$world" TMPDIR="$world/tmp" \

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -147,5 +148,23 @@ inline std::vector<QByteArray> reports_to(const std::vector<Sent> &all, const st
 }
 
 inline qint64 file_size(const QString &path) { return QFile(path).size(); }
+
+// A player's environment: no display, its own runtime, settings, home and
+// temp folders, the capture file and its own hand-over port.
+inline QProcessEnvironment player_environment(const QString &run, const QString &config, const QString &home,
+                                              const QString &tmp, const QString &capture, quint16 port)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
+    e.remove("QT_QPA_PLATFORM");
+    e.insert("XDG_RUNTIME_DIR", run);
+    e.insert("XDG_CONFIG_HOME", config);
+    e.insert("HOME", home);
+    e.insert("TMPDIR", tmp);
+    e.insert("HALODRAFT_CAPTURE", capture);
+    e.insert("HALODRAFT_COMPANION_PORT", QString::number(port));
+    return e;
+}
 
 }  // namespace player_fixture

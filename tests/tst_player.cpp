@@ -50,18 +50,9 @@ struct World {
     }
     QProcessEnvironment env() const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.remove("DISPLAY");
-        e.remove("WAYLAND_DISPLAY");
-        e.remove("QT_QPA_PLATFORM");
+        QProcessEnvironment e = player_environment(run, config, dir.path(), tmp, capture, port);
         e.remove("HALODRAFT_VIRTUAL_BOXES");
         e.remove("HALODRAFT_VIRTUAL_FAULTS");
-        e.insert("XDG_RUNTIME_DIR", run);
-        e.insert("XDG_CONFIG_HOME", config);
-        e.insert("HOME", dir.path());
-        e.insert("TMPDIR", tmp);
-        e.insert("HALODRAFT_CAPTURE", capture);
-        e.insert("HALODRAFT_COMPANION_PORT", QString::number(port));
         return e;
     }
     std::unique_ptr<QProcess> start(const QStringList &args) const
@@ -181,8 +172,18 @@ private slots:
         QVERIFY(dark(box1.back()));
     }
 
+    // The editor's release message, or its lock alone should the message get
+    // lost: the player lets go of the boxes and plays again once the editor
+    // has ended.
+    void release_stops_output_within_a_frame_and_resumes_after_the_editor_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::newRow("release message") << true;
+        QTest::newRow("lock alone, message lost") << false;
+    }
     void release_stops_output_within_a_frame_and_resumes_after_the_editor()
     {
+        QFETCH(bool, message);
         World w;
         QVERIFY(write_project(w.project, w.layout));
         // This test stands in for the editor: it holds the editor's lock in
@@ -192,20 +193,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).size() >= 30, 15000);
         auto editor_lock = std::make_unique<hd::SingleInstance>("halodraft");
         QVERIFY(editor_lock->acquire());
-
-        const qint64 before = file_size(w.capture);
         const std::vector<Sent> earlier = read_capture(w.capture);
-        hd::Notification_Sync_Event channel(nullptr, w.port);
-        channel.switchSyncCommand(hd::Notification_Sync_Event::release_command());
-        QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
 
-        // What was written after the release left: one frame at most, one
-        // report per driven port, within 40 ms.
-        const std::vector<Sent> after = read_capture(w.capture, before);
-        qInfo("reports after the release was sent: %d", int(after.size()));
-        QVERIFY2(after.size() <= driven_ports().size(), qPrintable(QString::number(after.size())));
-        if (!after.empty())
-            QVERIFY(after.back().ms - after.front().ms <= 40);
+        if (message) {
+            const qint64 before = file_size(w.capture);
+            hd::Notification_Sync_Event channel(nullptr, w.port);
+            channel.switchSyncCommand(hd::Notification_Sync_Event::release_command());
+            QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
+
+            // What was written after the release left: one frame at most, one
+            // report per driven port, within 40 ms.
+            const std::vector<Sent> after = read_capture(w.capture, before);
+            qInfo("reports after the release was sent: %d", int(after.size()));
+            QVERIFY2(after.size() <= driven_ports().size(), qPrintable(QString::number(after.size())));
+            if (!after.empty())
+                QVERIFY(after.back().ms - after.front().ms <= 40);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
+        }
         const qint64 released = file_size(w.capture);
 
         // While the editor runs, nothing is sent (two looks of the player).
@@ -220,31 +225,6 @@ private slots:
         const std::vector<Sent> greetings = read_capture(w.capture, released, true);
         QVERIFY(quint8(greetings.front().bytes[1]) == 0xFE);
         QVERIFY(!earlier.empty());
-        p->terminate();
-        QVERIFY(p->waitForFinished(10000));
-        QCOMPARE(p->exitCode(), 0);
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-
-    // An editor whose release message never arrived still gets the boxes:
-    // the player sees its lock while playing.
-    void an_editor_without_its_message_still_gets_the_boxes()
-    {
-        World w;
-        QVERIFY(write_project(w.project, w.layout));
-        qputenv("XDG_RUNTIME_DIR", w.run.toLocal8Bit());
-        auto p = w.start({"--play", w.project, "--virtual=0,1"});
-        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).size() >= 30, 15000);
-        auto editor_lock = std::make_unique<hd::SingleInstance>("halodraft");
-        QVERIFY(editor_lock->acquire());
-        QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
-        const qint64 released = file_size(w.capture);
-        QTest::qWait(600);  // more than one frame and one look of the player
-        QCOMPARE(file_size(w.capture), released);
-
-        editor_lock.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("taking the boxes back"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture, released).size() >= 20, 10000);
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitCode(), 0);

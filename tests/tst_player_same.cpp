@@ -97,16 +97,7 @@ private slots:
         const quint16 port = probe.serverPort();
         probe.close();
 
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.remove("DISPLAY");
-        e.remove("WAYLAND_DISPLAY");
-        e.remove("QT_QPA_PLATFORM");
-        e.insert("XDG_RUNTIME_DIR", run);
-        e.insert("XDG_CONFIG_HOME", config);
-        e.insert("HOME", player_home.path());
-        e.insert("TMPDIR", tmp);
-        e.insert("HALODRAFT_CAPTURE", capture);
-        e.insert("HALODRAFT_COMPANION_PORT", QString::number(port));
+        const QProcessEnvironment e = player_environment(run, config, player_home.path(), tmp, capture, port);
         QProcess player;
         player.setProcessEnvironment(e);
         player.start(QStringLiteral(HALODRAFT_BINARY), {"--play", project, "--virtual=0,1"});

@@ -28,7 +28,6 @@
 namespace hd {
 
 namespace {
-constexpr int kFrameMs = 40;
 // How often the player looks whether the editor still runs.
 constexpr int kEditorPollMs = 500;
 // Reading the editor's lock costs a file read; once in two seconds while
@@ -75,7 +74,7 @@ quint16 player_port()
 Player::Player(QObject *parent) : QObject(parent)
 {
     frame_timer_.setTimerType(Qt::PreciseTimer);
-    frame_timer_.setInterval(kFrameMs);
+    frame_timer_.setInterval(FrameClock::kFrameMs);
     connect(&frame_timer_, &QTimer::timeout, this, &Player::tick);
     editor_watch_.setInterval(kEditorPollMs);
     connect(&editor_watch_, &QTimer::timeout, this, &Player::check_editor);
@@ -298,7 +297,6 @@ void Player::start_output()
     started_once_ = true;
     paused_ = false;
     say(describe());
-    ticks_done_ = 0;
     play_clock_.start();
     frame_timer_.start();
     editor_backstop_.start();
@@ -306,16 +304,8 @@ void Player::start_output()
 
 void Player::tick()
 {
-    // As the editor's transport: missed ticks are caught up from the clock,
-    // a few at most, so the effect keeps its speed.
-    const qint64 due = play_clock_.elapsed() / kFrameMs;
-    int budget = 5;
-    do {
-        frame();
-        ++ticks_done_;
-    } while (ticks_done_ < due && --budget > 0);
-    if (ticks_done_ < due)
-        ticks_done_ = due;
+    // The editor's own catch-up, so the effect keeps the editor's speed.
+    play_clock_.run_due([this] { frame(); });
 }
 
 void Player::frame()

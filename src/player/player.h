@@ -6,7 +6,6 @@
 // takes them back when the editor has ended.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "storage/project_db.h"
+#include "timeline/frame_clock.h"
 
 namespace hd {
 
@@ -104,8 +104,7 @@ private:
     // While playing: an editor whose release never arrived still gets the
     // boxes once its lock is seen.
     QTimer editor_backstop_;
-    QElapsedTimer play_clock_;
-    qint64 ticks_done_ = 0;
+    FrameClock play_clock_;
     bool boxes_open_ = false;
     bool paused_ = false;
     bool started_once_ = false;

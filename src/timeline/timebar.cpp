@@ -92,21 +92,11 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
     connect(&editor_, &TimelineEditor::send_linepos, this, &TimeBar::send_linepos);
     setMouseTracking(true);
 
-    // A precise timer keeps the 40 ms period; missed ticks are caught up
-    // from a clock so a busy moment does not slow the effect down.
+    // A precise timer keeps the 40 ms period; the clock catches up missed ticks.
     playback_timer_ = new QTimer(this);
     playback_timer_->setTimerType(Qt::PreciseTimer);
-    playback_timer_->setInterval(40);
-    connect(playback_timer_, &QTimer::timeout, this, [this] {
-        const qint64 due = play_clock_.elapsed() / 40;
-        int budget = 5;  // never spin after a long stall
-        do {
-            frame_timer();
-            ++ticks_done_;
-        } while (ticks_done_ < due && --budget > 0);
-        if (ticks_done_ < due)
-            ticks_done_ = due;
-    });
+    playback_timer_->setInterval(FrameClock::kFrameMs);
+    connect(playback_timer_, &QTimer::timeout, this, [this] { play_clock_.run_due([this] { frame_timer(); }); });
 
     live_.reserve(kLiveBlocks + 1);
     floating_.reserve(kLiveBlocks + 1);
@@ -560,9 +550,8 @@ void TimeBar::pushstart()
     }
     emit send_start_view();
     playhead_->raise();
-    ticks_done_ = 0;
     play_clock_.start();
-    playback_timer_->start(40);
+    playback_timer_->start(FrameClock::kFrameMs);
     update();
 }
 

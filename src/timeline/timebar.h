@@ -6,7 +6,6 @@
 // get a ColorBlock widget, which takes the mouse gestures.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "timeline/editor.h"
+#include "timeline/frame_clock.h"
 #include "timeline/palette_draw_rect.h"
 #include "timeline/timeline_raster.h"
 
@@ -164,11 +164,10 @@ private:
     int sliding_row_ = -1, sliding_index_ = -1;  // block whose marker follows a slide
     QTimer *playback_timer_ = nullptr;
     cmd_compute *compute_ = nullptr;
-    QElapsedTimer play_clock_;
+    FrameClock play_clock_;
     QLabel *ghost_ = nullptr;  // half-transparent picture of dragged blocks
     bool drag_moved_ = false;
     int drag_index_ = 0;
-    qint64 ticks_done_ = 0;
 
 public:
     QTimer *playback_timer() const { return playback_timer_; }
