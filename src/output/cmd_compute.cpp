@@ -223,6 +223,8 @@ int cmd_compute::scan(int x)
 
 void cmd_compute::dispatch(int count)
 {
+    // Each writer is woken once, after the whole frame is queued.
+    bool touched[kBoxes] = {};
     for (int k = 0; k < count; ++k) {
         const Command &c = commands_[k];
         const int *a = c.a;
@@ -241,8 +243,14 @@ void cmd_compute::dispatch(int count)
             break;
         default: continue;
         }
-        if (box >= 0 && box < kBoxes)
-            writers[box]->post(wc);
+        if (box >= 0 && box < kBoxes) {
+            writers[box]->queue(wc);
+            touched[box] = true;
+        }
+    }
+    for (int box = 0; box < kBoxes; ++box) {
+        if (touched[box])
+            writers[box]->wake();
     }
 }
 

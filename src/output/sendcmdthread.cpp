@@ -2,6 +2,7 @@
 #include "app/logging.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -203,11 +204,13 @@ void sendcmdthread::send_Command_k20GT(int mode, int block, int box)
     }
 
     int r[kKeyboardKeys], g[kKeyboardKeys], b[kKeyboardKeys];
+    const bool per_led = per_led_listened();
     for (int i = 0; i < kKeyboardKeys; ++i) {
         r[i] = target[0][i];
         g[i] = target[1][i];
         b[i] = target[2][i];
-        emit send_rgb(r[i], g[i], b[i], i, row);
+        if (per_led)
+            emit send_rgb(r[i], g[i], b[i], i, row);
     }
     // The picture goes first: the eight reports take at least 16 ms, longer
     // with a keyboard that stalls.
@@ -278,8 +281,10 @@ void sendcmdthread::drive_port(int kind, int box, int port, int block, int mode,
         }
     }
 
-    for (int i = 0; i < leds; ++i)
-        emit send_rgb(sent_.r[i], sent_.g[i], sent_.b[i], i, row);
+    if (per_led_listened()) {
+        for (int i = 0; i < leds; ++i)
+            emit send_rgb(sent_.r[i], sent_.g[i], sent_.b[i], i, row);
+    }
     if (preview && row >= 0)
         preview->publish(row, sent_.r, sent_.g, sent_.b, leds);
 
@@ -338,7 +343,22 @@ void sendcmdthread::tell_lost(int box)
         emit box_lost(box);
 }
 
+bool sendcmdthread::per_led_listened() const
+{
+    // Up to 80 rows x 54 emissions a frame would otherwise be spent on
+    // nobody: the editor's pictures take the preview relay.
+    static const QMetaMethod per_led_signal = QMetaMethod::fromSignal(&sendcmdthread::send_rgb);
+    return isSignalConnected(per_led_signal);
+}
+
 bool sendcmdthread::post(const WriterCommand &cmd)
+{
+    const bool kept = queue(cmd);
+    wake();
+    return kept;
+}
+
+bool sendcmdthread::queue(const WriterCommand &cmd)
 {
     bool dropped = false;
     {
@@ -355,9 +375,13 @@ bool sendcmdthread::post(const WriterCommand &cmd)
         }
         inbox_[(inbox_head_ + inbox_count_++) % kInboxCapacity] = cmd;
     }
+    return !dropped;
+}
+
+void sendcmdthread::wake()
+{
     if (!wake_pending_.exchange(true))
         emit bell_.ring();
-    return !dropped;
 }
 
 void sendcmdthread::run_inbox()

@@ -95,6 +95,12 @@ public:
     // USB) the oldest waiting command is dropped, so the newest state always
     // gets through; post then returns false.
     bool post(const WriterCommand &cmd);
+    // post() in two steps, for a frame's worth of commands: queue() adds one
+    // without waking the writer, wake() then starts one run for all queued.
+    // A writer woken at the first of a frame's commands would run while the
+    // rest still arrive and wake again for them.
+    bool queue(const WriterCommand &cmd);
+    void wake();
     void run_inbox();
     static constexpr int kInboxCapacity = 256;
     int dropped_commands() const { return dropped_.load(std::memory_order_relaxed); }
@@ -129,6 +135,7 @@ private:
     void drive_port(int kind, int box, int port, int block, int mode, int fade);
     void write_reports(int kind, int box, int port);
     void tell_lost(int box);
+    bool per_led_listened() const;
 
     PortLevels sent_{};  // scratch of the slot being run (writer thread only)
 
