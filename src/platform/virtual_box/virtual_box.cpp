@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "output/hid_handle.h"
@@ -37,6 +38,7 @@ struct Box {
     bool fail_write = false;
     bool silent = false;
     int vanish_after = -1;  // reports; -1 = never
+    int slow_ms = 0;        // time each output report takes
     std::deque<std::vector<std::uint8_t>> answers;
     BoxStats stats;
 };
@@ -106,6 +108,8 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
             s.boxes[n].silent = true;
         else if (f.what == "vanish" && f.count >= 0)
             s.boxes[n].vanish_after = f.count;
+        else if (f.what == "slow" && f.count > 0)
+            s.boxes[n].slow_ms = f.count;
     }
     for (int n = 0; n < kBoxes; ++n)
         s.boxes[n].stats.present = s.boxes[n].listed;
@@ -297,6 +301,17 @@ public:
 
     int write(HidHandle *handle, const std::uint8_t *data, std::size_t length) override
     {
+        int slow_ms = 0;
+        const int written = write_now(handle, data, length, slow_ms);
+        // The transfer's time passes outside the simulator's lock, so that
+        // only the writer of this box waits.
+        if (slow_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
+        return written;
+    }
+
+    int write_now(HidHandle *handle, const std::uint8_t *data, std::size_t length, int &slow_ms)
+    {
         Simulator &s = sim();
         std::lock_guard<std::mutex> lock(s.mutex);
         ready();
@@ -315,6 +330,7 @@ public:
         }
         record_locked(s, box_name(n).c_str(), true, data, length);
         ++b.stats.accepted;
+        slow_ms = b.slow_ms;
         if (!b.silent) {
             std::vector<std::uint8_t> answer(kAnswerBytes, 0);
             // data[0] is the report id; the payload starts at data[1].

@@ -20,6 +20,9 @@
 //                                              output reports (the greeting counts):
 //                                              later writes and reads fail and
 //                                              open finds nothing
+//                               slow:B@MS      every output report to box B takes
+//                                              MS milliseconds, as a slow USB
+//                                              transfer would; other boxes go on
 //                               fail-write:keyboard, stall:keyboard,
 //                               vanish:keyboard@N   see virtual_keyboard.h
 //                             e.g. "fail-write:3,vanish:1@20,stall:keyboard".
