@@ -45,9 +45,10 @@ inline std::vector<Block> blocks_of(int row)
 
 // Builds the project in the process-wide model, saves it to `project` and
 // writes a completed layout with the same devices to `layout`; the model is
-// empty again afterwards. `on_box` moves every device to another box number
-// (for a layout that no box answers).
-inline bool write_project(const QString &project, const QString &layout, int box_offset = 0)
+// empty again afterwards. `box_offset` moves every device to another box
+// number (for a layout that no box answers); `where` replaces places().
+inline bool write_project(const QString &project, const QString &layout, int box_offset = 0,
+                          const std::vector<Place> &where = places())
 {
     using namespace hd;
     const int type = 17;
@@ -58,12 +59,12 @@ inline bool write_project(const QString &project, const QString &layout, int box
         model().clear_colors();
         model().reset_rows();
         model().zoom = 1;
-        const int rows = int(places().size());
+        const int rows = int(where.size());
         tables().device_row_count = rows;
         for (int r = 0; r < rows; ++r) {
             RowRecord &rec = model().rows[r];
-            rec.box = places()[std::size_t(r)].box + box_offset;
-            rec.port = places()[std::size_t(r)].port;
+            rec.box = where[std::size_t(r)].box + box_offset;
+            rec.port = where[std::size_t(r)].port;
             rec.kind = 4;
             rec.type = type;
             rec.led_count = leds;
@@ -84,7 +85,7 @@ inline bool write_project(const QString &project, const QString &layout, int box
     QString error;
     const bool saved = save_project(project, &error);
     BoxRecord boxes[kMaxBoxes];
-    for (const Place &p : places()) {
+    for (const Place &p : where) {
         BoxRecord &b = boxes[p.box + box_offset];
         b.box_kind = 4;
         b.port_code[p.port] = type;
@@ -95,7 +96,7 @@ inline bool write_project(const QString &project, const QString &layout, int box
                 b.port_index[p.port] = int(k) + 1;
         b.port_name[p.port] = device_name(type);
     }
-    write_layout(layout, boxes, int(places().size()));
+    write_layout(layout, boxes, int(where.size()));
     {
         WriteLock lock(timeline_guard);
         tables().reset();

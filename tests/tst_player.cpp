@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <memory>
 #include <set>
+#include <map>
+#include <sched.h>
 #include <signal.h>
 
 #include "companion/notification_sync_event.h"
@@ -107,8 +109,68 @@ private slots:
         // Color reports reach both boxes.
         QTRY_VERIFY_WITH_TIMEOUT(reports_to(read_capture(w.capture), "box1").size() >= 10, 15000);
         QVERIFY(reports_to(read_capture(w.capture), "box0").size() >= 10);
+
+        // Every thread, the writers' included, stays on one CPU and runs as
+        // a batch task: the frame's hand-overs stay cheap.
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(p->processId());
+        const QStringList ids = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(ids.size() >= 17, qPrintable(ids.join(' ')));  // the main thread and a writer per box
+        QSet<QString> cpus;
+        for (const QString &id : ids) {
+            QFile stat(tasks + '/' + id + "/stat");
+            QVERIFY(stat.open(QIODevice::ReadOnly));
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            QVERIFY(fields.size() > 38);
+            QCOMPARE(fields[38].toInt(), SCHED_BATCH);  // field 41, the policy
+            QFile status(tasks + '/' + id + "/status");
+            QVERIFY(status.open(QIODevice::ReadOnly));
+            for (const QByteArray &l : status.readAll().split('\n'))
+                if (l.startsWith("Cpus_allowed_list:"))
+                    cpus.insert(QString::fromLatin1(l.mid(18).trimmed()));
+        }
+        QCOMPARE(cpus.size(), 1);
+        QVERIFY2(!cpus.begin()->contains(',') && !cpus.begin()->contains('-'), qPrintable(*cpus.begin()));
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
+    }
+
+    // Each box has a writer thread of its own: a box whose USB writes are
+    // slow (200 ms a report here) slows none of the others down, also none
+    // that a few shared threads would have put beside it.
+    void a_slow_box_holds_up_no_other()
+    {
+        World w;
+        std::vector<Place> sixteen;
+        for (int b = 0; b < 16; ++b)
+            sixteen.push_back({b, 0});
+        QVERIFY(write_project(w.project, w.layout, 0, sixteen));
+        QProcessEnvironment e = w.env();
+        e.insert("HALODRAFT_VIRTUAL_FAULTS", "slow:0@200");
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(HALODRAFT_BINARY),
+                {"--play", w.project, "--virtual=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"});
+        QTRY_VERIFY_WITH_TIMEOUT(!read_capture(w.capture).empty(), 15000);
+        const long long start = read_capture(w.capture).front().ms;
+        // One second to settle, then two seconds counted.
+        const long long from = start + 1000, to = start + 3000;
+        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).back().ms >= to, 20000);
+        std::map<std::string, int> counted;
+        for (const Sent &s : read_capture(w.capture))
+            if (s.ms >= from && s.ms < to)
+                ++counted[s.device];
+        // Rows 3 and beyond are lit throughout: a report a frame, 50 in two
+        // seconds. Box 0 takes one in 200 ms.
+        for (int b = 3; b < 16; ++b) {
+            const std::string box = "box" + std::to_string(b);
+            QVERIFY2(counted[box] >= 35, qPrintable(QString("%1: %2").arg(box.c_str()).arg(counted[box])));
+        }
+        QVERIFY2(counted["box0"] <= 11, qPrintable(QString::number(counted["box0"])));
+        // A writer far behind a slow box drains its backlog before it stops;
+        // this test is about the others, so it does not wait for that.
+        p.kill();
+        p.waitForFinished(10000);
     }
 
     void plays_the_project_named_in_the_settings()

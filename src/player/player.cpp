@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
+#include <sched.h>
 
 #include "app/globals.h"
 #include "companion/notification_sync_event.h"
@@ -96,19 +99,16 @@ Player::~Player()
 
 void Player::start_output_threads()
 {
-    for (QThread &t : box_threads_)
+    for (QThread &t : writer_threads_)
         t.start();
-    keyboard_thread_.start();
 }
 
 void Player::stop_output_threads()
 {
-    for (QThread &t : box_threads_) {
+    for (QThread &t : writer_threads_) {
         t.quit();
         t.wait();
     }
-    keyboard_thread_.quit();
-    keyboard_thread_.wait();
 }
 
 int Player::prepare(const QString &project, QString *message)
@@ -162,8 +162,7 @@ int Player::load(QString *message)
     for (int i = 0; i < kBoxes; ++i) {
         // Nobody shows the sent colors here.
         compute_->writers[i]->preview = nullptr;
-        compute_->writers[i]->moveToThread(i == kKeyboardBox ? &keyboard_thread_
-                                                             : &box_threads_[i % kBoxThreads]);
+        compute_->writers[i]->moveToThread(&writer_threads_[i]);
     }
     start_output_threads();
     editor_ = std::make_unique<TimelineEditor>();
@@ -392,8 +391,39 @@ void Player::stop()
     emit finished(kPlayerOk);
 }
 
+int settle_in_background()
+{
+    // The player's threads mostly wait: for the frame timer, for USB. Woken
+    // on whatever CPU is idle, each frame's hand-over from the timer's
+    // thread to the writers' becomes a wake-up across CPUs, which costs more
+    // than the frame's own work (on a virtual machine several times more).
+    // On one CPU the same hand-overs are plain switches; the USB transfers
+    // still run side by side, as a waiting thread needs no CPU.
+    //
+    // As a batch task, a writer that is woken does not preempt the timer's
+    // thread while it still wakes the others: one switch per writer and
+    // frame instead of two. A frame's work is a millisecond of 40, so the
+    // later start costs no frame.
+    //
+    // Threads started later inherit both.
+    const int cpu = sched_getcpu();
+    if (cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            qCDebug(lcApp) << "player: stays on every CPU:" << std::strerror(errno);
+    }
+    sched_param batch{};
+    if (sched_setscheduler(0, SCHED_BATCH, &batch) != 0)
+        qCDebug(lcApp) << "player: no batch scheduling:" << std::strerror(errno);
+    return sched_getcpu() == cpu ? cpu : -1;
+}
+
 int run_player(const PlayerOptions &options)
 {
+    const int cpu = settle_in_background();
+    qCDebug(lcApp) << "player: runs on CPU" << cpu;
     hd::init_hid_backend(options.virtual_boxes ? &options.virtual_list : nullptr);
 
     Player player;

@@ -14,6 +14,7 @@
 
 #include "storage/project_db.h"
 #include "timeline/frame_clock.h"
+#include "timeline/model.h"
 
 namespace hd {
 
@@ -45,6 +46,11 @@ QString stored_player_project(const QString &settings_folder);
 // it holds a port number (tests run several players at once; 0 lets the
 // system choose one, for measurements).
 quint16 player_port();
+
+// Keeps the calling thread, and every thread it starts from now on, on the
+// CPU it runs on, scheduled as a batch task. Returns that CPU, or -1 when it
+// could not be kept there.
+int settle_in_background();
 
 // Runs the player to its end and returns the exit status. Needs a
 // QCoreApplication and nothing of the GUI.
@@ -91,14 +97,11 @@ private:
     ProjectData data_;
     std::unique_ptr<cmd_compute> compute_;
     std::unique_ptr<TimelineEditor> editor_;
-    // The writers run on a few threads: box n on thread n % 4, the keyboard
-    // on one of its own. A thread per box, as in the editor, costs a wake-up
-    // per box and frame, which at 16 boxes is most of the player's CPU time.
-    // Up to four boxes each still have a thread of their own; beyond that, a
-    // box whose writes hang holds up the boxes sharing its thread.
-    static constexpr int kBoxThreads = 4;
-    QThread box_threads_[kBoxThreads];
-    QThread keyboard_thread_;
+    // A thread per writer, as in the editor: a box's USB writes wait in the
+    // kernel, so boxes on threads of their own are written side by side, and
+    // a box whose writes hang holds up no other. The threads are the
+    // player's own, so that the writers are set up before they start.
+    QThread writer_threads_[kBoxes];
     QTimer frame_timer_;
     QTimer editor_watch_;
     // While playing: an editor whose release never arrived still gets the
