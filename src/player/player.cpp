@@ -51,6 +51,41 @@ void complain(const QString &line)
 {
     std::fprintf(stderr, "halodraft: %s\n", qPrintable(line));
 }
+
+// Keeps the calling thread, and every thread it starts from now on, on the
+// CPU it runs on, scheduled as a batch task. Returns that CPU, or -1 when it
+// could not be kept there.
+int settle_in_background()
+{
+    // The player's threads mostly wait: for the frame timer, for USB. Woken
+    // on whatever CPU is idle, each frame's hand-over from the timer's
+    // thread to the writers' becomes a wake-up across CPUs, which costs more
+    // than the frame's own work (on a virtual machine several times more).
+    // On one CPU the same hand-overs are plain switches; the USB transfers
+    // still run side by side, as a waiting thread needs no CPU.
+    //
+    // As a batch task, a writer that is woken does not preempt the timer's
+    // thread while it still wakes the others: one switch per writer and
+    // frame instead of two. A frame's work is a millisecond of 40, so the
+    // later start costs no frame.
+    //
+    // Threads started later inherit both.
+    int kept = sched_getcpu();
+    if (kept >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(kept, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) {
+            qCDebug(lcApp) << "player: stays on every CPU:" << std::strerror(errno);
+            kept = -1;
+        }
+    }
+    sched_param batch{};
+    if (sched_setscheduler(0, SCHED_BATCH, &batch) != 0)
+        qCDebug(lcApp) << "player: no batch scheduling:" << std::strerror(errno);
+    return kept;
+}
+
 }  // namespace
 
 QString player_settings_folder()
@@ -389,35 +424,6 @@ void Player::stop()
         say(QStringLiteral("stopped"));
     }
     emit finished(kPlayerOk);
-}
-
-int settle_in_background()
-{
-    // The player's threads mostly wait: for the frame timer, for USB. Woken
-    // on whatever CPU is idle, each frame's hand-over from the timer's
-    // thread to the writers' becomes a wake-up across CPUs, which costs more
-    // than the frame's own work (on a virtual machine several times more).
-    // On one CPU the same hand-overs are plain switches; the USB transfers
-    // still run side by side, as a waiting thread needs no CPU.
-    //
-    // As a batch task, a writer that is woken does not preempt the timer's
-    // thread while it still wakes the others: one switch per writer and
-    // frame instead of two. A frame's work is a millisecond of 40, so the
-    // later start costs no frame.
-    //
-    // Threads started later inherit both.
-    const int cpu = sched_getcpu();
-    if (cpu >= 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (sched_setaffinity(0, sizeof one, &one) != 0)
-            qCDebug(lcApp) << "player: stays on every CPU:" << std::strerror(errno);
-    }
-    sched_param batch{};
-    if (sched_setscheduler(0, SCHED_BATCH, &batch) != 0)
-        qCDebug(lcApp) << "player: no batch scheduling:" << std::strerror(errno);
-    return sched_getcpu() == cpu ? cpu : -1;
 }
 
 int run_player(const PlayerOptions &options)

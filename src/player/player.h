@@ -47,11 +47,6 @@ QString stored_player_project(const QString &settings_folder);
 // system choose one, for measurements).
 quint16 player_port();
 
-// Keeps the calling thread, and every thread it starts from now on, on the
-// CPU it runs on, scheduled as a batch task. Returns that CPU, or -1 when it
-// could not be kept there.
-int settle_in_background();
-
 // Runs the player to its end and returns the exit status. Needs a
 // QCoreApplication and nothing of the GUI.
 int run_player(const PlayerOptions &options);
