@@ -167,10 +167,20 @@ private slots:
             QVERIFY2(counted[box] >= 35, qPrintable(QString("%1: %2").arg(box.c_str()).arg(counted[box])));
         }
         QVERIFY2(counted["box0"] <= 11, qPrintable(QString::number(counted["box0"])));
-        // A writer far behind a slow box drains its backlog before it stops;
-        // this test is about the others, so it does not wait for that.
-        p.kill();
-        p.waitForFinished(10000);
+
+        // Box 0's writer is seconds of frames behind by now. The stop does
+        // not play them out: it waits for the report being written, then
+        // switches every port dark, box 0's included.
+        QElapsedTimer stopping;
+        stopping.start();
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        qInfo("stopped in %lld ms", stopping.elapsed());
+        QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(p.exitCode(), 0);
+        const std::vector<QByteArray> box0 = reports_to(read_capture(w.capture), "box0");
+        QVERIFY(!box0.empty());
+        QVERIFY(dark(box0.back()));
     }
 
     void plays_the_project_named_in_the_settings()

@@ -384,6 +384,14 @@ void sendcmdthread::wake()
         emit bell_.ring();
 }
 
+void sendcmdthread::drop_waiting()
+{
+    std::lock_guard<std::mutex> lock(inbox_mutex_);
+    inbox_head_ = 0;
+    inbox_count_ = 0;
+    run_dropped_.store(true, std::memory_order_relaxed);
+}
+
 void sendcmdthread::run_inbox()
 {
     wake_pending_.store(false);
@@ -396,8 +404,14 @@ void sendcmdthread::run_inbox()
         inbox_head_ = 0;
         inbox_count_ = 0;
         overflow_traced_ = false;
+        // Queued after any drop: this batch is wanted.
+        run_dropped_.store(false, std::memory_order_relaxed);
     }
     for (int k = 0; k < n; ++k) {
+        if (run_dropped_.load(std::memory_order_relaxed)) {
+            n = k;
+            break;
+        }
         const WriterCommand &c = batch_[k];
         switch (c.kind) {
         case 0: send_Command(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;

@@ -102,6 +102,10 @@ public:
     bool queue(const WriterCommand &cmd);
     void wake();
     void run_inbox();
+    // Forgets every command still waiting and ends the run in progress after
+    // the command being written: whoever stops or hands over the boxes
+    // waits for one transfer, not for a slow box's whole backlog.
+    void drop_waiting();
     static constexpr int kInboxCapacity = 256;
     int dropped_commands() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -147,6 +151,7 @@ private:
     std::atomic<int> dropped_{0};
     WriterCommand batch_[kInboxCapacity];  // run outside the inbox lock
     std::atomic<bool> wake_pending_{false};
+    std::atomic<bool> run_dropped_{false};  // the batch being run was dropped
     WakeBell bell_;
 };
 

@@ -348,6 +348,14 @@ void Player::frame()
     compute_->receive_frame(x);
 }
 
+void Player::drop_waiting()
+{
+    if (!compute_)
+        return;
+    for (sendcmdthread *w : compute_->writers)
+        w->drop_waiting();
+}
+
 void Player::wait_writers()
 {
     if (!compute_)
@@ -376,6 +384,8 @@ void Player::release()
     frame_timer_.stop();
     editor_backstop_.stop();
     paused_ = true;
+    // The editor wants the boxes now, not after the frames still waiting.
+    drop_waiting();
     wait_writers();
     close_boxes();
     say(QStringLiteral("the editor took the boxes: waiting for it to end"));
@@ -397,6 +407,9 @@ void Player::stop()
     editor_watch_.stop();
     editor_backstop_.stop();
     if (!paused_ && compute_ && boxes_open_) {
+        // Frames still waiting would only be switched off again; behind a
+        // slow box they could keep the player from ending for a long time.
+        drop_waiting();
         wait_writers();
         // The same switch-off the frame computation sends when a row goes
         // dark, for every row the player drives.

@@ -80,6 +80,7 @@ private:
     void start_output();
     void tick();
     void frame();
+    void drop_waiting();
     void wait_writers();
     void start_output_threads();
     void stop_output_threads();
