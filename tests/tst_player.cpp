@@ -230,6 +230,29 @@ private slots:
         }
     }
 
+    // A box that goes away is named once on stderr; the other box plays on.
+    void a_lost_box_is_told_and_the_others_play_on()
+    {
+        World w;
+        QVERIFY(write_project(w.project, w.layout));
+        QProcessEnvironment e = w.env();
+        e.insert("HALODRAFT_VIRTUAL_FAULTS", "vanish:1@20");
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(HALODRAFT_BINARY), {"--play", w.project, "--virtual=0,1"});
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += p.readAllStandardError()).contains("controller box 1 stopped answering"),
+                                 15000);
+        const qint64 lost = file_size(w.capture);
+        QTRY_VERIFY_WITH_TIMEOUT(reports_to(read_capture(w.capture, lost), "box0").size() >= 25, 10000);
+        QCOMPARE(p.state(), QProcess::Running);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        errors += p.readAllStandardError();
+        QCOMPARE(errors.count("stopped answering"), 1);
+    }
+
     void sigint_also_ends_with_dark_ports()
     {
         World w;

@@ -204,6 +204,12 @@ int Player::load(QString *message)
     cmd_compute *compute = compute_.get();
     connect(editor_.get(), &TimelineEditor::send_row_route, this,
             [compute](int row, int box, int port, int kind) { compute->set_row_route(row, box, port, kind); });
+    // Told once per loss, as the editor tells it in its title bar; the other
+    // boxes play on.
+    connect(compute, &cmd_compute::send_box_lost, this, [](int box) {
+        complain(box == kKeyboardBox ? QStringLiteral("the keyboard stopped answering")
+                                     : QStringLiteral("controller box %1 stopped answering").arg(box));
+    });
 
     // The boxes, as the editor's set-up finds them at start.
     SetupModel setup;
