@@ -30,6 +30,7 @@ constexpr std::size_t kMaxAnswers = 32;
 struct Handle : HidHandle {
     int box = -1;
     bool closed = false;
+    unsigned life = 0;  // the box's life it was opened in
 };
 
 struct Box {
@@ -39,6 +40,11 @@ struct Box {
     bool silent = false;
     int vanish_after = -1;  // reports; -1 = never
     int slow_ms = 0;        // time each output report takes
+    int return_ms = -1;     // after vanishing, found again this much later; -1 = never
+    std::chrono::steady_clock::time_point vanished_at;
+    // Counts the times the box vanished: a handle of an earlier life stays
+    // dead when the box is back, as a device file of an unplugged box does.
+    unsigned life = 0;
     std::deque<std::vector<std::uint8_t>> answers;
     BoxStats stats;
 };
@@ -110,6 +116,8 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
             s.boxes[n].vanish_after = f.count;
         else if (f.what == "slow" && f.count > 0)
             s.boxes[n].slow_ms = f.count;
+        else if (f.what == "return" && f.count >= 0)
+            s.boxes[n].return_ms = f.count;
     }
     for (int n = 0; n < kBoxes; ++n)
         s.boxes[n].stats.present = s.boxes[n].listed;
@@ -162,6 +170,23 @@ Handle *handle_of(Simulator &s, HidHandle *h)
 
 bool alive(const Box &b) { return b.listed && !b.vanished; }
 
+// A handle still reaches its box: the box is there and has not vanished
+// since the handle was opened.
+bool reaches(const Box &b, const Handle &h) { return alive(b) && h.life == b.life; }
+
+// Caller holds the mutex. A vanished box that is to return does so once its
+// time has passed, with nothing queued and no vanishing planned.
+void maybe_return(Box &b)
+{
+    if (!b.vanished || b.return_ms < 0)
+        return;
+    if (std::chrono::steady_clock::now() - b.vanished_at < std::chrono::milliseconds(b.return_ms))
+        return;
+    b.vanished = false;
+    b.vanish_after = -1;
+    b.stats.present = b.listed;
+}
+
 // Caller holds the mutex and has checked `h`. Returns the bytes copied, 0
 // on timeout, -1 when the box is gone or the handle was closed meanwhile.
 // timeout_ms < 0 waits without limit.
@@ -171,7 +196,7 @@ int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, const Handle &
     const int n = h.box;
     const unsigned generation = s.generation;
     auto can_return = [&] {
-        return s.generation != generation || h.closed || !alive(s.boxes[n]) || !s.boxes[n].answers.empty();
+        return s.generation != generation || h.closed || !reaches(s.boxes[n], h) || !s.boxes[n].answers.empty();
     };
     if (!can_return() && timeout_ms != 0) {
         if (timeout_ms < 0)
@@ -184,7 +209,7 @@ int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, const Handle &
         ++b.stats.closed_use;
         return -1;
     }
-    if (s.generation != generation || !alive(b))
+    if (s.generation != generation || !reaches(b, h))
         return -1;
     if (b.answers.empty())
         return 0;
@@ -277,12 +302,16 @@ public:
         std::lock_guard<std::mutex> lock(s.mutex);
         ready();
         const int n = int(product_id) - kProductBase;
-        if (vendor_id != kVendor || !valid_box(n) || !alive(s.boxes[n]))
+        if (vendor_id != kVendor || !valid_box(n))
+            return nullptr;
+        maybe_return(s.boxes[n]);
+        if (!alive(s.boxes[n]))
             return nullptr;
         ++s.boxes[n].stats.opens;
         Handle &h = s.handles.emplace_back();
         h.owner = this;
         h.box = n;
+        h.life = s.boxes[n].life;
         s.ours.insert(&h);
         return &h;
     }
@@ -324,7 +353,7 @@ public:
             ++b.stats.closed_use;
             return -1;
         }
-        if (!alive(b) || b.fail_write) {
+        if (!reaches(b, *h) || b.fail_write) {
             ++b.stats.failed;
             return -1;
         }
@@ -352,6 +381,8 @@ public:
         }
         if (b.vanish_after >= 0 && b.stats.accepted >= b.vanish_after) {
             b.vanished = true;
+            b.vanished_at = std::chrono::steady_clock::now();
+            ++b.life;
             b.stats.present = false;
             b.answers.clear();
         }

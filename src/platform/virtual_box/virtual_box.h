@@ -20,6 +20,9 @@
 //                                              output reports (the greeting counts):
 //                                              later writes and reads fail and
 //                                              open finds nothing
+//                               return:B@MS    box B, once vanished, is found by
+//                                              open again MS milliseconds later;
+//                                              handles from before stay dead
 //                               slow:B@MS      every output report to box B takes
 //                                              MS milliseconds, as a slow USB
 //                                              transfer would; other boxes go on
