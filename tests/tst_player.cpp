@@ -230,13 +230,14 @@ private slots:
         }
     }
 
-    // A box that goes away is named once on stderr; the other box plays on.
-    void a_lost_box_is_told_and_the_others_play_on()
+    // A box that goes away is named once on stderr while the other plays on;
+    // once it can be opened again it is greeted and played to again.
+    void a_lost_box_is_told_and_taken_back_when_it_returns()
     {
         World w;
         QVERIFY(write_project(w.project, w.layout));
         QProcessEnvironment e = w.env();
-        e.insert("HALODRAFT_VIRTUAL_FAULTS", "vanish:1@20");
+        e.insert("HALODRAFT_VIRTUAL_FAULTS", "vanish:1@20,return:1@1000");
         QProcess p;
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(HALODRAFT_BINARY), {"--play", w.project, "--virtual=0,1"});
@@ -245,12 +246,22 @@ private slots:
                                  15000);
         const qint64 lost = file_size(w.capture);
         QTRY_VERIFY_WITH_TIMEOUT(reports_to(read_capture(w.capture, lost), "box0").size() >= 25, 10000);
-        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(reports_to(read_capture(w.capture, lost), "box1").empty());
+
+        // Looked for every 5 s, found once it is back.
+        QTRY_VERIFY_WITH_TIMEOUT(said(p).contains("controller box 1 answers again"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports_to(read_capture(w.capture, lost), "box1").size() >= 10, 10000);
+        const std::vector<QByteArray> back = reports_to(read_capture(w.capture, lost, true), "box1");
+        QCOMPARE(quint8(back.front()[1]), quint8(0xFE));  // the greeting first
+        QCOMPARE(quint8(back.front()[2]), quint8(0x33));
+
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         errors += p.readAllStandardError();
         QCOMPARE(errors.count("stopped answering"), 1);
+        QCOMPARE(said(p).count("answers again"), 1);
+        QVERIFY(dark(reports_to(read_capture(w.capture), "box1").back()));
     }
 
     void sigint_also_ends_with_dark_ports()

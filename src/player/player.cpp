@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +123,59 @@ Player::Player(QObject *parent) : QObject(parent)
         if (!paused_ && SingleInstance::held(kEditorLockName))
             release();
     });
+    box_retry_.setInterval(kBoxRetryMs);
+    connect(&box_retry_, &QTimer::timeout, this, &Player::retry_lost_boxes);
+}
+
+void Player::forget_lost_boxes()
+{
+    box_retry_.stop();
+    std::fill(std::begin(lost_), std::end(lost_), false);
+    // A retry still waiting at a writer must not open its box any more.
+    output_epoch_.fetch_add(1);
+}
+
+void Player::box_lost(int box)
+{
+    if (box == kKeyboardBox) {
+        complain(QStringLiteral("the keyboard stopped answering"));
+        return;
+    }
+    complain(QStringLiteral("controller box %1 stopped answering: looking for it every %2 s")
+                 .arg(box)
+                 .arg(kBoxRetryMs / 1000));
+    if (box < 0 || box >= kBoxNumbers)
+        return;
+    lost_[box] = true;
+    if (!box_retry_.isActive())
+        box_retry_.start();
+}
+
+void Player::retry_lost_boxes()
+{
+    if (paused_ || !compute_)
+        return;
+    const int epoch = output_epoch_.load();
+    for (int n = 0; n < kBoxNumbers; ++n) {
+        if (!lost_[n])
+            continue;
+        // On the box's own writer, between its frames: the greeting goes
+        // out before any frame reaches the new handle.
+        sendcmdthread *w = compute_->writers[n];
+        QMetaObject::invokeMethod(w, [this, w, n, epoch] {
+            if (output_epoch_.load() != epoch)
+                return;
+            const bool back = w->open_box(n) && box_handle[4][n].load() != nullptr;
+            QMetaObject::invokeMethod(this, [this, n, epoch, back] {
+                if (back && output_epoch_.load() == epoch && lost_[n]) {
+                    lost_[n] = false;
+                    say(QStringLiteral("controller box %1 answers again").arg(n));
+                    if (std::none_of(std::begin(lost_), std::end(lost_), [](bool l) { return l; }))
+                        box_retry_.stop();
+                }
+            });
+        });
+    }
 }
 
 Player::~Player()
@@ -182,6 +237,7 @@ int Player::load(QString *message)
         }
     }
     // The old writers are deleted with their threads stopped.
+    forget_lost_boxes();
     stop_output_threads();
     compute_.reset();
     editor_.reset();
@@ -205,11 +261,8 @@ int Player::load(QString *message)
     connect(editor_.get(), &TimelineEditor::send_row_route, this,
             [compute](int row, int box, int port, int kind) { compute->set_row_route(row, box, port, kind); });
     // Told once per loss, as the editor tells it in its title bar; the other
-    // boxes play on.
-    connect(compute, &cmd_compute::send_box_lost, this, [](int box) {
-        complain(box == kKeyboardBox ? QStringLiteral("the keyboard stopped answering")
-                                     : QStringLiteral("controller box %1 stopped answering").arg(box));
-    });
+    // boxes play on, and the lost one is looked for until it is back.
+    connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
 
     // The boxes, as the editor's set-up finds them at start.
     SetupModel setup;
@@ -390,6 +443,7 @@ void Player::release()
     frame_timer_.stop();
     editor_backstop_.stop();
     paused_ = true;
+    forget_lost_boxes();
     // The editor wants the boxes now, not after the frames still waiting.
     drop_waiting();
     wait_writers();
@@ -412,6 +466,7 @@ void Player::stop()
     frame_timer_.stop();
     editor_watch_.stop();
     editor_backstop_.stop();
+    forget_lost_boxes();
     if (!paused_ && compute_ && boxes_open_) {
         // Frames still waiting would only be switched off again; behind a
         // slow box they could keep the player from ending for a long time.

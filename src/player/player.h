@@ -10,8 +10,10 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
+#include "output/reports.h"
 #include "storage/project_db.h"
 #include "timeline/frame_clock.h"
 #include "timeline/model.h"
@@ -80,6 +82,11 @@ private:
     void start_output();
     void tick();
     void frame();
+    // A box that stopped answering is opened again every few seconds, on
+    // its own writer's thread, until it answers.
+    void box_lost(int box);
+    void retry_lost_boxes();
+    void forget_lost_boxes();
     void drop_waiting();
     void wait_writers();
     void start_output_threads();
@@ -103,6 +110,11 @@ private:
     // While playing: an editor whose release never arrived still gets the
     // boxes once its lock is seen.
     QTimer editor_backstop_;
+    QTimer box_retry_;
+    bool lost_[kBoxNumbers] = {};
+    // Changes whenever the boxes change hands or the player stops: a retry
+    // queued before then opens nothing.
+    std::atomic<int> output_epoch_{0};
     FrameClock play_clock_;
     bool boxes_open_ = false;
     bool paused_ = false;
