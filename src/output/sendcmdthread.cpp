@@ -419,6 +419,12 @@ void sendcmdthread::run_inbox()
         case 2: send_Command_temp(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
         case 4: send_Command_180(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
         case 10: send_Command_k20GT(c.a[0], c.a[1], c.a[2]); break;
+        case kReopenBox:
+            // In line with the frames: the greeting goes out before any
+            // frame reaches the new handle.
+            if (open_box(c.a[0]))
+                emit box_back(c.a[0]);
+            break;
         default: break;
         }
     }

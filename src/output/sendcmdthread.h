@@ -50,7 +50,8 @@ private:
 
 // One command of a frame for a writer: a controller slot call (kind 0, 1, 2,
 // 4 with box, port, block, mode, fade) or a keyboard call (kind 10 with mode,
-// block, box).
+// block, box); or, between frames, kReopenBox with the box in a[0].
+constexpr int kReopenBox = 20;
 struct WriterCommand {
     int kind = -1;
     int a[5] = {};
@@ -120,6 +121,9 @@ signals:
     // their reports are written (or were refused) and their answers read.
     // Emitted from the writer's thread; this box's share of a frame is done.
     void reports_written(int commands);
+    // A kReopenBox command opened the box again and it answered the
+    // greeting. Emitted from the writer's thread.
+    void box_back(int box);
 
 public slots:
     // (box, port, block, mode, fade) of controller kinds 0, 1, 2 and 4. A

@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,16 +122,21 @@ Player::Player(QObject *parent) : QObject(parent)
         if (!paused_ && SingleInstance::held(kEditorLockName))
             release();
     });
+    for (int i = 0; i < kBoxes; ++i) {
+        std::atomic<bool> &done = writer_done_[i];
+        connect(&writer_threads_[i], &QThread::finished, &writer_threads_[i],
+                [&done] { done.store(true, std::memory_order_release); }, Qt::DirectConnection);
+    }
     box_retry_.setInterval(kBoxRetryMs);
     connect(&box_retry_, &QTimer::timeout, this, &Player::retry_lost_boxes);
 }
 
 void Player::forget_lost_boxes()
 {
+    // A retry still waiting at a writer is dropped with its other commands
+    // (drop_waiting); one that already ran finds nothing lost any more.
     box_retry_.stop();
     std::fill(std::begin(lost_), std::end(lost_), false);
-    // A retry still waiting at a writer must not open its box any more.
-    output_epoch_.fetch_add(1);
 }
 
 void Player::box_lost(int box)
@@ -155,27 +159,24 @@ void Player::retry_lost_boxes()
 {
     if (paused_ || !compute_)
         return;
-    const int epoch = output_epoch_.load();
     for (int n = 0; n < kBoxNumbers; ++n) {
         if (!lost_[n])
             continue;
-        // On the box's own writer, between its frames: the greeting goes
-        // out before any frame reaches the new handle.
-        sendcmdthread *w = compute_->writers[n];
-        QMetaObject::invokeMethod(w, [this, w, n, epoch] {
-            if (output_epoch_.load() != epoch)
-                return;
-            const bool back = w->open_box(n) && box_handle[4][n].load() != nullptr;
-            QMetaObject::invokeMethod(this, [this, n, epoch, back] {
-                if (back && output_epoch_.load() == epoch && lost_[n]) {
-                    lost_[n] = false;
-                    say(QStringLiteral("controller box %1 answers again").arg(n));
-                    if (std::none_of(std::begin(lost_), std::end(lost_), [](bool l) { return l; }))
-                        box_retry_.stop();
-                }
-            });
-        });
+        WriterCommand reopen;
+        reopen.kind = kReopenBox;
+        reopen.a[0] = n;
+        compute_->writers[n]->post(reopen);
     }
+}
+
+void Player::box_back(int box)
+{
+    if (paused_ || box < 0 || box >= kBoxNumbers || !lost_[box])
+        return;
+    lost_[box] = false;
+    say(QStringLiteral("controller box %1 answers again").arg(box));
+    if (std::none_of(std::begin(lost_), std::end(lost_), [](bool l) { return l; }))
+        box_retry_.stop();
 }
 
 Player::~Player()
@@ -189,16 +190,28 @@ Player::~Player()
 
 void Player::start_output_threads()
 {
-    for (QThread &t : writer_threads_)
-        t.start();
+    for (int i = 0; i < kBoxes; ++i) {
+        writer_done_[i].store(false);
+        writer_threads_[i].start();
+    }
+    threads_started_ = true;
 }
 
 void Player::stop_output_threads()
 {
-    for (QThread &t : writer_threads_) {
-        t.quit();
-        t.wait();
+    if (!threads_started_)
+        return;
+    for (int i = 0; i < kBoxes; ++i) {
+        writer_threads_[i].quit();
+        writer_threads_[i].wait();
+        // QThread::wait synchronises through a futex that race checkers do
+        // not see; the flag its last act sets makes the end visible, so that
+        // whatever the thread read (the writer, its connections) is freed
+        // after it, also in their eyes.
+        while (!writer_done_[i].load(std::memory_order_acquire))
+            QThread::yieldCurrentThread();
     }
+    threads_started_ = false;
 }
 
 int Player::prepare(const QString &project, QString *message)
@@ -263,6 +276,8 @@ int Player::load(QString *message)
     // Told once per loss, as the editor tells it in its title bar; the other
     // boxes play on, and the lost one is looked for until it is back.
     connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
+    for (sendcmdthread *w : compute_->writers)
+        connect(w, &sendcmdthread::box_back, this, &Player::box_back);
 
     // The boxes, as the editor's set-up finds them at start.
     SetupModel setup;

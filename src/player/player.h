@@ -86,6 +86,7 @@ private:
     // its own writer's thread, until it answers.
     void box_lost(int box);
     void retry_lost_boxes();
+    void box_back(int box);
     void forget_lost_boxes();
     void drop_waiting();
     void wait_writers();
@@ -105,6 +106,8 @@ private:
     // a box whose writes hang holds up no other. The threads are the
     // player's own, so that the writers are set up before they start.
     QThread writer_threads_[kBoxes];
+    std::atomic<bool> writer_done_[kBoxes] = {};  // set by each thread as it ends
+    bool threads_started_ = false;
     QTimer frame_timer_;
     QTimer editor_watch_;
     // While playing: an editor whose release never arrived still gets the
@@ -112,9 +115,6 @@ private:
     QTimer editor_backstop_;
     QTimer box_retry_;
     bool lost_[kBoxNumbers] = {};
-    // Changes whenever the boxes change hands or the player stops: a retry
-    // queued before then opens nothing.
-    std::atomic<int> output_epoch_{0};
     FrameClock play_clock_;
     bool boxes_open_ = false;
     bool paused_ = false;
