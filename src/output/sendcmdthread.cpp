@@ -93,6 +93,11 @@ void close_box(int n)
     close_retired(n);
 }
 
+bool box_answering(int n)
+{
+    return valid_box(n) && box_handle[4][n].load() != nullptr && !box_gone[n].load();
+}
+
 sendcmdthread::sendcmdthread(QObject *parent) : QThread(parent)
 {
     for (auto &b : port_row)
@@ -422,8 +427,7 @@ void sendcmdthread::run_inbox()
         case kReopenBox:
             // In line with the frames: the greeting goes out before any
             // frame reaches the new handle.
-            if (open_box(c.a[0]))
-                emit box_back(c.a[0]);
+            open_box(c.a[0]);
             break;
         default: break;
         }

@@ -31,6 +31,10 @@ extern std::atomic<HidHandle *> box_handle[kControllerKinds][kBoxNumbers];
 // by the BoxUse that ends last. open_box(n) takes it again.
 void close_box(int n);
 
+// Box n (0..15) has an open handle and no write to it has failed since it
+// was opened.
+bool box_answering(int n);
+
 // Marks a transfer on box n's handles in progress. Whoever reads box_handle
 // to write or read holds one from before the read until the transfer ends,
 // so that a handle open_box replaced is closed only when no transfer can
@@ -121,9 +125,6 @@ signals:
     // their reports are written (or were refused) and their answers read.
     // Emitted from the writer's thread; this box's share of a frame is done.
     void reports_written(int commands);
-    // A kReopenBox command opened the box again and it answered the
-    // greeting. Emitted from the writer's thread.
-    void box_back(int box);
 
 public slots:
     // (box, port, block, mode, fade) of controller kinds 0, 1, 2 and 4. A

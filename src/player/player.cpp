@@ -162,19 +162,17 @@ void Player::retry_lost_boxes()
     for (int n = 0; n < kBoxNumbers; ++n) {
         if (!lost_[n])
             continue;
+        if (box_answering(n)) {
+            // The last look opened it, and frames reach it again.
+            lost_[n] = false;
+            say(QStringLiteral("controller box %1 answers again").arg(n));
+            continue;
+        }
         WriterCommand reopen;
         reopen.kind = kReopenBox;
         reopen.a[0] = n;
         compute_->writers[n]->post(reopen);
     }
-}
-
-void Player::box_back(int box)
-{
-    if (paused_ || box < 0 || box >= kBoxNumbers || !lost_[box])
-        return;
-    lost_[box] = false;
-    say(QStringLiteral("controller box %1 answers again").arg(box));
     if (std::none_of(std::begin(lost_), std::end(lost_), [](bool l) { return l; }))
         box_retry_.stop();
 }
@@ -276,8 +274,6 @@ int Player::load(QString *message)
     // Told once per loss, as the editor tells it in its title bar; the other
     // boxes play on, and the lost one is looked for until it is back.
     connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
-    for (sendcmdthread *w : compute_->writers)
-        connect(w, &sendcmdthread::box_back, this, &Player::box_back);
 
     // The boxes, as the editor's set-up finds them at start.
     SetupModel setup;

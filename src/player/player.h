@@ -82,11 +82,10 @@ private:
     void start_output();
     void tick();
     void frame();
-    // A box that stopped answering is opened again every few seconds, on
-    // its own writer's thread, until it answers.
+    // A box that stopped answering is opened again every few seconds, by
+    // its own writer between frames, until frames reach it again.
     void box_lost(int box);
     void retry_lost_boxes();
-    void box_back(int box);
     void forget_lost_boxes();
     void drop_waiting();
     void wait_writers();
