@@ -1,6 +1,8 @@
 // The player's parts in one process: the release listener against the
 // editor's own channel and against other clients, letting go of a box, and
 // where the player finds its project and its port.
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -22,6 +24,25 @@ QByteArray release_payload()
 {
     return Notification_Sync_Event::payload(Notification_Sync_Event::release_command());
 }
+
+// Sends the release as the editor does, from this process, and returns what
+// came back by the time the listener closed the connection.
+QByteArray send_release(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(5000))
+        return "no connection";
+    s.write(release_payload());
+    QByteArray answer;
+    QElapsedTimer t;
+    t.start();
+    while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        answer += s.readAll();
+    }
+    return answer + s.readAll();
+}
 }  // namespace
 
 class TstPlayerParts : public QObject {
@@ -30,18 +51,20 @@ class TstPlayerParts : public QObject {
 private slots:
     void the_editors_release_is_heard()
     {
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
-        Notification_Sync_Event channel(nullptr, listener.port());
-        channel.switchSyncCommand(Notification_Sync_Event::release_command());
-        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 5000);
+        // Answered once the receivers have returned, and it names this
+        // process: the player watches it to know when the editor has ended.
+        QCOMPARE(send_release(listener.port()), Notification_Sync_Event::released_answer());
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(released.first().first().toLongLong(), QCoreApplication::applicationPid());
         QCOMPARE(listener.foreign_count(), 0);
     }
 
     void a_release_in_pieces_is_heard()
     {
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
         QTcpSocket s;
@@ -73,7 +96,7 @@ private slots:
     void other_messages_are_dropped()
     {
         QFETCH(QByteArray, message);
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
         QSignalSpy foreign(&listener, &ReleaseListener::foreign_message);
@@ -85,15 +108,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 5000);
         QCOMPARE(foreign.count(), 1);
         QCOMPARE(released.count(), 0);
-        // And the listener still hears a release afterwards.
-        Notification_Sync_Event channel(nullptr, listener.port());
-        channel.switchSyncCommand(Notification_Sync_Event::release_command());
-        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 5000);
+        // No answer to any of them, and the listener still hears a release
+        // afterwards.
+        QVERIFY(!s.readAll().contains(Notification_Sync_Event::released_answer()));
+        QCOMPARE(send_release(listener.port()), Notification_Sync_Event::released_answer());
+        QCOMPARE(released.count(), 1);
     }
 
     void a_silent_client_is_closed()
     {
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, listener.port());
@@ -105,7 +129,7 @@ private slots:
 
     void too_many_clients_are_turned_away()
     {
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < ReleaseListener::kMaxConnections + 3; ++i) {
@@ -128,9 +152,9 @@ private slots:
 
     void listens_on_loopback_only()
     {
-        ReleaseListener listener(release_payload());
+        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
         QVERIFY(listener.listen(0));
-        ReleaseListener second(release_payload());
+        ReleaseListener second(release_payload(), Notification_Sync_Event::released_answer());
         QString error;
         QVERIFY(!second.listen(listener.port(), &error));  // the port is taken
         QVERIFY(!error.isEmpty());
@@ -163,13 +187,68 @@ private slots:
         close_box(3);
     }
 
-    void project_and_port_from_the_settings()
+    void project_from_the_settings_data()
     {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("project");
+        const QString home = QDir::homePath();
+        QTest::newRow("none") << QByteArray("[Update]\ncheck=false\n") << QString();
+        QTest::newRow("plain, trimmed") << QByteArray("[Player]\nproject= /x/y.db \n") << "/x/y.db";
+        QTest::newRow("UTF-8 letters") << QByteArray("[Player]\nproject=/m\xc3\xbcsic/Gr\xc3\xbcn \xc3\xa9t\xc3\xa9.db\n")
+                                       << QString::fromUtf8("/müsic/Grün été.db");
+        QTest::newRow("a comma in a plain value") << QByteArray("[Player]\nproject=/a/red, blue.db\n")
+                                                  << "/a/red, blue.db";
+        QTest::newRow("quoted with escapes") << QByteArray("[Player]\nproject=\"/a/ \\\"b\\\\c\\\" .db\"\n")
+                                             << "/a/ \"b\\c\" .db";
+        QTest::newRow("home") << QByteArray("[Player]\nproject=~/Lights/x.db\n") << home + "/Lights/x.db";
+        QTest::newRow("not a home") << QByteArray("[Player]\nproject=/a/~/x.db\n") << "/a/~/x.db";
+        QTest::newRow("CRLF, other groups") << QByteArray("[Update]\r\nproject=/no.db\r\n[Player]\r\nproject=/yes.db\r\n")
+                                            << "/yes.db";
+    }
+
+    void project_from_the_settings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, project);
         QTemporaryDir dir;
         QCOMPARE(stored_player_project(dir.path()), QString());
-        QSettings(dir.filePath("application.ini"), QSettings::IniFormat).setValue("Player/project", " /x/y.db ");
-        QCOMPARE(stored_player_project(dir.path()), QStringLiteral("/x/y.db"));
+        QFile f(dir.filePath("application.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        QCOMPARE(stored_player_project(dir.path()), project);
+    }
 
+    // What the editor writes, the player reads back, and the rest of the
+    // file (the update check's settings) is kept.
+    void storing_the_project_keeps_the_rest()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("application.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Update]\nurl=https://updates.example.com\n\n[Player]\nproject=/old.db\n");
+        f.close();
+        const QString tricky = QString::fromUtf8("/home/ü/Grün été, \"x\"; \\y.db");
+        QVERIFY(store_player_project(dir.path(), tricky));
+        QCOMPARE(stored_player_project(dir.path()), tricky);
+        QSettings s(dir.filePath("application.ini"), QSettings::IniFormat);
+        QCOMPARE(s.value("Update/url").toString(), QStringLiteral("https://updates.example.com"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("project="), 1);
+        f.close();
+        QVERIFY(store_player_project(dir.path(), QString()));
+        QCOMPARE(stored_player_project(dir.path()), QString());
+        // A folder where the file should be is refused, not followed.
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkdir("application.ini"));
+        QString error;
+        QVERIFY(!store_player_project(other.path(), "/x.db", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(stored_player_project(other.path()), QString());
+    }
+
+    void port_from_the_environment()
+    {
         qunsetenv("HALODRAFT_COMPANION_PORT");
         QCOMPARE(player_port(), quint16(5489));
         qputenv("HALODRAFT_COMPANION_PORT", "31234");

@@ -74,8 +74,15 @@ Options parse_options(int argc, char *argv[])
     o.verbose = p.parser.isSet(p.verbose);
     o.virtual_boxes = p.parser.isSet(p.virtual_boxes);
     o.play = p.parser.isSet(p.play);
-    if (o.play)
-        o.play_file = p.parser.positionalArguments().value(0);
+    if (o.play) {
+        // The player has no window: Qt's window options mean nothing to it,
+        // so an unknown option is a mistake, as is a second file.
+        const QStringList files = p.parser.positionalArguments();
+        o.play_file = files.value(0);
+        if (o.error.isEmpty() && files.size() > 1)
+            o.error = QStringLiteral("--play plays one project; also given: %1").arg(files.mid(1).join(' '));
+        return o;
+    }
     // Qt's own options (-platform, -style ...) go to the application.
     if (!o.error.isEmpty() && o.error.contains(QLatin1String("Unknown option")))
         o.error.clear();
@@ -91,6 +98,8 @@ int main(int argc, char *argv[])
     const Options options = parse_options(argc, argv);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "halodraft: %s\n", qPrintable(options.error));
+        std::fprintf(stderr, "Usage: halodraft [--virtual[=0,3]] [--verbose] [--play [FILE.db]]\n"
+                             "Try 'halodraft --help' for more.\n");
         return 2;
     }
     if (options.version) {

@@ -1,11 +1,11 @@
 #include "companion/notification_sync_event.h"
 
 #include "app/logging.h"
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
-#include <QTextStream>
 
 #include "app/globals.h"
 
@@ -14,15 +14,20 @@ namespace hd {
 bool companion_connected = false;
 
 Notification_Sync_Event::Notification_Sync_Event(QObject *parent, quint16 port)
-    : QThread(parent), socket_(new QTcpSocket(this)), port_(port)
+    : QThread(parent), socket_(new QTcpSocket(this)), port_(port ? port : default_port())
 {
     connect(socket_, &QTcpSocket::connected, this, &Notification_Sync_Event::slotConnected);
     connect(socket_, &QTcpSocket::disconnected, this, &Notification_Sync_Event::slotDisConnected);
-    // No lighting service listening is the usual case; nothing is said.
-    connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        qCDebug(lcCompanion) << "no lighting service" << e;
-        pending_.clear();
-    });
+    // Whatever a listener sends stays in the kernel beyond this: a peer that
+    // streams bytes cannot make the editor grow.
+    socket_->setReadBufferSize(kMaxAnswer);
+}
+
+quint16 Notification_Sync_Event::default_port()
+{
+    bool ok = false;
+    const uint port = qEnvironmentVariable("HALODRAFT_COMPANION_PORT").toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : kPort;
 }
 
 QString Notification_Sync_Event::release_command()
@@ -38,13 +43,14 @@ QByteArray Notification_Sync_Event::payload(const QString &text)
     return text.simplified().toUtf8().toBase64() + '&';
 }
 
+QByteArray Notification_Sync_Event::released_answer()
+{
+    return QByteArrayLiteral("released&");
+}
+
 void Notification_Sync_Event::slotConnected()
 {
     companion_connected = true;
-    if (!pending_.isEmpty()) {
-        socket_->write(pending_);
-        pending_.clear();
-    }
 }
 
 void Notification_Sync_Event::slotDisConnected()
@@ -54,12 +60,35 @@ void Notification_Sync_Event::slotDisConnected()
 
 void Notification_Sync_Event::switchSyncCommand(QString text)
 {
-    // Written only once connected: writing to a socket still connecting
-    // makes Qt warn on every start without the service.
-    pending_ = payload(text);
+    const QByteArray bytes = payload(text);
+    answered_ = false;
     socket_->abort();
+    // Waited for here, on purpose: the caller opens the boxes next, and may
+    // only do so once the player has let go. Nobody listening (the usual
+    // case) is refused at once; a listener that never answers costs the
+    // wait once.
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&clock] { return int(qMax<qint64>(0, kAnswerWaitMs - clock.elapsed())); };
     socket_->connectToHost(companion_address, port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    qCDebug(lcCompanion) << "switchSyncCommand" << pending_;
+    if (!socket_->waitForConnected(left())) {
+        qCDebug(lcCompanion) << "no lighting service:" << socket_->errorString();
+        socket_->abort();
+        return;
+    }
+    socket_->write(bytes);
+    while (socket_->bytesToWrite() > 0 && left() > 0)
+        if (!socket_->waitForBytesWritten(left()))
+            break;
+    QByteArray answer;
+    while (answer.size() < kMaxAnswer && !answer.contains('&') && left() > 0) {
+        if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(left()))
+            break;
+        answer += socket_->read(kMaxAnswer - answer.size());
+    }
+    answered_ = answer.startsWith(released_answer());
+    socket_->abort();
+    qCDebug(lcCompanion) << "switchSyncCommand" << bytes << "answered" << answered_ << "in" << clock.elapsed() << "ms";
 }
 
 }  // namespace hd

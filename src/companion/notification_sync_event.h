@@ -1,5 +1,11 @@
-// Tells the maker's lighting service on this machine to let go of the boxes:
-// one Base64 line per command over a local TCP connection, never read back.
+// Tells whoever drives the boxes beside the editor (the maker's lighting
+// service, or our own background player) to let go of them: one Base64 line
+// per command over a local TCP connection.
+//
+// A command waits, at most kAnswerWaitMs, for the player's answer that it has
+// let go, so the editor opens no box the player still writes to. Nothing
+// else that comes back is kept: at most kMaxAnswer bytes are read, and the
+// connection is closed once the answer is in or the wait is over.
 #pragma once
 
 #include <QByteArray>
@@ -17,12 +23,26 @@ class Notification_Sync_Event : public QThread {
     Q_OBJECT
 public:
     static constexpr quint16 kPort = 5489;
-    explicit Notification_Sync_Event(QObject *parent = nullptr, quint16 port = kPort);
+    static constexpr int kAnswerWaitMs = 1000;
+    static constexpr int kMaxAnswer = 64;
+
+    // `port` 0: kPort, or HALODRAFT_COMPANION_PORT when it names one (tests
+    // run editors and players side by side on ports of their own).
+    explicit Notification_Sync_Event(QObject *parent = nullptr, quint16 port = 0);
+
+    // The port a release goes to, as chosen above.
+    static quint16 default_port();
 
     // The one command the editor sends, as indented JSON.
     static QString release_command();
     // What goes on the wire for a command text.
     static QByteArray payload(const QString &text);
+    // What the player answers once it has let go of the boxes.
+    static QByteArray released_answer();
+
+    // Whether the last command was answered as let go (false also when
+    // nobody listened, which is the usual case without a player).
+    bool last_answered() const { return answered_; }
 
 signals:
     void sendPowerType(int);
@@ -30,12 +50,13 @@ signals:
 public slots:
     void slotConnected();
     void slotDisConnected();
+    // Sends the command and waits for the answer, at most kAnswerWaitMs.
     void switchSyncCommand(QString text);
 
 private:
     QTcpSocket *socket_ = nullptr;
     quint16 port_;
-    QByteArray pending_;  // sent once the connection is up, dropped if it fails
+    bool answered_ = false;
 };
 
 }  // namespace hd

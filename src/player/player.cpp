@@ -12,7 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QStandardPaths>
 
 #include "app/globals.h"
 #include "companion/notification_sync_event.h"
@@ -20,7 +26,9 @@
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
 #include "output/sendcmdthread.h"
+#include "platform/loopback_peer.h"
 #include "platform/single_instance.h"
+#include "player/player_state.h"
 #include "player/release_listener.h"
 #include "player/stop_signals.h"
 #include "setup/catalogue.h"
@@ -42,15 +50,27 @@ constexpr int kBoxRetryMs = 5000;
 const QString kEditorLockName = QStringLiteral("halodraft");
 const QString kPlayerLockName = QStringLiteral("halodraft-player");
 
+// Whether `fd` is the stream systemd connected to the journal: it then
+// reads a "<N>" at the start of a line as the line's priority.
+bool goes_to_journal(int fd)
+{
+    const QList<QByteArray> ids = qgetenv("JOURNAL_STREAM").split(':');
+    struct stat st {};
+    if (ids.size() != 2 || ::fstat(fd, &st) != 0)
+        return false;
+    bool ok_dev = false, ok_ino = false;
+    const qulonglong dev = ids[0].toULongLong(&ok_dev), ino = ids[1].toULongLong(&ok_ino);
+    return ok_dev && ok_ino && dev == qulonglong(st.st_dev) && ino == qulonglong(st.st_ino);
+}
+
 void say(const QString &line)
 {
-    std::printf("halodraft: %s\n", qPrintable(line));
-    std::fflush(stdout);
+    Player::tell(Player::Priority::Info, line);
 }
 
 void complain(const QString &line)
 {
-    std::fprintf(stderr, "halodraft: %s\n", qPrintable(line));
+    Player::tell(Player::Priority::Error, line);
 }
 
 // Keeps the calling thread, and every thread it starts from now on, on the
@@ -89,25 +109,42 @@ int settle_in_background()
 
 }  // namespace
 
-QString player_settings_folder()
-{
-    // The same file name the editor computes its settings folder from.
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vk/HaloDraft/"),
-                QStringLiteral("application"));
-    return QFileInfo(s.fileName()).absolutePath();
-}
-
-QString stored_player_project(const QString &settings_folder)
-{
-    QSettings s(settings_folder + QStringLiteral("/application.ini"), QSettings::IniFormat);
-    return s.value(QStringLiteral("Player/project")).toString().trimmed();
-}
-
 quint16 player_port()
 {
     bool ok = false;
     const uint port = qEnvironmentVariable("HALODRAFT_COMPANION_PORT").toUInt(&ok);
     return ok && port <= 65535 ? quint16(port) : Notification_Sync_Event::kPort;
+}
+
+void Player::tell(Priority priority, const QString &line)
+{
+    static const bool journal_out = goes_to_journal(STDOUT_FILENO);
+    static const bool journal_err = goes_to_journal(STDERR_FILENO);
+    const bool info = priority == Priority::Info;
+    FILE *stream = info ? stdout : stderr;
+    const bool journal = info ? journal_out : journal_err;
+    const QByteArray prefix = journal ? "<" + QByteArray::number(int(priority)) + ">" : QByteArray();
+    // UTF-8 whatever the locale: the journal and terminals expect it.
+    std::fprintf(stream, "%shalodraft: %s\n", prefix.constData(), line.toUtf8().constData());
+    std::fflush(stream);
+}
+
+void Player::report(const char *state, Priority priority, const QString &line)
+{
+    tell(priority, line);
+    PlayerState s;
+    s.state = QString::fromLatin1(state);
+    s.project = project_;
+    s.message = line;
+    s.pid = QCoreApplication::applicationPid();
+    write_player_state(s);
+}
+
+bool Player::editor_running()
+{
+    editors_.erase(std::remove_if(editors_.begin(), editors_.end(), [](qint64 pid) { return !process_alive(pid); }),
+                   editors_.end());
+    return !editors_.empty() || SingleInstance::held(kEditorLockName);
 }
 
 Player::Player(QObject *parent) : QObject(parent)
@@ -120,7 +157,7 @@ Player::Player(QObject *parent) : QObject(parent)
     editor_backstop_.setInterval(kBackstopMs);
     connect(&editor_backstop_, &QTimer::timeout, this, [this] {
         if (!paused_ && SingleInstance::held(kEditorLockName))
-            release();
+            release(0);
     });
     for (int i = 0; i < kBoxes; ++i) {
         std::atomic<bool> &done = writer_done_[i];
@@ -142,14 +179,17 @@ void Player::forget_lost_boxes()
 void Player::box_lost(int box)
 {
     if (box == kKeyboardBox) {
-        complain(QStringLiteral("the keyboard stopped answering"));
+        report("playing", Priority::Warning, QStringLiteral("the keyboard stopped answering"));
         return;
     }
-    complain(QStringLiteral("controller box %1 stopped answering: looking for it every %2 s")
-                 .arg(box)
-                 .arg(kBoxRetryMs / 1000));
     if (box < 0 || box >= kBoxNumbers)
         return;
+    // A box that opens but whose writes keep failing is lost again after
+    // every look; it was told at the first loss and is still looked for.
+    if (!lost_[box])
+        report("playing", Priority::Warning, QStringLiteral("controller box %1 stopped answering: looking for it every %2 s")
+                                                 .arg(box)
+                                                 .arg(kBoxRetryMs / 1000));
     lost_[box] = true;
     if (!box_retry_.isActive())
         box_retry_.start();
@@ -165,9 +205,10 @@ void Player::retry_lost_boxes()
         if (box_answering(n)) {
             // The last look opened it, and frames reach it again.
             lost_[n] = false;
-            say(QStringLiteral("controller box %1 answers again").arg(n));
+            report("playing", Priority::Info, QStringLiteral("controller box %1 answers again").arg(n));
             continue;
         }
+        qCDebug(lcApp) << "player: looking for controller box" << n;
         WriterCommand reopen;
         reopen.kind = kReopenBox;
         reopen.a[0] = n;
@@ -223,11 +264,8 @@ int Player::prepare(const QString &project, QString *message)
                        .arg(settings_folder + QStringLiteral("/application.ini"));
         return kPlayerBadProject;
     }
-    QString error;
-    if (!read_project(project_, data_, &error)) {
-        *message = QStringLiteral("cannot play %1: %2").arg(project_, error);
+    if (!read_current(message))
         return kPlayerBadProject;
-    }
     if (read_layout_status(layout_path_) == 0) {
         *message = QStringLiteral("no controller layout is stored in %1: set up the boxes in the editor first")
                        .arg(layout_path_);
@@ -236,21 +274,81 @@ int Player::prepare(const QString &project, QString *message)
     return kPlayerOk;
 }
 
-int Player::load(QString *message)
+bool Player::read_current(QString *message)
+{
+    QString error;
+    if (past_folder_.isEmpty() || !QDir().mkpath(past_folder_)) {
+        if (read_project(project_, data_, &error))
+            return true;
+        *message = QStringLiteral("cannot play %1: %2").arg(project_, error);
+        return false;
+    }
+    // The file is read through a copy, so that the copy kept is exactly
+    // what played, even when the file is replaced while it is read.
+    const QString reading = past_folder_ + QStringLiteral("/player-reading.db");
+    const QString past = past_folder_ + QStringLiteral("/player-project.db");
+    const QString source = past_folder_ + QStringLiteral("/player-project.source");
+    QFile::remove(reading);
+    bool ok = false;
+    if (QFile::copy(project_, reading)) {
+        ok = read_project(reading, data_, &error);
+        error.replace(reading, project_);
+        if (ok) {
+            QFile::remove(past);
+            QFile::rename(reading, past);
+            QFile record(source);
+            if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                record.write(project_.toUtf8());
+        } else {
+            QFile::remove(reading);
+        }
+    } else {
+        // Missing or unreadable: the reader says which.
+        ok = read_project(project_, data_, &error);
+    }
+    if (ok) {
+        if (past_in_use_)
+            report("playing", Priority::Info, QStringLiteral("%1 reads again: playing it").arg(project_));
+        past_in_use_ = false;
+        return true;
+    }
+    QFile record(source);
+    const bool same = record.open(QIODevice::ReadOnly) && QString::fromUtf8(record.readAll()) == project_;
+    QString past_error;
+    if (same && read_project(past, data_, &past_error)) {
+        if (!past_in_use_)
+            report("playing", Priority::Warning,
+                   QStringLiteral("cannot read %1 (%2): playing it as it was read on %3")
+                       .arg(project_, error, QFileInfo(past).lastModified().toString(Qt::ISODate)));
+        past_in_use_ = true;
+        return true;
+    }
+    *message = QStringLiteral("cannot play %1: %2").arg(project_, error);
+    return false;
+}
+
+int Player::load(QString *message, bool keep_boxes)
 {
     // Everything from the files again: the editor may have changed the
-    // layout or the project while it had the boxes.
-    if (started_once_) {
-        QString error;
-        if (!read_project(project_, data_, &error)) {
-            *message = QStringLiteral("cannot play %1: %2").arg(project_, error);
-            return kPlayerBadProject;
-        }
+    // layout or the project while it had the boxes. A file that cannot be
+    // read leaves everything as it is.
+    if (started_once_ && !read_current(message))
+        return kPlayerBadProject;
+    const int old_rows = rows_;
+    cmd_compute::Route old_routes[kMaxRows];
+    if (keep_boxes && compute_) {
+        // Frames still waiting belong to the project being replaced.
+        drop_waiting();
+        wait_writers();
+        for (int r = 0; r < old_rows; ++r)
+            old_routes[r] = compute_->row_route[r];
+    } else {
+        keep_boxes = false;
+        // The old writers are deleted with their threads stopped.
+        forget_lost_boxes();
+        stop_output_threads();
+        compute_.reset();
     }
-    // The old writers are deleted with their threads stopped.
-    forget_lost_boxes();
-    stop_output_threads();
-    compute_.reset();
     editor_.reset();
     {
         WriteLock lock(timeline_guard);
@@ -260,31 +358,41 @@ int Player::load(QString *message)
         model().reset_rows();
         model().zoom = 1;
     }
-    compute_ = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
-    for (int i = 0; i < kBoxes; ++i) {
-        // Nobody shows the sent colors here.
-        compute_->writers[i]->preview = nullptr;
-        compute_->writers[i]->moveToThread(&writer_threads_[i]);
+    if (!keep_boxes) {
+        compute_ = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
+        for (int i = 0; i < kBoxes; ++i) {
+            // Nobody shows the sent colors here.
+            compute_->writers[i]->preview = nullptr;
+            compute_->writers[i]->moveToThread(&writer_threads_[i]);
+        }
+        start_output_threads();
     }
-    start_output_threads();
     editor_ = std::make_unique<TimelineEditor>();
     cmd_compute *compute = compute_.get();
     connect(editor_.get(), &TimelineEditor::send_row_route, this,
             [compute](int row, int box, int port, int kind) { compute->set_row_route(row, box, port, kind); });
-    // Told once per loss, as the editor tells it in its title bar; the other
-    // boxes play on, and the lost one is looked for until it is back.
-    connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
+    if (!keep_boxes) {
+        // Told once per loss, as the editor tells it in its title bar; the
+        // other boxes play on, and the lost one is looked for until it is
+        // back.
+        connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
+    }
 
-    // The boxes, as the editor's set-up finds them at start.
+    // The boxes, as the editor's set-up finds them at start. On a reload the
+    // boxes that answer are not opened again: opening greets a box, which
+    // switches its ports off.
     SetupModel setup;
-    const ScanOutcome outcome =
-        scan_boxes(setup, layout_path_, [compute](int n) { return compute->writers[n]->open_box(n); });
+    const ScanOutcome outcome = scan_boxes(setup, layout_path_, [compute, keep_boxes](int n) {
+        if (keep_boxes && box_answering(n))
+            return true;
+        return compute->writers[n]->open_box(n);
+    });
     if (!outcome.conflict)
         add_stored_boxes(setup, layout_path_);
     setup.keyboard_found = keyboard_connected(settings_folder);
     if (read_layout_status(layout_path_) == 1)
         setup.keyboard_in_use = read_layout_keyboard(layout_path_);
-    if (setup.keyboard_found && setup.keyboard_in_use)
+    if (setup.keyboard_found && setup.keyboard_in_use && !keyboard_present())
         keyboard_start(settings_folder);
     boxes_open_ = true;
 
@@ -308,6 +416,8 @@ int Player::load(QString *message)
         editor_->set_row_device(r, 0, p.type);
         ++r;
     }
+    for (int gone = r; gone < old_rows; ++gone)
+        compute_->set_row_route(gone, -1, -1, -1);
     {
         WriteLock lock(timeline_guard);
         tables().device_row_count = r;
@@ -344,6 +454,29 @@ int Player::load(QString *message)
         qCDebug(lcStorage) << "player:" << p;
     for (int row : loaded)
         editor_->rebuild_row(row);
+    played_rows_ = 0;
+    bool played[kMaxRows] = {};
+    {
+        ReadLock lock(timeline_guard);
+        for (int row = 0; row < r; ++row) {
+            played[row] = tables().block_count[row] > 1;
+            played_rows_ += played[row] ? 1 : 0;
+        }
+    }
+    if (keep_boxes) {
+        // Ports that nothing plays on any more are switched off (the frames
+        // pass over a row without blocks); the others keep their light
+        // until the next frame.
+        for (int o = 0; o < old_rows; ++o) {
+            bool kept = false;
+            for (int n = 0; n < r && !kept; ++n)
+                kept = played[n] && compute_->row_route[n].box == old_routes[o].box &&
+                       compute_->row_route[n].port == old_routes[o].port &&
+                       compute_->row_route[n].kind == old_routes[o].kind;
+            if (!kept)
+                post_off(old_routes[o]);
+        }
+    }
     // The file's copy is in the model now; a large project would otherwise
     // sit in memory twice for as long as the player runs.
     data_ = ProjectData{};
@@ -360,33 +493,38 @@ QString Player::describe() const
 {
     return QStringLiteral("playing %1 (%2 row%3) on %4")
         .arg(QDir::toNativeSeparators(project_))
-        .arg(rows_)
-        .arg(rows_ == 1 ? QString() : QStringLiteral("s"))
+        .arg(played_rows_)
+        .arg(played_rows_ == 1 ? QString() : QStringLiteral("s"))
         .arg(boxes_text_);
 }
 
 void Player::play()
 {
-    if (SingleInstance::held(kEditorLockName)) {
+    if (editor_running()) {
         // The editor drives the boxes now; start once it has ended.
         paused_ = true;
-        say(QStringLiteral("the editor runs: waiting for it to end before playing %1").arg(project_));
+        report("paused", Priority::Info,
+               QStringLiteral("the editor runs: waiting for it to end before playing %1").arg(project_));
         editor_watch_.start();
         return;
     }
     start_output();
 }
 
-void Player::start_output()
+void Player::start_output(bool keep_boxes)
 {
     QString message;
-    const int status = load(&message);
+    const int status = load(&message, keep_boxes);
     if (status != kPlayerOk) {
-        if (started_once_ && status == kPlayerNoBox) {
-            // After a hand-over the boxes may come back later; look again
-            // now and then, not at the pace of the editor watch, since each
-            // look reads the whole project again.
-            complain(message + QStringLiteral(": trying again"));
+        if (started_once_ && (status == kPlayerNoBox || status == kPlayerBadProject)) {
+            // After a hand-over the boxes may come back later, and a file
+            // being replaced may read again; look again now and then, not at
+            // the pace of the editor watch, since each look reads the whole
+            // project again.
+            frame_timer_.stop();
+            editor_backstop_.stop();
+            close_boxes();
+            report("waiting", Priority::Warning, message + QStringLiteral(": trying again every %1 s").arg(kBoxRetryMs / 1000));
             paused_ = true;
             QTimer::singleShot(kBoxRetryMs, this, [this] {
                 if (paused_ && !editor_watch_.isActive())
@@ -394,16 +532,30 @@ void Player::start_output()
             });
             return;
         }
-        complain(message);
+        report("failed", Priority::Error, message);
         emit finished(status);
         return;
     }
     started_once_ = true;
     paused_ = false;
-    say(describe());
+    report("playing", Priority::Info, describe());
     play_clock_.start();
     frame_timer_.start();
     editor_backstop_.start();
+}
+
+void Player::reload()
+{
+    if (paused_) {
+        // Read anyway when the boxes come back.
+        say(QStringLiteral("the layout and the project are read again once the boxes are back"));
+        return;
+    }
+    if (!compute_)
+        return;
+    say(QStringLiteral("reading the layout and %1 again").arg(project_));
+    frame_timer_.stop();
+    start_output(true);
 }
 
 void Player::tick()
@@ -436,6 +588,53 @@ void Player::wait_writers()
         QMetaObject::invokeMethod(w, [] {}, Qt::BlockingQueuedConnection);
 }
 
+std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
+{
+    std::vector<int> late;
+    if (!compute_)
+        return late;
+    // As wait_writers, but each writer's call only marks it done, so that a
+    // writer stuck on a box cannot keep the player from ending.
+    struct Marks {
+        QSemaphore done;
+        std::atomic<bool> writer[kBoxes] = {};
+    };
+    auto marks = std::make_shared<Marks>();
+    for (int i = 0; i < kBoxes; ++i)
+        QMetaObject::invokeMethod(
+            compute_->writers[i],
+            [marks, i] {
+                marks->writer[i].store(true);
+                marks->done.release();
+            },
+            Qt::QueuedConnection);
+    const qint64 left = qMax<qint64>(0, deadline_ms - stop_clock_.elapsed());
+    marks->done.tryAcquire(kBoxes, int(left));
+    for (int i = 0; i < kBoxes; ++i)
+        if (!marks->writer[i].load())
+            late.push_back(i);
+    return late;
+}
+
+void Player::post_off(const cmd_compute::Route &route)
+{
+    // The same switch-off the frame computation sends when a row goes dark.
+    WriterCommand off;
+    if (route.kind == kKeyboardKind) {
+        off.kind = kKeyboardKind;
+        off.a[0] = 0;
+        off.a[1] = 1;
+        off.a[2] = kKeyboardBox;
+        compute_->writers[kKeyboardBox]->post(off);
+    } else if (route.box >= 0 && route.box < kBoxNumbers && route.port >= 0) {
+        off.kind = route.kind;
+        off.a[0] = route.box;
+        off.a[1] = route.port;
+        off.a[2] = 1;
+        compute_->writers[route.box]->post(off);
+    }
+}
+
 void Player::close_boxes()
 {
     if (!boxes_open_)
@@ -447,10 +646,16 @@ void Player::close_boxes()
     boxes_open_ = false;
 }
 
-void Player::release()
+void Player::release(qint64 editor_pid)
 {
-    if (paused_)
+    if (editor_pid > 0 && std::find(editors_.begin(), editors_.end(), editor_pid) == editors_.end())
+        editors_.push_back(editor_pid);
+    if (paused_) {
+        // Already let go (or waiting for boxes): the editor is watched now.
+        if (!editor_watch_.isActive())
+            editor_watch_.start();
         return;
+    }
     frame_timer_.stop();
     editor_backstop_.stop();
     paused_ = true;
@@ -459,13 +664,13 @@ void Player::release()
     drop_waiting();
     wait_writers();
     close_boxes();
-    say(QStringLiteral("the editor took the boxes: waiting for it to end"));
+    report("paused", Priority::Info, QStringLiteral("the editor took the boxes: waiting for it to end"));
     editor_watch_.start();
 }
 
 void Player::check_editor()
 {
-    if (SingleInstance::held(kEditorLockName))
+    if (editor_running())
         return;
     editor_watch_.stop();
     say(QStringLiteral("the editor has ended: taking the boxes back"));
@@ -474,6 +679,7 @@ void Player::check_editor()
 
 void Player::stop()
 {
+    stop_clock_.start();
     frame_timer_.stop();
     editor_watch_.stop();
     editor_backstop_.stop();
@@ -482,31 +688,34 @@ void Player::stop()
         // Frames still waiting would only be switched off again; behind a
         // slow box they could keep the player from ending for a long time.
         drop_waiting();
-        wait_writers();
-        // The same switch-off the frame computation sends when a row goes
-        // dark, for every row the player drives.
+        std::vector<int> late = wait_writers_until(kStopBudgetMs / 2);
+        // Every row the player drives, on the boxes whose writers are free.
         for (int r = 0; r < rows_; ++r) {
             const cmd_compute::Route &route = compute_->row_route[r];
-            WriterCommand off;
-            if (route.kind == kKeyboardKind) {
-                off.kind = kKeyboardKind;
-                off.a[0] = 0;
-                off.a[1] = 1;
-                off.a[2] = kKeyboardBox;
-                compute_->writers[kKeyboardBox]->post(off);
-            } else if (route.box >= 0 && route.box < kBoxNumbers && route.port >= 0) {
-                off.kind = route.kind;
-                off.a[0] = route.box;
-                off.a[1] = route.port;
-                off.a[2] = 1;
-                compute_->writers[route.box]->post(off);
-            }
+            const int writer = route.kind == kKeyboardKind ? kKeyboardBox : route.box;
+            if (std::find(late.begin(), late.end(), writer) == late.end())
+                post_off(route);
         }
-        wait_writers();
-        close_boxes();
-        say(QStringLiteral("stopped: every port is dark"));
+        late = wait_writers_until(kStopBudgetMs);
+        if (late.empty()) {
+            close_boxes();
+            report("stopped", Priority::Info, QStringLiteral("stopped: every port is dark"));
+        } else {
+            // Waiting longer would let the service manager kill the player
+            // with the other boxes' ports still lit, so those are dark now
+            // and the late box is left as it is.
+            abandoned_ = true;
+            QStringList names;
+            for (int w : late)
+                names << (w == kKeyboardBox ? QStringLiteral("the keyboard") : QStringLiteral("controller box %1").arg(w));
+            report("stopped", Priority::Warning,
+                   QStringLiteral("stopped: %1 did not take the dark report within %2 s and may stay lit; every "
+                                  "other port is dark")
+                       .arg(names.join(QStringLiteral(", ")))
+                       .arg(kStopBudgetMs / 1000));
+        }
     } else {
-        say(QStringLiteral("stopped"));
+        report("stopped", Priority::Info, QStringLiteral("stopped"));
     }
     emit finished(kPlayerOk);
 }
@@ -517,39 +726,47 @@ int run_player(const PlayerOptions &options)
     qCDebug(lcApp) << "player: runs on CPU" << cpu;
     hd::init_hid_backend(options.virtual_boxes ? &options.virtual_list : nullptr);
 
-    Player player;
-    const QString project =
-        options.project.isEmpty() ? stored_player_project(player_settings_folder()) : options.project;
-    QString message;
-    const int prepared = player.prepare(project, &message);
-    if (prepared != kPlayerOk) {
-        complain(message);
-        return prepared;
-    }
-
+    // First, so that a second player neither reads anything nor overwrites
+    // the state the running one reports.
     SingleInstance instance(kPlayerLockName);
     if (!instance.acquire()) {
         complain(QStringLiteral("a player already runs for this user"));
         return kPlayerAlreadyRunning;
     }
 
-    ReleaseListener listener(Notification_Sync_Event::payload(Notification_Sync_Event::release_command()));
+    Player player;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        player.set_past_folder(cache + QStringLiteral("/halodraft"));
+    const QString project =
+        options.project.isEmpty() ? stored_player_project(player_settings_folder()) : options.project;
+    const auto fail = [&player](int status, const QString &message) {
+        player.report("failed", Player::Priority::Error, message);
+        return status;
+    };
+    QString message;
+    const int prepared = player.prepare(project, &message);
+    if (prepared != kPlayerOk)
+        return fail(prepared, message);
+
+    ReleaseListener listener(Notification_Sync_Event::payload(Notification_Sync_Event::release_command()),
+                             Notification_Sync_Event::released_answer());
     const quint16 port = player_port();
     QString error;
-    if (!listener.listen(port, &error)) {
-        complain(QStringLiteral("cannot listen on 127.0.0.1:%1 for the editor (%2): is another lighting "
-                                "service running?")
-                     .arg(port)
-                     .arg(error));
-        return kPlayerPortBusy;
-    }
-    QObject::connect(&listener, &ReleaseListener::release_received, &player, &Player::release);
+    if (!listener.listen(port, &error))
+        return fail(kPlayerPortBusy, QStringLiteral("cannot listen on 127.0.0.1:%1 for the editor (%2): is another "
+                                                    "lighting service running?")
+                                         .arg(port)
+                                         .arg(error));
+    // Direct: the editor is answered once the boxes are closed.
+    QObject::connect(&listener, &ReleaseListener::release_received, &player, &Player::release, Qt::DirectConnection);
 
     StopSignals stop_signals;
     QObject::connect(&stop_signals, &StopSignals::stop_requested, &player, [&player](int number) {
         qCDebug(lcApp) << "player: signal" << number;
         player.stop();
     });
+    QObject::connect(&stop_signals, &StopSignals::reload_requested, &player, &Player::reload);
 
     int status = kPlayerOk;
     QObject::connect(&player, &Player::finished, qApp, [&status](int s) {
@@ -559,6 +776,13 @@ int run_player(const PlayerOptions &options)
     // From the event loop, so a failure at the first scan ends it cleanly.
     QTimer::singleShot(0, &player, &Player::play);
     QCoreApplication::exec();
+    if (player.writers_abandoned()) {
+        // A writer still blocked on its box would be waited for by the
+        // teardown; the kernel closes the boxes as the process ends.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
     return status;
 }
 

@@ -6,21 +6,24 @@
 // takes them back when the editor has ended.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <vector>
 
+#include "output/cmd_compute.h"
 #include "output/reports.h"
+#include "player/player_settings.h"
 #include "storage/project_db.h"
 #include "timeline/frame_clock.h"
 #include "timeline/model.h"
 
 namespace hd {
 
-class cmd_compute;
 class TimelineEditor;
 
 // Exit status of `halodraft --play`; usage errors are 2 like the editor's.
@@ -40,10 +43,6 @@ struct PlayerOptions {
     QString virtual_list;
 };
 
-// The settings folder the editor uses (…/Vk/HaloDraft).
-QString player_settings_folder();
-// [Player] project= of application.ini in `settings_folder`; empty when unset.
-QString stored_player_project(const QString &settings_folder);
 // Where the editor's release arrives: 5489, or HALODRAFT_COMPANION_PORT when
 // it holds a port number (tests run several players at once; 0 lets the
 // system choose one, for measurements).
@@ -62,24 +61,58 @@ public:
     // Checks the layout and reads the file. On failure returns the status and
     // says why in `message`.
     int prepare(const QString &project, QString *message);
+    // The project is read through a copy kept in the cache folder: when the
+    // file is later gone or damaged, the copy of the last good read plays.
+    // Empty: no copy is kept (tests of the plain path).
+    void set_past_folder(const QString &folder) { past_folder_ = folder; }
     // Opens the boxes, builds the rows and starts playing; while the editor
     // runs it only waits. A failure ends the player through finished().
     void play();
-    // The editor wants the boxes: stop writing, close them, wait for it to end.
-    void release();
+    // The editor (process `editor_pid`, 0 when unknown) wants the boxes:
+    // stop writing, close them, wait for it to end. When this returns the
+    // boxes are closed.
+    void release(qint64 editor_pid = 0);
     // Switch every driven port dark, close the boxes, finish with 0. While
-    // the boxes are handed over they are left to the editor.
+    // the boxes are handed over they are left to the editor. A box that
+    // cannot take its dark report within kStopBudgetMs is given up, and
+    // said so.
     void stop();
+    // SIGHUP: the layout and the project are read again, and playing goes
+    // on without switching the ports off in between.
+    void reload();
 
     bool paused() const { return paused_; }
+    // Some writer could not finish within the stop budget: its thread must
+    // not be waited for.
+    bool writers_abandoned() const { return abandoned_; }
+
+    // A stop ends within this, dark reports included, well inside the
+    // service's 10 s stop timeout.
+    static constexpr int kStopBudgetMs = 6000;
+
+    // Lines the player writes: info to stdout, the rest to stderr; each
+    // with its journal priority when that stream goes to the journal.
+    enum class Priority { Error = 3, Warning = 4, Info = 6 };
+    static void tell(Priority priority, const QString &line);
+    // Says `line` and records it, with `state` (see player_state.h), in the
+    // state file the editor shows.
+    void report(const char *state, Priority priority, const QString &line);
 
 signals:
     void finished(int status);
 
 private:
     // Scan, rows, project; false with `message` when nothing can be played.
-    int load(QString *message);
-    void start_output();
+    // `keep_boxes`: the boxes stay open and the writers keep running, so no
+    // port goes dark in between (a reload while playing).
+    int load(QString *message, bool keep_boxes = false);
+    // The project into data_, through the copy of the last good read.
+    bool read_current(QString *message);
+    void start_output(bool keep_boxes = false);
+    // Whether an editor has the boxes: one that asked for them and still
+    // runs, or the one holding the editor's lock.
+    bool editor_running();
+
     void tick();
     void frame();
     // A box that stopped answering is opened again every few seconds, by
@@ -89,6 +122,10 @@ private:
     void forget_lost_boxes();
     void drop_waiting();
     void wait_writers();
+    // wait_writers with a limit: the boxes whose writers have not finished
+    // by `deadline_ms` (of stop_clock_).
+    std::vector<int> wait_writers_until(qint64 deadline_ms);
+    void post_off(const cmd_compute::Route &route);
     void start_output_threads();
     void stop_output_threads();
     void close_boxes();
@@ -96,6 +133,10 @@ private:
     QString describe() const;
 
     QString project_;
+    QString past_folder_;
+    bool past_in_use_ = false;  // told once, until the file reads again
+    std::vector<qint64> editors_;  // processes that asked for the boxes
+    bool abandoned_ = false;
     QString layout_path_;
     ProjectData data_;
     std::unique_ptr<cmd_compute> compute_;
@@ -113,12 +154,14 @@ private:
     // boxes once its lock is seen.
     QTimer editor_backstop_;
     QTimer box_retry_;
+    QElapsedTimer stop_clock_;
     bool lost_[kBoxNumbers] = {};
     FrameClock play_clock_;
     bool boxes_open_ = false;
     bool paused_ = false;
     bool started_once_ = false;
     int rows_ = 0;
+    int played_rows_ = 0;  // rows of the layout the project has blocks on
     QString boxes_text_;
 };
 

@@ -6,6 +6,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <unistd.h>
+
+#include "platform/loopback_peer.h"
 
 namespace hd {
 
@@ -13,8 +16,8 @@ namespace {
 const char *kBufferProperty = "hd_received";
 }
 
-ReleaseListener::ReleaseListener(const QByteArray &expected, QObject *parent)
-    : QObject(parent), expected_(expected), server_(new QTcpServer(this))
+ReleaseListener::ReleaseListener(const QByteArray &expected, const QByteArray &answer, QObject *parent)
+    : QObject(parent), expected_(expected), answer_(answer), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, &ReleaseListener::accept_pending);
 }
@@ -73,9 +76,35 @@ void ReleaseListener::read_from(QTcpSocket *socket)
         socket->setProperty(kBufferProperty, got);
         return;
     }
-    // The whole payload and nothing after it (so far): a release.
-    drop(socket, false);
-    emit release_received();
+    // The whole payload and nothing after it (so far): a release, if it
+    // comes from this user. Another user's process may reach the port too,
+    // and must not turn this user's lights off.
+    const LoopbackPeer peer =
+        find_loopback_peer(socket->localAddress(), socket->localPort(), socket->peerAddress(), socket->peerPort());
+    if (peer.uid != qint64(::getuid())) {
+        qCDebug(lcCompanion) << "player: ignored a release from uid" << peer.uid;
+        drop(socket, true);
+        return;
+    }
+    emit release_received(peer.pid);
+    answer(socket);
+}
+
+void ReleaseListener::answer(QTcpSocket *socket)
+{
+    if (!socket->property(kBufferProperty).isValid())
+        return;
+    socket->setProperty(kBufferProperty, QVariant());
+    --open_;
+    socket->disconnect(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(answer_);
+    socket->disconnectFromHost();  // after the answer is written
+    // An editor that never reads keeps no socket here for long.
+    QTimer::singleShot(kIdleMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void ReleaseListener::drop(QTcpSocket *socket, bool foreign)

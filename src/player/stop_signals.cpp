@@ -25,7 +25,11 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     notifier_ = new QSocketNotifier(pipe_fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        if (::read(pipe_fds[1], &byte, 1) == 1)
+        if (::read(pipe_fds[1], &byte, 1) != 1)
+            return;
+        if (byte == SIGHUP)
+            emit reload_requested();
+        else
             emit stop_requested(byte);
     });
     struct sigaction sa = {};
@@ -34,6 +38,7 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 StopSignals::~StopSignals()
@@ -42,6 +47,7 @@ StopSignals::~StopSignals()
     sa.sa_handler = SIG_DFL;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
     delete notifier_;
     notifier_ = nullptr;
     for (int &fd : pipe_fds) {

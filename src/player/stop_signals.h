@@ -1,5 +1,6 @@
-// SIGINT and SIGTERM as a Qt signal on the thread that made this object: the
-// handler only writes a byte to a socket pair, the event loop does the rest.
+// SIGINT and SIGTERM (stop) and SIGHUP (read the files again) as Qt signals
+// on the thread that made this object: the handler only writes a byte to a
+// socket pair, the event loop does the rest.
 #pragma once
 
 #include <QObject>
@@ -18,6 +19,7 @@ public:
 
 signals:
     void stop_requested(int signal_number);
+    void reload_requested();
 
 private:
     QSocketNotifier *notifier_ = nullptr;

@@ -361,8 +361,15 @@ void Controller_view::edit_box(int slot)
     update();
 }
 
+void Controller_view::hand_over_boxes()
+{
+    if (box_handover_)
+        box_handover_();
+}
+
 void Controller_view::setting_complete()
 {
+    hand_over_boxes();
     finish(true);
 }
 
@@ -510,6 +517,7 @@ void Controller_view::set_check(int)
 
 void Controller_view::rescan_function()
 {
+    hand_over_boxes();
     flash_cmd();
     if (!message_shown_)
         port_area_->show();

@@ -82,6 +82,10 @@ public slots:
 public:
     // How the scan learns why nothing was found; tests stand in for the bus.
     void set_access_check(std::function<AccessReport()> check) { access_check_ = std::move(check); }
+    // Called before a rescan or Done opens or writes to a box: whoever
+    // drives the boxes beside the editor must have let go by then. The scan
+    // at construction comes after the caller's own hand-over.
+    void set_box_handover(std::function<void()> handover) { box_handover_ = std::move(handover); }
 
 signals:
     void controller_close();
@@ -96,6 +100,7 @@ protected:
 
 private:
     void finish(bool write_layout);
+    void hand_over_boxes();
     void build_lists();
     void build_port_buttons();
     void add_tile(int slot);
@@ -112,6 +117,7 @@ private:
 
     SetupModel setup_;
     std::function<AccessReport()> access_check_;
+    std::function<void()> box_handover_;
 
     sendcmdthread *writers_[kMaxBoxes] = {};
     QThread *threads_[kMaxBoxes] = {};

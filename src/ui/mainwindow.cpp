@@ -102,10 +102,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     overlay_->show();
     overlay_->raise();
 
+    // 16, early. Whoever drives the boxes beside the editor (the background
+    // player) lets go of them before the set-up's scan greets them; the
+    // release waits for its answer, so the two never write to a box at once.
+    companion_ = new Notification_Sync_Event;
+    connect(this, &MainWindow::sendNotificationSyncEvent, companion_, &Notification_Sync_Event::switchSyncCommand);
+    send_synccommand();
+
     // 10 - 12. The controller set-up scans for boxes; a stored layout
     // completes it at once.
     qCDebug(lcUi) << "init_controller_view";
     controller_view_ = new Controller_view(this);
+    controller_view_->set_box_handover([this] { send_synccommand(); });
     controller_view_->raise();
     connect(controller_view_, &Controller_view::controller_close, this, &MainWindow::view_off);
     const int status = read_layout_status(controller_settings_path);
@@ -133,11 +141,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     close_dialog_ = new messagecloseapp(this);
     close_dialog_->hide();
     connect(close_dialog_, &messagecloseapp::send_btn_message, this, &MainWindow::closeandexport);
-
-    // 16. Tell the lighting service to let go of the boxes.
-    companion_ = new Notification_Sync_Event;
-    connect(this, &MainWindow::sendNotificationSyncEvent, companion_, &Notification_Sync_Event::switchSyncCommand);
-    send_synccommand();
 
     // The modified mark follows edits once they settle; the digest of a
     // large project takes a few milliseconds, so it is not taken per stroke.

@@ -96,7 +96,11 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
         s.capture = nullptr;
     }
     ++s.generation;
-    s.start = std::chrono::steady_clock::now();
+    // HALODRAFT_CAPTURE_CLOCK=monotonic counts from the system's monotonic
+    // epoch instead, so that the captures of two processes share one clock.
+    const char *clock = std::getenv("HALODRAFT_CAPTURE_CLOCK");
+    s.start = clock && std::string(clock) == "monotonic" ? std::chrono::steady_clock::time_point{}
+                                                         : std::chrono::steady_clock::now();
     s.configured = true;
 
     for (const std::string &item : config_items(boxes ? boxes : "0,1")) {
