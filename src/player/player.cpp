@@ -290,7 +290,8 @@ bool Player::read_current(QString *message)
     const QString source = past_folder_ + QStringLiteral("/player-project.source");
     QFile::remove(reading);
     bool ok = false;
-    if (QFile::copy(project_, reading)) {
+    // Only a regular file is copied: a pipe of that name would block.
+    if (QFileInfo(project_).isFile() && QFile::copy(project_, reading)) {
         ok = read_project(reading, data_, &error);
         error.replace(reading, project_);
         if (ok) {
@@ -515,6 +516,12 @@ void Player::start_output(bool keep_boxes)
 {
     QString message;
     const int status = load(&message, keep_boxes);
+    if (keep_boxes && status == kPlayerBadProject) {
+        // Nothing was touched: what plays goes on.
+        report("playing", Priority::Warning, message + QStringLiteral(": playing on what was read before"));
+        frame_timer_.start();
+        return;
+    }
     if (status != kPlayerOk) {
         if (started_once_ && (status == kPlayerNoBox || status == kPlayerBadProject)) {
             // After a hand-over the boxes may come back later, and a file
