@@ -6,7 +6,7 @@ PACKAGES=(cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libhidapi-dev libusb-1.0-0-dev libbenchmark-dev libsqlite3-dev
   xvfb xauth xdotool fonts-dejavu-core fonts-liberation
-  desktop-file-utils appstream)
+  desktop-file-utils appstream dbus-daemon)
 
 install_missing() {
   local missing=()

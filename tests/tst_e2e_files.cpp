@@ -23,8 +23,12 @@
 
 #include "output/keyboard_usb.h"
 #include "views/keyboard_geometry.h"
+#include "x_session.h"
 
 using namespace hd;
+using x_session::run_xdotool;
+using x_session::visible_windows;
+using x_session::XWindow;
 
 namespace {
 
@@ -49,49 +53,6 @@ const QPoint kKeyboardLarge(220, 70);
 // A band from the margin left of the keys over part of two rows, in the view.
 const QPoint kBandFrom(20, 198);
 const QPoint kBandTo(380, 262);
-
-QString run_xdotool(const QStringList &args, int timeout_ms = 10000)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(timeout_ms)) {
-        qWarning("xdotool %s: no answer within %d ms", qPrintable(args.join(' ')), timeout_ms);
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-struct XWindow {
-    QString id;
-    QRect geometry;
-    QString name;
-};
-
-QList<XWindow> visible_windows(qint64 pid)
-{
-    QList<XWindow> out;
-    const QStringList ids = run_xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)})
-                                .split('\n', Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        XWindow w;
-        w.id = id;
-        int x = 0, y = 0, width = 0, height = 0;
-        for (const QString &line : run_xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
-            const QStringList kv = line.split('=');
-            if (kv.size() != 2)
-                continue;
-            if (kv[0] == "X") x = kv[1].toInt();
-            if (kv[0] == "Y") y = kv[1].toInt();
-            if (kv[0] == "WIDTH") width = kv[1].toInt();
-            if (kv[0] == "HEIGHT") height = kv[1].toInt();
-        }
-        w.geometry = QRect(x, y, width, height);
-        w.name = run_xdotool({"getwindowname", id});
-        out << w;
-    }
-    return out;
-}
 
 }  // namespace
 

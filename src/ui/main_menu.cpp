@@ -1,7 +1,9 @@
 #include "ui/main_menu.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/globals.h"
 
@@ -48,6 +50,16 @@ main_menu::main_menu(QWidget *parent) : QWidget(parent)
     min_ = make("btn_min", "Images/btn_min.png", width() - 55);
     set_ = make("btn_set", "Images/btn_set.png", width() - 80);
     set_->hide();
+    // Between the logo and the title; the note and the window buttons keep
+    // the right end to themselves.
+    background_ = new QPushButton(this);
+    background_->setObjectName(QStringLiteral("btn_background"));
+    background_->setFocusPolicy(Qt::NoFocus);
+    background_->setFont(title_->font());
+    background_->setCursor(Qt::PointingHandCursor);
+    set_background(QStringLiteral("Background: off"), QString(), false);
+    connect(background_, &QPushButton::clicked, this, &main_menu::background_clicked);
+
     connect(close_, &QPushButton::clicked, this, &main_menu::clicked);
     connect(min_, &QPushButton::clicked, this, &main_menu::click_min);
 }
@@ -55,6 +67,7 @@ main_menu::main_menu(QWidget *parent) : QWidget(parent)
 void main_menu::set_title(const QString &text)
 {
     title_->setText(text);
+    fit_background();
 }
 
 QString main_menu::title() const
@@ -70,6 +83,30 @@ void main_menu::set_note(const QString &text)
 QString main_menu::note() const
 {
     return note_->text();
+}
+
+void main_menu::set_background(const QString &text, const QString &tooltip, bool alert)
+{
+    background_text_ = text;
+    background_->setToolTip(tooltip);
+    background_->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;border:1px solid rgb(100,100,100);border-radius:3px;"
+                       "color:%1;padding:0px 6px;}"
+                       "QPushButton:hover{background:rgb(150,0,0);color:white;}")
+            .arg(alert ? QStringLiteral("rgb(255,200,90)") : QStringLiteral("rgb(220,220,220)")));
+    fit_background();
+}
+
+void main_menu::fit_background()
+{
+    // As wide as its text, up to a little short of the centred title.
+    const QFontMetrics fm(background_->font());
+    const int padding = 14;
+    const int title_left = title_->geometry().center().x() - QFontMetrics(title_->font()).horizontalAdvance(title_->text()) / 2;
+    const int room = std::clamp(title_left - 12 - kBackgroundX, kBackgroundMinWidth, kBackgroundMaxWidth);
+    const QString shown = fm.elidedText(background_text_, Qt::ElideRight, room - padding);
+    background_->setText(shown);
+    background_->setGeometry(kBackgroundX, 4, std::min(room, fm.horizontalAdvance(shown) + padding), 22);
 }
 
 }  // namespace hd

@@ -4,7 +4,8 @@
 // Its source is split by job:
 //   mainwindow.cpp          construction, box-loss notices, the companion
 //                           release, messages, painting, dragging the window
-//   mainwindow_build.cpp    panels, buttons, captions, the connection table
+//   mainwindow_build.cpp    panels, buttons, captions, the connection table,
+//                           the background play control and its dialog
 //   mainwindow_rows.cpp     device rows: building, wiring, selecting, sizing,
 //                           the enlarged LED editor
 //   mainwindow_keys.cpp     the key map: which key runs which command
@@ -34,6 +35,8 @@ class QScrollArea;
 namespace hd {
 
 struct ProjectData;
+class BackgroundPlayDialog;
+class BackgroundPlayer;
 class Controller_view;
 class DataProcessing;
 class Notification_Sync_Event;
@@ -91,6 +94,10 @@ public:
     int selected_row() const { return selected_row_; }
     int timeline_height() const { return timeline_height_; }
     Controller_view *controller_view() const { return controller_view_; }
+    main_menu *title_strip() const { return menu_; }
+    // The player as a systemd user service, and its dialog while it is open.
+    BackgroundPlayer *background_player() const { return background_player_; }
+    BackgroundPlayDialog *background_dialog() const;
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
 
@@ -170,6 +177,9 @@ public slots:
     void editfocus(bool focused);
     // A second start of the editor asked this one to come forward.
     void raise_from_second_start();
+    // Background play: its state in the title strip, and its dialog.
+    void show_background_state();
+    void open_background_dialog();
 
 protected:
     // The window manager's close request goes through the close dialog.
@@ -251,6 +261,8 @@ private:
     DataProcessing *storage_ = nullptr;
 
     main_menu *menu_ = nullptr;
+    BackgroundPlayer *background_player_ = nullptr;
+    QPointer<BackgroundPlayDialog> background_dialog_;  // deleted on close
     QScrollArea *device_area_ = nullptr;
     QWidget *device_panel_ = nullptr;
     device_widget *device_host_ = nullptr;

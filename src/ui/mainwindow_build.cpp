@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "app/globals.h"
+#include "companion/background_player.h"
 #include "output/cmd_compute.h"
 #include "palette/palettewidget.h"
 #include "setup/catalogue.h"
@@ -16,6 +17,7 @@
 #include "setup/time_device_name.h"
 #include "timeline/time_ruler.h"
 #include "timeline/timebar.h"
+#include "ui/background_play_dialog.h"
 #include "ui/help_view.h"
 #include "ui/main_menu.h"
 #include "views/editfan.h"
@@ -61,6 +63,13 @@ void MainWindow::build_panels()
     menu_->setGeometry(0, 0, width(), 30);
     connect(menu_, &main_menu::clicked, this, &MainWindow::message_dialog);
     connect(menu_, &main_menu::click_min, this, &QWidget::showMinimized);
+
+    // Background play: asked of systemd without waiting, so the window
+    // builds at once whatever the session bus does.
+    background_player_ = new BackgroundPlayer(this);
+    connect(background_player_, &BackgroundPlayer::state_changed, this, &MainWindow::show_background_state);
+    connect(menu_, &main_menu::background_clicked, this, &MainWindow::open_background_dialog);
+    show_background_state();
 
     // Device area.
     device_area_ = new QScrollArea(this);
@@ -325,6 +334,36 @@ void MainWindow::build_buttons()
                        "QComboBox::down-arrow{image:url(%1);}"
                        "QComboBox QAbstractItemView{background-color:black;color:white;selection-background-color:rgb(120,0,0);}")
             .arg(image_path(QStringLiteral("Images/Switch1.png"))));
+}
+
+BackgroundPlayDialog *MainWindow::background_dialog() const
+{
+    return background_dialog_;
+}
+
+void MainWindow::show_background_state()
+{
+    QString tip = tr("Play a project on the boxes from login on, whenever the editor is closed. "
+                     "Click to choose the project, or to turn it on or off.");
+    const BackgroundPlayer &bg = *background_player_;
+    const QString detail = bg.available() ? bg.last_message() : bg.unavailable_reason();
+    if (!detail.isEmpty())
+        tip += QStringLiteral("\n\n") + detail;
+    menu_->set_background(bg.summary(), tip, bg.summary().startsWith(tr("Background: failed")));
+}
+
+void MainWindow::open_background_dialog()
+{
+    if (background_dialog_) {
+        background_dialog_->raise();
+        background_dialog_->activateWindow();
+        return;
+    }
+    background_dialog_ = new BackgroundPlayDialog(background_player_, current_file_, is_modified(), this);
+    background_dialog_->start_folder = project_folder();
+    background_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    background_dialog_->setWindowModality(Qt::WindowModal);
+    background_dialog_->open();
 }
 
 }  // namespace hd
