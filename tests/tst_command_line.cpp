@@ -1,6 +1,6 @@
 // The editor's command line: --version and --help answer and leave at once,
 // with no display, no window, no settings written and no running editor
-// disturbed.
+// disturbed; wrong arguments are refused with status 2 and the usage.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,6 +70,60 @@ private slots:
         QVERIFY(p->waitForFinished(20000));
         QCOMPARE(p->exitCode(), 2);
         QVERIFY(!p->readAllStandardError().isEmpty());
+    }
+
+    // Wrong arguments end the program with 2 and say why, with the usage,
+    // before any window, lock or setting: Qt's own options are taken by
+    // Qt (here -platform offscreen, which needs no display) and only what
+    // is left is judged. The player has no window, so Qt's options are
+    // mistakes there.
+    void wrong_arguments_exit_with_2_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString usage = "Usage: halodraft [--virtual[=0,3]] [--verbose] [FILE.db]";
+        QTest::newRow("unknown long option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
+        QTest::newRow("unknown single-dash option") << QStringList{"-bogus"} << 2 << "Unknown option 'bogus'";
+        QTest::newRow("unknown beside a good one") << QStringList{"--virtual", "--nonsense=3"} << 2
+                                                   << "Unknown option 'nonsense'";
+        QTest::newRow("two files") << QStringList{"a.db", "b.db"} << 2 << "the editor opens one project; also given: b.db";
+        QTest::newRow("two files, usage") << QStringList{"a.db", "b.db"} << 2 << usage;
+        QTest::newRow("bad value") << QStringList{"--verbose=yes"} << 2 << "Unexpected value after '--verbose'";
+        QTest::newRow("player, two files") << QStringList{"--play", "a.db", "b.db"} << 2
+                                           << "--play plays one project; also given: b.db";
+        QTest::newRow("player, unknown option") << QStringList{"--play", "--bogus"} << 2 << "Unknown option 'bogus'";
+        QTest::newRow("player, Qt's option") << QStringList{"--play", "-platform", "offscreen"} << 2
+                                             << "Unknown option 'platform'";
+        QTest::newRow("after Qt's option, unknown") << QStringList{"-platform", "offscreen", "--bogus"} << 2
+                                                    << "Unknown option 'bogus'";
+        QTest::newRow("after Qt's options, two files")
+            << QStringList{"-platform", "offscreen", "-style", "Fusion", "a.db", "b.db"} << 2
+            << "the editor opens one project; also given: b.db";
+        QTest::newRow("after Qt's option, usage") << QStringList{"-platform", "offscreen", "-zzz"} << 2 << usage;
+        QTest::newRow("Qt's option and --version") << QStringList{"-platform", "offscreen", "--version"} << 0
+                                                   << "";
+    }
+    void wrong_arguments_exit_with_2()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QProcess *p = run(args);
+        QVERIFY(p->waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p->exitCode() == code, qPrintable(QString("%1: %2").arg(p->exitCode()).arg(err)));
+        if (code == 0) {
+            QCOMPARE(QString::fromLocal8Bit(p->readAllStandardOutput()), QString("HaloDraft 1.0.1\n"));
+            return;
+        }
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(err.startsWith("halodraft: "), qPrintable(err));
+        QVERIFY(p->readAllStandardOutput().isEmpty());
+        // Refused before the editor took its lock or touched its settings.
+        QVERIFY(!QDir(home.path() + "/config").exists());
+        QVERIFY(QDir(home.path() + "/run").isEmpty());
     }
 };
 

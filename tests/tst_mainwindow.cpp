@@ -129,7 +129,9 @@ private slots:
     {
         MainWindow w;
         QCOMPARE(w.size(), QSize(1200, 800));
-        QCOMPARE(w.minimumSize(), w.maximumSize());
+        // It may be resized, down to what fits a 1366 x 768 screen.
+        QCOMPARE(w.minimumSize(), QSize(1024, 640));
+        QVERIFY(w.maximumSize().width() > 4000 && w.maximumSize().height() > 4000);
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.windowTitle(), QString("HaloDraft"));
         QVERIFY(!w.is_modified());
@@ -150,8 +152,16 @@ private slots:
         for (const char *name : {"newbtn", "openbtn", "savebtn", "helpbtn", "wavebtn", "pulsebtn", "tempo1btn",
                                  "tempo1btn2", "motionbtn", "heapupbtn", "0", "1", "2", "3", "5", "6", "btn_play"})
             QVERIFY2(w.findChild<QPushButton *>(name), name);
-        QCOMPARE(w.findChild<QPushButton *>("6")->geometry(), QRect(135, 555, 30, 15));
-        QCOMPARE(w.findChild<QPushButton *>("savebtn")->geometry(), QRect(125, 60, 40, 40));
+        // At the default size, where they were in the window (their panel
+        // scrolls when the window is low), once it is laid out on screen.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto in_window = [&w](const char *name) {
+            const QPushButton *b = w.findChild<QPushButton *>(name);
+            return QRect(b->mapTo(&w, QPoint(0, 0)), b->size());
+        };
+        QCOMPARE(in_window("6"), QRect(135, 555, 30, 15));
+        QCOMPARE(in_window("savebtn"), QRect(125, 60, 40, 40));
         QCOMPARE(w.findChild<QComboBox *>("blocktime")->count(), 6);
     }
 
@@ -161,8 +171,10 @@ private slots:
         QVERIFY(w.help()->isHidden());
         w.findChild<QPushButton *>("helpbtn")->click();
         QVERIFY(!w.help()->isHidden());
-        QCOMPARE(help_view::texts().size(), 10);
+        QCOMPARE(help_view::texts().size(), 15);
         QCOMPARE(help_view::texts().at(9), QString("Ctrl + Shift + Z or Ctrl + Y: Redo"));
+        QCOMPARE(help_view::texts().at(10),
+                 QString("Home and End: Move the playhead to the start, and to the end of the content."));
         QVERIFY(w.help()->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
         w.help()->findChild<QPushButton *>("close_btn")->click();
         QVERIFY(w.help()->isHidden());
@@ -211,8 +223,8 @@ private slots:
             QCOMPARE(w.row_widget(r)->pos(), at[r]);
             QVERIFY(w.row_labels()->label(r));
         }
-        QCOMPARE(w.row_labels()->label(0)->text(), QString("Orbix Quad"));
-        QCOMPARE(w.row_labels()->label(1)->text(), QString("Orbix Plus"));
+        QCOMPARE(w.row_labels()->label(0)->text(), QString("Orbix Quad 0:5"));  // box 0, port 5 of 1..5
+        QCOMPARE(w.row_labels()->label(1)->text(), QString("Orbix Plus 0:1"));
         QCOMPARE(w.row_labels()->label(0)->geometry(), QRect(5, 2, 165, 22));
         QCOMPARE(w.row_labels()->label(2)->geometry(), QRect(5, 52, 165, 22));
         QVERIFY(!w.row_widget(3));
@@ -392,8 +404,8 @@ private slots:
         QVERIFY(fan->is_enlarged());
         QCOMPARE(w.device_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QVERIFY(w.device_area()->widget()->width() > fan->x() + kb->geometry().right());
+        QCOMPARE(w.device_area()->horizontalScrollBar()->value(), 0);  // from the view's start
         w.receive_close_view(1);
-        QCOMPARE(w.device_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(w.device_area()->widget()->width(), 800);
         keyboard_close();
     }
@@ -999,7 +1011,9 @@ private slots:
 
         paint_block(w, 0, 105);
         QVERIFY(w.is_modified());
-        w.ask_save_path = [&](const QString &) { return second; };
+        // Yes saves to the project's own file, without a file dialog.
+        int asked_for_save = 0;
+        w.ask_save_path = [&](const QString &) { ++asked_for_save; return second; };
         w.ask_open_path = [&](const QString &) { ++asked_for_open; return first; };
         if (command == "open")
             w.slotMenu_Open();
@@ -1010,18 +1024,19 @@ private slots:
         w.close_dialog()->findChild<QPushButton *>(QString::number(answer))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
         QVERIFY(w.close_dialog()->isHidden());
-        QCOMPARE(QFile::exists(second), saved);
-        if (saved) {
+        QCOMPARE(asked_for_save, 0);
+        QVERIFY(!QFile::exists(second));
+        {
             ProjectData data;
-            QVERIFY(read_project(second, data));
-            QCOMPARE(int(data.rows[0].blocks.size()), 2);
+            QVERIFY(read_project(first, data));
+            QCOMPARE(int(data.rows[0].blocks.size()), saved ? 2 : 1);
         }
         if (!replaced) {
             QCOMPARE(tables().block_count[0], 3);
             QCOMPARE(w.row_count(), 1);
         } else if (command == "open") {
             QCOMPARE(asked_for_open, 2);
-            QCOMPARE(tables().block_count[0], 2);  // first.db: one block
+            QCOMPARE(tables().block_count[0], saved ? 3 : 2);  // first.db as it was left
             QCOMPARE(tables().block_x1[0][1], 5);
             QCOMPARE(w.current_file(), first);
         } else {

@@ -58,9 +58,10 @@ inline QList<XWindow> visible_windows(qint64 pid)
 // -noreset: by default the server resets when its last client leaves, and
 // an editor started right after another one ends would then find no display
 // for a moment. The display's number, or empty when it did not start.
-inline QByteArray start_x_server(QProcess &x_server, int timeout_ms = 20000)
+inline QByteArray start_x_server(QProcess &x_server, const QString &screen = QStringLiteral("1600x1000x24"),
+                                 int timeout_ms = 20000)
 {
-    x_server.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    x_server.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"});
     if (!x_server.waitForStarted(10000))
         return QByteArray();
     while (!x_server.canReadLine() && x_server.state() == QProcess::Running)

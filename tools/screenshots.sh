@@ -5,7 +5,10 @@
 # once per state of the background player (playing, paused, stopped, failed,
 # off), at the default DPI.
 #
-#   tools/screenshots.sh [BINARY] [OUT_DIR] [all|main|background]
+#   tools/screenshots.sh [BINARY] [OUT_DIR] [all|main|background|sizes|first]
+#
+# sizes: the main window at its default size, at 1366 x 768 and at
+# 1920 x 1080; first: the pictures of the README's first steps.
 #
 # BINARY defaults to build/halodraft, OUT_DIR to build/screenshots. Each run
 # starts the editor with a private home, virtual boxes 0 and 1, and a
@@ -70,7 +73,7 @@ shot() {
   local display=$((100 + RANDOM % 400))
   local dpi_arg=()
   [ "$dpi" = default ] || dpi_arg=(-dpi "$dpi")
-  Xvfb ":$display" -screen 0 1600x1000x24 "${dpi_arg[@]}" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 "${SCREEN:-1600x1000}x24" "${dpi_arg[@]}" -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none HOME="$home" XDG_CONFIG_HOME="$home" \
@@ -87,7 +90,7 @@ shot() {
     done
   fi
   sleep 1
-  DISPLAY=":$display" import -window root -crop 1200x800+0+0 +repage "$OUT/$name-$dpi.png"
+  DISPLAY=":$display" import -window root -crop "${CROP:-1200x800}+0+0" +repage "$OUT/$name-$dpi.png"
   echo "screenshots: $OUT/$name-$dpi.png"
   kill "$editor" 2>/dev/null || true
   sleep 0.5
@@ -152,4 +155,27 @@ if [ "$WHICH" = all ] || [ "$WHICH" = background ]; then
   background failed failed enabled \
     "no controller box of the layout in $WORK/home-background-failed-default/Vk/HaloDraft/BoxInformatin.ini answered"
   background off inactive disabled ""
+fi
+
+if [ "$WHICH" = all ] || [ "$WHICH" = sizes ]; then
+  for size in 1366x768 1920x1080; do
+    SCREEN=1920x1080 CROP=$size shot "size-$size" default 1 \
+      "search --onlyvisible --name ^HaloDraft windowmove 0 0 windowsize ${size%x*} ${size#*x}"
+  done
+  SCREEN=1920x1080 shot "size-1200x800" default 1 ""
+fi
+
+if [ "$WHICH" = all ] || [ "$WHICH" = first ]; then
+  # 1. The set-up: boxes found (here the virtual ones), devices on ports.
+  shot first-1-setup default 0 "mousemove 764 584;click 1;mousemove 110 120;click 1"
+  # 2. A double click on a picture opens its LEDs; a color, then clicks paint.
+  paint="mousemove 245 100;click --repeat 2 --delay 80 1;sleep 1;mousemove 994 314;click 1"
+  paint="$paint;mousemove 582 101;click 1;mousemove 764 282;click 1;mousemove 400 282;click 1"
+  shot first-2-paint default 1 "$paint"
+  # 3. An effect: Wave fills the selected row with blocks.
+  shot first-3-effect default 1 "mousemove 90 550;click 1;mousemove 29 238;click 1"
+  # 4. Play: the pictures show what goes to the boxes.
+  shot first-4-play default 1 "mousemove 90 550;click 1;mousemove 29 238;click 1;mousemove 19 602;click 1;sleep 2"
+  # 5. Save.
+  shot first-5-save default 1 "mousemove 90 550;click 1;mousemove 29 238;click 1;mousemove 145 80;click 1;sleep 1"
 fi

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/globals.h"
@@ -20,8 +23,11 @@ struct Options {
     bool virtual_boxes = false;
     QString virtual_list;  // empty: the environment's, else boxes 0 and 1
     bool play = false;
-    QString play_file;     // empty: the one named in application.ini
+    QString file;          // --play: the project to play (empty: application.ini's); else the one to open
     QString error;
+    // Options the toolkit may take (-platform, -style ...): only once the
+    // application object has taken its own can the rest be judged.
+    bool toolkit_options = false;
 };
 
 struct Parser {
@@ -40,22 +46,39 @@ struct Parser {
     {
         parser.setApplicationDescription(
             QStringLiteral("Editor and player of lighting effects for controller boxes."));
+        // -platform is one option, not eight letters.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(virtual_boxes);
         parser.addOption(verbose);
         parser.addOption(play);
-        parser.addPositionalArgument(QStringLiteral("FILE.db"), QStringLiteral("The project --play plays."),
+        parser.addPositionalArgument(QStringLiteral("FILE.db"),
+                                     QStringLiteral("The project to open in the editor, or the one --play plays."),
                                      QStringLiteral("[FILE.db]"));
     }
 };
 
-// Read before any window exists, so --help and --version work without a
-// display and touch neither the settings nor a running editor.
-Options parse_options(int argc, char *argv[])
+const char *kUsage = "Usage: halodraft [--virtual[=0,3]] [--verbose] [FILE.db]\n"
+                     "       halodraft --play [FILE.db] [--virtual[=0,3]]\n"
+                     "Try 'halodraft --help' for more.\n";
+
+// Qt's own command-line options (QGuiApplication, QApplication and the X11
+// platform). One of these defers the judgement of the arguments until the
+// application object has removed what it understood.
+bool toolkit_option(const QString &name)
+{
+    static const QStringList names = {
+        "platform",  "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "qwindowicon",
+        "qwindowtitle", "reverse",         "session",       "style",   "stylesheet",      "widgetcount",
+        "display",   "geometry",           "title",         "name",    "visual",          "ncols",
+        "cmap",      "im",                 "sync",          "nograb",  "dograb",          "testability",
+        "qmljsdebugger"};
+    return names.contains(name);
+}
+
+QStringList rewritten(const QStringList &arguments, Options &o)
 {
     QStringList args;
-    Options o;
-    for (int i = 0; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+    for (const QString &a : arguments) {
         // --virtual takes an optional list, which the parser cannot express.
         if (a.startsWith(QLatin1String("--virtual="))) {
             o.virtual_list = a.mid(10);
@@ -66,27 +89,55 @@ Options parse_options(int argc, char *argv[])
             args << a;
         }
     }
+    return args;
+}
+
+// Judges the arguments. Before the application object exists (`final` false)
+// toolkit options are let through and noted; afterwards (`final` true) they
+// are gone, and whatever is still unknown is a mistake.
+Options parse_options(const QStringList &arguments, bool final)
+{
+    Options o;
+    const QStringList args = rewritten(arguments, o);
     Parser p;
-    if (!p.parser.parse(args))
-        o.error = p.parser.errorText();
+    const bool parsed = p.parser.parse(args);
     o.help = p.parser.isSet(p.help);
     o.version = p.parser.isSet(p.version);
     o.verbose = p.parser.isSet(p.verbose);
     o.virtual_boxes = p.parser.isSet(p.virtual_boxes);
     o.play = p.parser.isSet(p.play);
-    if (o.play) {
-        // The player has no window: Qt's window options mean nothing to it,
-        // so an unknown option is a mistake, as is a second file.
-        const QStringList files = p.parser.positionalArguments();
-        o.play_file = files.value(0);
-        if (o.error.isEmpty() && files.size() > 1)
-            o.error = QStringLiteral("--play plays one project; also given: %1").arg(files.mid(1).join(' '));
-        return o;
+    const QStringList files = p.parser.positionalArguments();
+    o.file = files.value(0);
+    if (!parsed) {
+        o.error = p.parser.errorText();
+        QStringList unknown = p.parser.unknownOptionNames();
+        // The player has no window: Qt's window options mean nothing to it.
+        if (!final && !o.play && !unknown.isEmpty()) {
+            unknown.erase(std::remove_if(unknown.begin(), unknown.end(), toolkit_option), unknown.end());
+            if (unknown.size() == 1)
+                o.error = QStringLiteral("Unknown option '%1'.").arg(unknown.first());
+            else if (!unknown.isEmpty())
+                o.error = QStringLiteral("Unknown options: %1.").arg(unknown.join(QStringLiteral(", ")));
+            if (unknown.isEmpty()) {
+                // Judged again once Qt has taken its own; their values read
+                // as files until then.
+                o.error.clear();
+                o.toolkit_options = true;
+                o.file.clear();
+                return o;
+            }
+        }
     }
-    // Qt's own options (-platform, -style ...) go to the application.
-    if (!o.error.isEmpty() && o.error.contains(QLatin1String("Unknown option")))
-        o.error.clear();
+    if (o.error.isEmpty() && files.size() > 1)
+        o.error = o.play ? QStringLiteral("--play plays one project; also given: %1").arg(files.mid(1).join(' '))
+                         : QStringLiteral("the editor opens one project; also given: %1").arg(files.mid(1).join(' '));
     return o;
+}
+
+int refuse(const Options &o)
+{
+    std::fprintf(stderr, "halodraft: %s\n%s", qPrintable(o.error), kUsage);
+    return 2;
 }
 
 }  // namespace
@@ -95,13 +146,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("HaloDraft"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HALODRAFT_VERSION));
-    const Options options = parse_options(argc, argv);
-    if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "halodraft: %s\n", qPrintable(options.error));
-        std::fprintf(stderr, "Usage: halodraft [--virtual[=0,3]] [--verbose] [--play [FILE.db]]\n"
-                             "Try 'halodraft --help' for more.\n");
-        return 2;
-    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    Options options = parse_options(arguments, false);
+    if (!options.error.isEmpty())
+        return refuse(options);
     if (options.version) {
         std::printf("HaloDraft %s\n", HALODRAFT_VERSION);
         return 0;
@@ -120,7 +170,7 @@ int main(int argc, char *argv[])
         // The player creates no widget and needs no display.
         QCoreApplication core(argc, argv);
         hd::PlayerOptions play;
-        play.project = options.play_file;
+        play.project = options.file;
         play.virtual_boxes = options.virtual_boxes;
         play.virtual_list = options.virtual_list;
         return hd::run_player(play);
@@ -128,6 +178,14 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
+    if (options.toolkit_options) {
+        // Qt has taken what it understood; what is left is judged now.
+        options = parse_options(QCoreApplication::arguments(), true);
+        if (!options.error.isEmpty())
+            return refuse(options);
+    }
+    // Relative to where the editor was started, before anything changes folder.
+    const QString open_file = options.file.isEmpty() ? QString() : QFileInfo(options.file).absoluteFilePath();
 
     QRect avail;
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -140,6 +198,9 @@ int main(int argc, char *argv[])
     if (!instance.acquire()) {
         // Another editor runs: bring it forward and leave without a window.
         instance.notify_running();
+        if (!open_file.isEmpty())
+            std::fprintf(stderr, "halodraft: an editor is already running; open %s there.\n",
+                         qPrintable(QDir::toNativeSeparators(open_file)));
         return 0;
     }
 
@@ -150,6 +211,10 @@ int main(int argc, char *argv[])
         hd::ZAVUZOzoreVidudo application(nullptr);
         QObject::connect(&instance, &hd::SingleInstance::activation_requested, application.window(),
                          &hd::MainWindow::raise_from_second_start);
+        // Opened as Open opens it, once the rows are built: a file that is
+        // missing or no project is said in a message, as for Open.
+        if (!open_file.isEmpty())
+            application.window()->open_when_ready(open_file);
         status = app.exec();
     }
     return status;

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/resources.h"
 #include "update/autoupdate.h"
+#include "ui/dark_theme.h"
 #include "ui/mainwindow.h"
 
 namespace hd {
@@ -14,6 +15,8 @@ ZAVUZOzoreVidudo::ZAVUZOzoreVidudo(QObject *parent) : QThread(parent)
 {
     resource_base = find_resource_base(QCoreApplication::applicationDirPath());
     QApplication::setWindowIcon(app_icon(resource_base));
+    // Before any window: every dialog from now on is dark.
+    apply_dark_theme();
     window_ = new MainWindow;
     window_->show();
     // After show(): the check must never hold up the first window.

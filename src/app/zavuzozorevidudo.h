@@ -1,4 +1,5 @@
-// The application object: owns the main window and starts the update check.
+// The application object: sets the dialogs' look, makes the main window
+// and starts the update check.
 #pragma once
 
 #include <QThread>

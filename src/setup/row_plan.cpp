@@ -1,5 +1,7 @@
 #include "setup/row_plan.h"
 
+#include <algorithm>
+
 #include "setup/catalogue.h"
 #include "timeline/model.h"
 
@@ -7,41 +9,36 @@ namespace hd {
 
 namespace {
 
-// Position of item k of a group whose line starts at y.
-QPoint place(int group, int k, int y)
+// A group's pictures: where its first stands, how far apart they are, and
+// how tall one of its lines is.
+struct GroupLine {
+    int x0, dy, step, height;
+};
+
+GroupLine group_line(int group)
 {
-    auto wrapped = [&](int x0) {
-        return k < 8 ? QPoint(90 * k + x0, y) : QPoint(90 * (k - 8) + x0, y + 90);
-    };
     switch (group) {
     case 17: case 1: case 2: case 3: case 4: case 5: case 8:
-        return wrapped(5);
-    case 6: return {90 * k + 12, y};
-    case 7: return {90 * k + 7, y};
-    case 10: return {90 * k + 7, y + 20};
-    case 11: return {140 * k + 7, y};
-    case 15: return {90 * k + 25, y};
-    default: return {90 * k + 5, y};  // 9, 12, 13, 14, 16
+        return {5, 0, 90, 90};
+    case 6: return {12, 0, 90, 110};
+    case 7: return {7, 0, 90, 40};
+    case 10: return {7, 20, 90, 100};
+    case 11: return {7, 0, 140, 40};
+    case 15: return {25, 0, 90, 97};
+    default: return {5, 0, 90, 90};  // 9, 12, 13, 14, 16
     }
 }
 
-int advance(int group, int items)
+// How many pictures of the group stand in one line of `panel_width`: as
+// many as start before the last step's room runs out.
+int per_line(const GroupLine &g, int panel_width)
 {
-    switch (group) {
-    case 17: case 1: case 2: case 3: case 4: case 5: case 8:
-        return items < 8 ? 90 : 180;
-    case 6: return 110;
-    case 7: return 40;
-    case 10: return 100;
-    case 11: return 40;
-    case 15: return 97;
-    default: return 90;
-    }
+    return std::max(1, (panel_width - g.x0 - (g.step - 10)) / g.step + 1);
 }
 
 }  // namespace
 
-RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use)
+RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use, int panel_width)
 {
     static const int order[] = {17, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     RowPlan plan;
@@ -61,14 +58,19 @@ RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use)
                 row.kind = boxes[b].box_kind;
                 row.type = group;
                 row.leds = dt.leds;
-                row.pos = place(group, k, y);
+                const GroupLine g = group_line(group);
+                const int n = per_line(g, panel_width);
+                row.pos = QPoint(g.x0 + g.step * (k % n), y + g.dy + g.height * (k / n));
                 row.host = QSize(dt.host_w, dt.host_h);
                 plan.rows.push_back(row);
                 ++k;
             }
         }
-        if (k > 0)
-            y += advance(group, k);
+        if (k > 0) {
+            const GroupLine g = group_line(group);
+            const int n = per_line(g, panel_width);
+            y += g.height * ((k + n - 1) / n);
+        }
     }
     if (keyboard_in_use) {
         PlannedRow row;

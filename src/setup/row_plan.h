@@ -27,8 +27,10 @@ struct RowPlan {
 };
 
 // Group order 17, 1, 2, ..., 16; within a group boxes 0..15 and ports 0..4;
-// only enabled boxes. The keyboard row comes last when it is in use.
-RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use);
+// only enabled boxes. The keyboard row comes last when it is in use. Each
+// group starts a line of its own and flows into as many lines as it needs
+// within `panel_width` (at the default 800: eight ring fans a line).
+RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use, int panel_width = 800);
 
 // Records the planned row as row `row` of the project model (type, LED
 // count, box, port, kind), under the timeline guard.

@@ -74,6 +74,7 @@ struct SavedBlock {
 };
 struct SavedRow {
     int kind = 0, box = 0, port = 0, type = 0, leds = 1;
+    QString name;
     std::vector<SavedBlock> blocks;
 };
 
@@ -94,6 +95,7 @@ std::vector<SavedRow> snapshot()
         row.port = rec.port;
         row.type = rec.type;
         row.leds = std::clamp(rec.led_count, 1, kMaxLeds);
+        row.name = clean_row_name(QString::fromStdString(rec.name));
         for (int j = 1; j < t.block_count[r] && j < kBlockSlots; ++j) {
             SavedBlock b;
             b.colors.reserve(std::size_t(row.leds));
@@ -349,6 +351,112 @@ void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Prob
                          .arg(prefix, row.table).arg(kMaxTableRows));
 }
 
+constexpr int kMaxNameEntries = 4 * kMaxRows;  // RowName rows read
+constexpr int kMaxStoredNameChars = 200;       // read of one stored name, before cleaning
+
+struct NameEntry {
+    qint64 row = -1;  // the Device id it was saved with; -1 when not a number
+    int box = 0, port = 0;
+    QString name;
+};
+
+// True when the file has a table of that name (SQLite names ignore case).
+bool has_table(const QSqlDatabase &db, const QString &name, QString &why)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where type='table' and name=? collate nocase"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) {
+        why = q.lastError().text();
+        return false;
+    }
+    return q.value(0).toLongLong() > 0;
+}
+
+// The RowName table, when there is one. A file from before names has none;
+// a damaged one costs the names, never the rows.
+std::vector<NameEntry> read_names(const QSqlDatabase &db, Problems &problems)
+{
+    std::vector<NameEntry> out;
+    QString why;
+    if (!has_table(db, QStringLiteral("RowName"), why)) {
+        if (!why.isEmpty())
+            problems.add(QStringLiteral("row names not read: %1").arg(why));
+        return out;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A hostile file could hold a name of any length: only its start is read.
+    if (!q.exec(QStringLiteral("select Row, Box, Port, substr(Name, 1, %1), typeof(Name) from RowName limit %2")
+                    .arg(kMaxStoredNameChars)
+                    .arg(kMaxNameEntries + 1))) {
+        problems.add(QStringLiteral("row names not read: %1").arg(q.lastError().text()));
+        return out;
+    }
+    int read = 0;
+    while (q.next()) {
+        if (++read > kMaxNameEntries) {
+            problems.add(QStringLiteral("row names after the %1th not read").arg(kMaxNameEntries));
+            break;
+        }
+        const QVariant rowv = q.value(0), boxv = q.value(1), portv = q.value(2), namev = q.value(3);
+        const QString prefix = QStringLiteral("name of row %1 (box %2, port %3)").arg(shown(rowv), shown(boxv), shown(portv));
+        qint64 row = 0, box = 0, port = 0;
+        const bool keyboard_address = cell(boxv, box) == Cell::Number && box == kKeyboardBox &&
+                                      cell(portv, port) == Cell::Number && port == kKeyboardPort;
+        if (!keyboard_address && (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes)) {
+            problems.add(prefix + QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1));
+            continue;
+        }
+        if (cell(portv, port) != Cell::Number || port < 0 || port >= kPorts) {
+            problems.add(prefix + QStringLiteral(" skipped: the port is not 0..%1").arg(kPorts - 1));
+            continue;
+        }
+        if (q.value(4).toString() != QLatin1String("text")) {
+            if (!namev.isNull())
+                problems.add(prefix + QStringLiteral(" skipped: the name is not text"));
+            continue;
+        }
+        NameEntry e;
+        e.row = cell(rowv, row) == Cell::Number ? row : -1;
+        e.box = int(box);
+        e.port = int(port);
+        e.name = clean_row_name(namev.toString());
+        if (!e.name.isEmpty())
+            out.push_back(std::move(e));
+    }
+    if (q.lastError().isValid())
+        problems.add(QStringLiteral("row names: the table is damaged; the rest was not read: %1").arg(q.lastError().text()));
+    return out;
+}
+
+// Each stored row takes the name saved for its box and port, the one saved
+// with its own id first; a name whose box and port no row of the file has
+// is dropped.
+void give_names(std::vector<StoredRow> &rows, const std::vector<NameEntry> &names, Problems &problems)
+{
+    std::vector<bool> used(names.size(), false);
+    for (StoredRow &row : rows) {
+        const NameEntry *pick = nullptr;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const NameEntry &e = names[i];
+            if (e.box != row.box || e.port != row.port)
+                continue;
+            used[i] = true;
+            if (!pick || (e.row == row.id && pick->row != row.id))
+                pick = &e;
+        }
+        if (pick)
+            row.name = pick->name;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!used[i])
+            // In one pass, so a "%2" in a name stays as it is.
+            problems.add(QStringLiteral("name \"%1\" (box %2, port %3) dropped: no row of the file is on that port")
+                             .arg(names[i].name, QString::number(names[i].box), QString::number(names[i].port)));
+}
+
 // Checks the file itself before SQLite sees it, for a reason a person can
 // act on. False with `why` when it cannot be a project.
 bool readable_database(const QString &path, QString &why)
@@ -488,9 +596,28 @@ bool write_rows(const QString &path, const std::vector<SavedRow> &rows, QString 
             step(insert);
         }
     }
+    // Names only for the rows that have one; the table is there either way,
+    // so a file saved without names still says it has none.
+    if (ok)
+        check(q.exec(QStringLiteral("create table RowName(Row INTEGER, Box INTEGER, Port INTEGER, Name TEXT)")));
+    QSqlQuery name(db);
+    if (ok && !name.prepare(QStringLiteral("INSERT INTO RowName (Row,Box,Port,Name) VALUES(?,?,?,?)"))) {
+        ok = false;
+        why = name.lastError().text();
+    }
+    for (std::size_t r = 0; r < rows.size() && ok; ++r) {
+        if (rows[r].name.isEmpty())
+            continue;
+        name.bindValue(0, int(r));
+        name.bindValue(1, rows[r].box);
+        name.bindValue(2, rows[r].port);
+        name.bindValue(3, rows[r].name);
+        step(name);
+    }
     // Statements left open would keep the commit from finishing cleanly.
     device.finish();
     insert.finish();
+    name.finish();
     if (ok && !db.commit()) {
         ok = false;
         why = db.lastError().text();
@@ -520,6 +647,23 @@ int file_type_code(const QString &name)
         if (name == QLatin1String(kFileTypeNames[c]))
             return c;
     return 0;
+}
+
+QString clean_row_name(const QString &name)
+{
+    QVector<uint> points = name.toUcs4();
+    for (uint &c : points) {
+        // A line break or a tab would break the one-line label.
+        if (QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029)
+            c = ' ';
+        else if (c >= 0xD800 && c <= 0xDFFF)  // half a pair from a damaged file
+            c = 0xFFFD;
+    }
+    QString text = QString::fromUcs4(points.constData(), points.size()).trimmed();
+    points = text.toUcs4();
+    if (points.size() > kMaxRowNameLength)
+        text = QString::fromUcs4(points.constData(), kMaxRowNameLength).trimmed();
+    return text;
 }
 
 bool valid_block_table(const QString &name)
@@ -667,6 +811,7 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
         take_blocks(it->second, row, prefix, problems);
         out.rows.push_back(std::move(row));
     }
+    give_names(out.rows, read_names(db, problems), problems);
     problems.finish();
     if (error)
         error->clear();
@@ -684,6 +829,7 @@ std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
         ProjectModel &m = model();
         for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
             RowRecord &rec = m.rows[r];
+            rec.name.clear();  // the file names its rows; the others are unnamed
             const StoredRow *match = nullptr;
             int earlier = 0;
             for (std::size_t i = 0; i < data.rows.size(); ++i) {  // later matches overwrite earlier ones
@@ -709,6 +855,7 @@ std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
                 n = own;
             }
             rec.text = match->table.toStdString();
+            rec.name = clean_row_name(match->name).toStdString();
             if (rec.box >= 0 && rec.box < kBoxes && rec.port >= 0 && rec.port < kPorts)
                 m.port_row[rec.box][rec.port] = r;
             // read_project hands over checked blocks; data made elsewhere

@@ -17,7 +17,14 @@ int file_type_code(const QString &name);  // 0 when unknown
 // file is refused before it reaches a statement.
 bool valid_block_table(const QString &name);
 
-// Writes the current rows and blocks to `path` (zoom-1 positions). The file
+// Row names: trimmed, control characters made spaces, at most this many
+// characters (code points, so a name never ends in half a character).
+constexpr int kMaxRowNameLength = 40;
+QString clean_row_name(const QString &name);
+
+// Writes the current rows, their names and blocks to `path` (zoom-1
+// positions). Names go to a table of their own, RowName(Row, Box, Port,
+// Name), which older readers pass over. The file
 // is written beside the target and renamed over it only when complete and on
 // disk, so a failed save leaves the previous file as it was. A symbolic link
 // stays a link: its final target is replaced, keeping its permission bits.
@@ -36,6 +43,7 @@ struct StoredRow {
     int leds = 0;        // the file's LED_Num when it is 1..kMaxLeds, else 0
     QString leds_text;   // LED_Num as stored, for messages
     QString table;
+    QString name;        // from RowName, cleaned; empty: unnamed
     std::vector<StoredBlock> blocks;
 };
 struct ProjectData {
@@ -49,7 +57,8 @@ bool read_project(const QString &path, ProjectData &out, QString *error = nullpt
 
 // Puts the stored rows whose box and port match a current row into the
 // tables and colors (the GUI thread, which owns every write to them). A row
-// keeps its own type and LED count. Returns the rows loaded, in order;
+// keeps its own type and LED count; it takes the stored row's name, and a
+// current row the file does not name ends up unnamed. Returns the rows loaded, in order;
 // `problems` gets the read problems, stored rows not in the current set-up
 // and LED counts that did not fit.
 std::vector<int> apply_project(const ProjectData &data, QStringList *problems = nullptr);

@@ -224,6 +224,9 @@ std::uint64_t content_fingerprint()
         const RowRecord &rec = m.rows[r];
         d.add((std::uint64_t(std::uint32_t(rec.box)) << 32) | std::uint32_t(rec.port));
         d.add(std::uint64_t(std::uint32_t(rec.type)));
+        // A rename alone is a change worth saving.
+        d.add(rec.name.size());
+        d.add_bytes(reinterpret_cast<const std::uint8_t *>(rec.name.data()), int(rec.name.size()));
         const int leds = std::clamp(rec.led_count, 1, kMaxLeds);
         // The pending block (slot block_count) counts too: a save commits it.
         const int last = std::min(t.block_count[r], kBlockSlots - 1);

@@ -66,6 +66,7 @@ struct RowRecord {
     int type = 0;      // device type code
     std::string text;  // table name in project files
     int led_count = 0;
+    std::string name;  // the user's name for the row, UTF-8; empty: unnamed
 };
 
 struct Rgb {
@@ -111,8 +112,8 @@ private:
 
 ProjectModel &model();
 
-// A digest of what a save would write: rows, blocks (edges at zoom 1, the
-// pending block included), Motion flags and LED colors. Two equal digests
+// A digest of what a save would write: rows and their names, blocks (edges
+// at zoom 1, the pending block included), Motion flags and LED colors. Two equal digests
 // mean nothing worth saving changed; a zoom change alone leaves it as it is.
 // Takes the guard shared.
 std::uint64_t content_fingerprint();

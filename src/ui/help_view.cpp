@@ -21,6 +21,11 @@ const QStringList &help_view::texts()
         QStringLiteral("Delete: Remove the color block objects."),
         QStringLiteral("Space: Play the edited lighting effect."),
         QStringLiteral("Ctrl + Shift + Z or Ctrl + Y: Redo"),
+        QStringLiteral("Home and End: Move the playhead to the start, and to the end of the content."),
+        QStringLiteral("Ctrl + A: Select all color block objects of the row."),
+        QStringLiteral("Ctrl + N, Ctrl + O, Ctrl + S, Ctrl + Shift + S: New, Open, Save, Save As."),
+        QStringLiteral("Ctrl + Plus, Ctrl + Minus, Ctrl + 0: Zoom in, zoom out, the whole timeline."),
+        QStringLiteral("F1: Show or hide this help. Ctrl + Q: Quit."),
     };
     return t;
 }
@@ -36,7 +41,8 @@ help_view::help_view(QWidget *parent) : QWidget(parent)
     const int room = parent ? parent->width() - 50 - 20 : 800;
     const int width = std::clamp(50 + text_w + 20, 400, std::max(400, room));
     text_w = width - 50 - 20;
-    int y = 50;
+    // Lines close enough that the panel fits the smallest window.
+    int y = 40;
     for (int k = 0; k < texts().size(); ++k) {
         auto *num = new QLabel(QStringLiteral("%1.").arg(k + 1), this);
         num->setStyleSheet(QStringLiteral("color:white"));
@@ -46,7 +52,7 @@ help_view::help_view(QWidget *parent) : QWidget(parent)
         const int h = std::max(15, text->heightForWidth(text_w));
         num->setGeometry(20, y, 28, std::max(15, fm.height()));
         text->setGeometry(50, y, text_w, h);
-        y += std::max(30, h + 15);
+        y += std::max(20, h + 5);
     }
     const int close_h = std::max(40, fm.height() + 10);
     const int close_w = std::max(40, fm.horizontalAdvance(QStringLiteral("Close")) + 12);
@@ -59,6 +65,7 @@ help_view::help_view(QWidget *parent) : QWidget(parent)
     close->setStyleSheet(QStringLiteral(
         "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
         "QPushButton:hover{background:rgb(150, 0, 0);}"));
+    close->setToolTip(QStringLiteral("Close the help (F1)"));
     connect(close, &QPushButton::clicked, this, &help_view::send_close_help_view);
 }
 

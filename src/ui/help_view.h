@@ -1,4 +1,4 @@
-// The help panel: nine numbered lines about keys and mouse gestures.
+// The help panel: numbered lines about keys and mouse gestures.
 #pragma once
 
 #include <QStringList>

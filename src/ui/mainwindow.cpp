@@ -14,6 +14,11 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
+#include <QScrollArea>
+#include <QPushButton>
+#include <QComboBox>
+#include <algorithm>
 
 #include "app/globals.h"
 #include "app/logging.h"
@@ -27,7 +32,11 @@
 #include "storage/settings_files.h"
 #include "timeline/timebar.h"
 #include "ui/loading_view.h"
+#include "ui/main_menu.h"
+#include "timeline/time_ruler.h"
+#include "ui/mainwindow_parts.h"
 #include "ui/messagecloseapp.h"
+#include "ui/window_edges.h"
 
 namespace hd {
 
@@ -44,10 +53,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // keyboard, so dialogs and text fields keep their own keys.
     qApp->installEventFilter(this);
 
-    // 3. Frameless, fixed size.
+    // 3. Frameless, with our own title strip; the window manager still moves,
+    // resizes, maximises and snaps it (WindowEdges, the strip's presses).
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setFixedSize(1200, 800);
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kDefaultWidth, kDefaultHeight);
     setWindowTitle(QStringLiteral("HaloDraft"));
+    new WindowEdges(this);
+    // Kept once the user has stopped moving or resizing it.
+    geometry_timer_ = new QTimer(this);
+    geometry_timer_->setSingleShot(true);
+    geometry_timer_->setInterval(500);
+    connect(geometry_timer_, &QTimer::timeout, this, &MainWindow::store_geometry);
 
     // 4. Settings folder and paths.
     {
@@ -59,21 +76,28 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     controller_settings_path = settings_folder + QStringLiteral("/BoxInformatin.ini");
     fan_position_path_ = settings_folder + QStringLiteral("/Fanpositionini.ini");
     undo_settings_path = settings_folder + QStringLiteral("/Undolist.ini");
+    window_settings_path_ = settings_folder + QStringLiteral("/window.ini");
+    // The size and place the user left the window at; the rows below are
+    // then laid out for it.
+    if (!restoreGeometry(QSettings(window_settings_path_, QSettings::IniFormat)
+                             .value(QStringLiteral("Window/geometry"))
+                             .toByteArray()))
+        resize(kDefaultWidth, kDefaultHeight);
 
     // 5. Desktop centre.
     if (QScreen *s = QGuiApplication::primaryScreen())
         desktop_center_ = QPoint(s->geometry().width() / 2, s->geometry().height() / 2);
     qCDebug(lcUi) << "desktopCenterPoint" << desktop_center_;
 
-    ask_save_path = [](const QString &folder) {
-        QFileDialog d(nullptr, QStringLiteral("Save file"), folder, QStringLiteral("Database Files (*.db)"));
+    ask_save_path = [this](const QString &folder) {
+        QFileDialog d(this, QStringLiteral("Save file"), folder, QStringLiteral("Database Files (*.db)"));
         d.setAcceptMode(QFileDialog::AcceptSave);
         // A typed name without extension becomes a file the Open dialog lists.
         d.setDefaultSuffix(QStringLiteral("db"));
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
     };
-    ask_open_path = [](const QString &folder) {
-        return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"), folder,
+    ask_open_path = [this](const QString &folder) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open file"), folder,
                                             QStringLiteral("Database files(*.db);;All files (*)"));
     };
 
@@ -94,10 +118,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // 7, 8. Panels and buttons.
     build_panels();
     build_buttons();
+    build_menus();
+    apply_tooltips();
+    relayout();
 
     // 9. The dimming overlay covers everything while the set-up is up.
     overlay_ = new QLabel(this);
-    overlay_->setGeometry(0, 30, 1200, 800);
+    overlay_->setGeometry(0, kStripHeight, width(), height());
     overlay_->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,70%)"));
     overlay_->show();
     overlay_->raise();
@@ -122,10 +149,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         controller_view_->complete_stored_layout();
 
     // 13. Click shields, shown while the timeline is busy.
-    const QRect shield_rects[2] = {QRect(0, 0, 1200, 580), QRect(0, 625, 1200, 772)};
     for (int i = 0; i < 2; ++i) {
         shields_[i] = new QLabel(this);
-        shields_[i]->setGeometry(shield_rects[i]);
         shields_[i]->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
         shields_[i]->hide();
         shields_[i]->lower();
@@ -171,7 +196,79 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     });
     connect(timebar_->compute(), &cmd_compute::send_box_lost, this, &MainWindow::receive_box_lost);
     connect(controller_view_, &Controller_view::virtual_boxes_chosen, this, &MainWindow::refresh_title);
+    relayout();
     mark_saved_state();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    relayout();
+}
+
+void MainWindow::relayout()
+{
+    if (!timeline_area_ || !block_time_)
+        return;  // still being built
+    geometry_timer_->start();
+    const int w = width(), h = height();
+    // Height beyond the default goes half to the device area, half to the
+    // timeline's rows; below it, the device area gives it up.
+    const int extra_h = h - kDefaultHeight;
+    const int rows_extra = std::max(0, extra_h / 2);
+    const int top_h = std::max(100, 560 + extra_h - rows_extra);
+    const int strip_y = kStripHeight + top_h;  // the transport line: 590 at the default size
+    const int rows_y = strip_y + 30;
+    const int rows_h = std::max(25, h - rows_y);
+    const int right_w = 220;                   // the palette's column
+
+    menu_->setGeometry(0, 0, w, kStripHeight);
+    left_area_->setGeometry(0, kStripHeight, 180, top_h);
+    device_area_->setGeometry(180, kStripHeight, w - 180 - right_w, top_h);
+    palette_area_->setGeometry(w - right_w, kStripHeight + 10, right_w, top_h - 10);
+    ruler_area_->setGeometry(180, strip_y, w - 182, 35);
+    play_->move(2, strip_y);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("addtextlbl")))
+        caption->move(39, strip_y);
+    block_time_->move(113, strip_y);
+    label_area_->setGeometry(0, rows_y, 180, rows_h);
+    timeline_area_->setGeometry(180, rows_y + 1, w - 182, rows_h);
+    fit_timeline_scrolling();
+    qCDebug(lcUi) << "layout" << w << "x" << h << ":" << rows_h / kRowHeight << "timeline rows shown";
+
+    // The device panel fills the area when the window is wider than the
+    // rig's pictures need.
+    const int panel_w = std::max(device_panel_->width(), device_panel_width());
+    if (panel_w != device_panel_->width())
+        device_panel_->resize(panel_w, device_panel_->height());
+
+    if (overlay_)
+        overlay_->setGeometry(0, kStripHeight, w, h);
+    if (shields_[1]) {
+        shields_[0]->setGeometry(0, 0, w, strip_y - 10);
+        shields_[1]->setGeometry(0, strip_y + 35, w, h);
+    }
+    if (loading_)
+        loading_->resize(size());
+    // The set-up keeps its size, centred, never above the strip when it fits.
+    if (controller_view_) {
+        const QSize setup = controller_view_->size();
+        controller_view_->move((w - setup.width()) / 2,
+                               std::clamp((h - setup.height()) / 2, std::min(0, h - setup.height()), 50));
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    if (geometry_timer_)
+        geometry_timer_->start();
+}
+
+void MainWindow::store_geometry()
+{
+    QSettings(window_settings_path_, QSettings::IniFormat)
+        .setValue(QStringLiteral("Window/geometry"), saveGeometry());
 }
 
 void MainWindow::receive_box_lost(int box)
@@ -234,10 +331,7 @@ void MainWindow::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(40, 40, 40));
     if (background_.isNull())
         background_ = QPixmap(image_path(QStringLiteral("Images/background.png")));
-    p.drawPixmap(0, 0, 5000, 800, background_);
-    p.setPen(QPen(QColor(100, 100, 100), 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(5, 200, 175, 200);
-    p.drawLine(5, 390, 175, 390);
+    p.drawPixmap(0, 0, 5000, std::max(800, height()), background_);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *e)
@@ -245,19 +339,43 @@ void MainWindow::mousePressEvent(QMouseEvent *e)
     drag_origin_ = e->pos();
     window_at_press_ = pos();
     qCDebug(lcUi) << "mainwindow";
-    if (e->pos().y() < 30)
+    if (e->pos().y() < kStripHeight && e->button() == Qt::LeftButton)
         window_drag_ = true;
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->pos().y() >= kStripHeight || e->button() != Qt::LeftButton)
+        return QMainWindow::mouseDoubleClickEvent(e);
+    window_drag_ = false;
+    system_move_tried_ = false;
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent *e)
 {
-    if (window_drag_)
-        move(window_at_press_ + (e->globalPos() - (window_at_press_ + drag_origin_)));
+    if (!window_drag_)
+        return;
+    // Once the pointer really moves, the window manager takes over, so the
+    // window snaps and tiles like any other (a press alone would keep a
+    // double click from arriving); without one it follows the pointer.
+    if (!system_move_tried_ && (e->pos() - drag_origin_).manhattanLength() >= QApplication::startDragDistance()) {
+        system_move_tried_ = true;
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            window_drag_ = false;
+            return;
+        }
+    }
+    move(window_at_press_ + (e->globalPos() - (window_at_press_ + drag_origin_)));
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *)
 {
     window_drag_ = false;
+    system_move_tried_ = false;
     update();
 }
 

@@ -181,6 +181,39 @@ public slots:
     void show_background_state();
     void open_background_dialog();
 
+    // Menus and shortcuts.
+    // window_menus.cpp: the menus and the keys they share with the key map
+    // (one table), Open Recent, About; mainwindow_keys.cpp: the edit
+    // commands and the playhead keys; mainwindow_tooltips.cpp: the buttons'
+    // tooltips.
+    void build_menus();
+    void apply_tooltips();
+    // Save to a file chosen now, whether or not the project has one.
+    void slotMenu_SaveAs();
+    // Opens `path` as Open does (asking first about unsaved changes).
+    void open_file(const QString &path);
+    // Opens `path` once the rows are built: now, or when the set-up is done.
+    void open_when_ready(const QString &path);
+    void edit_undo();
+    void edit_redo();
+    void edit_copy();
+    void edit_paste();
+    void edit_delete();
+    // Selects every block of the current row, as a band across it would.
+    void select_row_blocks();
+    void zoom_in();
+    void zoom_out();
+    void zoom_whole();
+    // The playhead to the start of the timeline, or to the end of the content.
+    void playhead_home();
+    void playhead_end();
+    void show_about();
+    // The About box while it is open.
+    QMessageBox *about_box() const;
+    // The projects opened or saved last, newest first.
+    QStringList recent_files() const;
+    void clear_recent_files();
+
 protected:
     // The window manager's close request goes through the close dialog.
     void closeEvent(QCloseEvent *event) override;
@@ -190,7 +223,12 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *) override;
+    // The panels follow the window's size; size and place are kept for
+    // the next start.
+    void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
 
 private:
     // What runs once the close dialog was answered, or once a save ended.
@@ -207,6 +245,17 @@ private:
     void refresh_title();
     void build_panels();
     void build_buttons();
+    // Places every panel for the window's size: at 1200 x 800 the layout of
+    // the fixed window; more width goes to the device area and the
+    // timeline, more height to both, less height is taken from the device
+    // area, whose neighbours then scroll.
+    void relayout();
+    // Whether the timeline and its labels need to scroll for the rows.
+    void fit_timeline_scrolling();
+    // The width the device pictures flow into: the area's, at least the
+    // fixed window's 800.
+    int device_panel_width() const;
+    void store_geometry();
     void enlarge_row(int row);
     void scroll_to_row(int row);
     void scroll_now(int row);
@@ -263,6 +312,11 @@ private:
     main_menu *menu_ = nullptr;
     BackgroundPlayer *background_player_ = nullptr;
     QPointer<BackgroundPlayDialog> background_dialog_;  // deleted on close
+    QScrollArea *left_area_ = nullptr;  // the buttons' panel, scrolled when the window is low
+    QWidget *left_panel_ = nullptr;
+    QScrollArea *palette_area_ = nullptr;
+    QString window_settings_path_;     // window.ini: the window's size and place
+    QTimer *geometry_timer_ = nullptr;
     QScrollArea *device_area_ = nullptr;
     QWidget *device_panel_ = nullptr;
     device_widget *device_host_ = nullptr;
@@ -292,8 +346,25 @@ private:
     std::uint8_t moved_by_key_ = 0;
     int key_scroll_ = 0;
     bool window_drag_ = false;
+    bool system_move_tried_ = false;
     QPoint drag_origin_;
     QPoint window_at_press_;
+
+    // Menus and shortcuts.
+    // Runs the command whose key this is; false when no command has it.
+    bool run_shortcut(QKeyEvent *e);
+    // `ask`: choose the file even when the project has one (Save As).
+    bool save_then(Then then, bool ask);
+    void remember_file(const QString &path);
+    void fill_recent_menu();
+    void zoom_step(bool in);
+    void playhead_to(int x);
+    QPointer<QMessageBox> about_;  // deleted on close
+    QString open_target_;          // the file the next Open takes instead of asking
+    QMenu *recent_menu_ = nullptr;
+    // Whether the timeline was in multi-selection before Ctrl went down: a
+    // Ctrl that turns out to be part of Ctrl+S does not start one.
+    std::uint8_t selection_before_ctrl_ = 0;
 };
 
 }  // namespace hd

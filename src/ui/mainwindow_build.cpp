@@ -3,6 +3,7 @@
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,6 +47,23 @@ QString scroll_style(const char *background)
 
 // The buttons' panel left of the device area.
 constexpr int kLeftPanelWidth = 180;
+constexpr int kLeftPanelHeight = 560;
+
+// A scroll area that shows what lies under it (the window's background),
+// as the panels it holds did before they could scroll.
+void see_through(QScrollArea *area)
+{
+    // What it holds stays where it stood: no frame, also not the one the
+    // style sheet's polish would give it.
+    area->ensurePolished();
+    area->setFrameShape(QFrame::NoFrame);
+    QPalette clear = area->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    area->setPalette(clear);
+    area->viewport()->setPalette(clear);
+    area->viewport()->setAutoFillBackground(false);
+}
 
 QFont main_font()
 {
@@ -71,11 +89,29 @@ void MainWindow::build_panels()
     connect(menu_, &main_menu::background_clicked, this, &MainWindow::open_background_dialog);
     show_background_state();
 
+    // The buttons' panel: its content keeps the fixed window's places; a
+    // low window scrolls it.
+    left_area_ = new QScrollArea(this);
+    left_area_->setObjectName(QStringLiteral("leftarea"));
+    left_area_->setStyleSheet(scroll_style("background:transparent;"));
+    left_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    see_through(left_area_);
+    left_panel_ = new QWidget;
+    left_panel_->setObjectName(QStringLiteral("leftpanel"));
+    left_panel_->setAutoFillBackground(false);
+    left_panel_->resize(kLeftPanelWidth, kLeftPanelHeight);
+    left_area_->setWidget(left_panel_);
+    left_panel_->setAutoFillBackground(false);  // setWidget turned it on
+    left_area_->setGeometry(0, kStripHeight, kLeftPanelWidth, kLeftPanelHeight);
+
     // Device area.
     device_area_ = new QScrollArea(this);
     device_area_->setGeometry(180, 30, 800, 560);
     device_area_->setStyleSheet(scroll_style("background-color:rgba(60,60,60,255);"));
-    device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Both ways: a large rig flows into more lines than fit, and a narrow
+    // window shows less than a line.
+    device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     device_panel_ = new QWidget;
     device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
@@ -180,8 +216,17 @@ void MainWindow::build_panels()
     help_->hide();
     connect(help_, &help_view::send_close_help_view, this, &MainWindow::slotMenu_help);
 
-    palette_ = new PaletteWidget(this);
-    palette_->setGeometry(980, 40, 218, 550);
+    // The palette keeps its size; a low window scrolls it.
+    palette_area_ = new QScrollArea(this);
+    palette_area_->setObjectName(QStringLiteral("palettearea"));
+    palette_area_->setStyleSheet(scroll_style("background:transparent;"));
+    palette_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    palette_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    see_through(palette_area_);
+    palette_ = new PaletteWidget;
+    palette_->resize(218, 550);
+    palette_area_->setWidget(palette_);
+    palette_area_->setGeometry(980, 40, 220, 550);
     connect(palette_, &PaletteWidget::focussed, this, &MainWindow::editfocus);
     connect(this, &MainWindow::send_open_blockcolor, palette_, &PaletteWidget::open_block);
 
@@ -208,8 +253,12 @@ void MainWindow::build_buttons()
     // The text buttons grow to their caption; next_x is where the next one
     // of a row may start.
     int next_x = 0;
+    // Places below are the window's; the panel starts under the title strip.
+    QWidget *panel = left_panel_;
+    const int top = kStripHeight;
     auto text_button = [&](const char *name, const char *text, int x, int y) {
-        auto *b = new QPushButton(QString::fromLatin1(text), this);
+        auto *b = new QPushButton(QString::fromLatin1(text), panel);
+        y -= top;
         b->setObjectName(QString::fromLatin1(name));
         const int w = std::max(40, text_width(b->text()) + 10);
         b->setGeometry(x, y, w, 40);
@@ -219,11 +268,11 @@ void MainWindow::build_buttons()
         b->setStyleSheet(QString::fromLatin1(kTextButtonStyle));
         return b;
     };
-    auto label = [&](const char *name, const QString &text, const QRect &r) {
-        auto *l = new QLabel(text, this);
+    auto label = [&](const char *name, const QString &text, const QRect &r, QWidget *parent) {
+        auto *l = new QLabel(text, parent);
         if (name)
             l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(r);
+        l->setGeometry(parent == panel ? r.translated(0, -top) : r);
         l->setFont(font);
         return l;
     };
@@ -233,20 +282,20 @@ void MainWindow::build_buttons()
         const int lines = text.count(QLatin1Char('\n')) + 1;
         const int w = text_width(text) + 2;
         const int x = std::clamp(button_x + 20 - w / 2, 0, std::max(0, kLeftPanelWidth - w));
-        QLabel *l = label(nullptr, text, QRect(x, y, w, fm.height() * lines + 2));
+        QLabel *l = label(nullptr, text, QRect(x, y, w, fm.height() * lines + 2), panel);
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setStyleSheet(QStringLiteral("color:white;background:transparent"));
         return l;
     };
-    auto plain_label = [&](const char *name, const QString &text, const QRect &r) {
-        QLabel *l = label(name, text, r);
+    auto plain_label = [&](const char *name, const QString &text, const QRect &r, QWidget *parent) {
+        QLabel *l = label(name, text, r, parent);
         l->setStyleSheet(QStringLiteral("color:white"));
         return l;
     };
     auto picture_button = [&](const char *name, const char *picture, int x, int y, int w = 40, int h = 40) {
-        auto *b = new QPushButton(this);
+        auto *b = new QPushButton(panel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, y, w, h);
+        b->setGeometry(x, y - top, w, h);
         b->setFocusPolicy(Qt::NoFocus);
         b->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);border-radius: 6px;}")
                              .arg(image_path(QString::fromLatin1(picture))));
@@ -258,7 +307,13 @@ void MainWindow::build_buttons()
     connect(text_button("savebtn", "Save", std::max(125, next_x), 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Save);
     connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
 
-    plain_label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15))->setAlignment(Qt::AlignCenter);
+    // The lines under the file buttons and under the templates.
+    for (int y : {200, 390}) {
+        auto *line = new QFrame(panel);
+        line->setGeometry(5, y - 1 - top, 170, 2);
+        line->setStyleSheet(QStringLiteral("background-color:rgb(100,100,100);border:none;border-radius:1px"));
+    }
+    plain_label("templatetext", QStringLiteral("Templates"), QRect(0, 180, 180, 15), panel)->setAlignment(Qt::AlignCenter);
     const struct {
         const char *name, *picture, *text;
         int x, y, label_y;
@@ -279,7 +334,7 @@ void MainWindow::build_buttons()
         caption(QString::fromLatin1(t.text), t.x, t.label_y);
     }
 
-    plain_label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15))->setAlignment(Qt::AlignCenter);
+    plain_label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15), panel)->setAlignment(Qt::AlignCenter);
     const struct {
         const char *name, *picture, *text;
         int x, y, label_y;
@@ -303,7 +358,7 @@ void MainWindow::build_buttons()
         // Right-aligned to the panel's edge under its switch, however wide the text.
         const QString text = QStringLiteral("Add Object");
         const int w = text_width(text) + 2;
-        plain_label("autoaddtextlbl", text, QRect(kLeftPanelWidth - 2 - w, 570, w, std::max(15, fm.height())))
+        plain_label("autoaddtextlbl", text, QRect(kLeftPanelWidth - 2 - w, 570, w, std::max(15, fm.height())), panel)
             ->setStyleSheet(QStringLiteral("color:white;background:transparent"));
     }
 
@@ -315,7 +370,7 @@ void MainWindow::build_buttons()
     set_play_picture(QStringLiteral("Images/Play.png"));
     connect(play_, &QPushButton::clicked, this, &MainWindow::change_startimg);
 
-    auto *timeline_label = plain_label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25));
+    auto *timeline_label = plain_label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25), this);
     timeline_label->setAlignment(Qt::AlignCenter);
     timeline_label->setStyleSheet(QStringLiteral("background-color:rgb(100,0,0);color:white"));
 

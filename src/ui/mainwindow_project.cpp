@@ -1,6 +1,6 @@
-// The project as a file: Return (new), Open, Save, the close question and
-// what runs after it, the busy overlay while the storage works, and the
-// window title's modified mark.
+// The project as a file: Return (new), Open, Save and Save As, the close
+// question and what runs after it, the busy overlay while the storage works,
+// the window title's modified mark, and the list of recent files it feeds.
 #include "ui/mainwindow.h"
 
 #include <QCloseEvent>
@@ -36,8 +36,10 @@ void MainWindow::receive_project()
     QStringList problems;
     for (int r : apply_project(data, &problems))
         openproject(r);
+    row_labels_->refresh();  // the file's names
     current_file_ = opening_path_;
     mark_saved_state();
+    remember_file(current_file_);
     if (!problems.isEmpty()) {
         const int shown = 20;
         QStringList lines = problems.mid(0, shown);
@@ -69,6 +71,7 @@ void MainWindow::receive_saved(bool ok, QString path, QString reason)
     current_file_ = path;
     saved_fingerprint_ = saving_fingerprint_;
     refresh_title();
+    remember_file(path);
     run(then);
 }
 
@@ -102,6 +105,7 @@ void MainWindow::refresh_title()
     menu_->set_note(notes.join(QStringLiteral(" · ")));
     setWindowTitle(current_file_.isEmpty() && !modified_shown_ ? QStringLiteral("HaloDraft")
                                                                : text + QStringLiteral(" - HaloDraft"));
+    qCDebug(lcUi).noquote() << "title:" << text;
     emit title_changed(text);
 }
 
@@ -224,16 +228,27 @@ void MainWindow::slotMenu_Save()
 
 bool MainWindow::save_then(Then then)
 {
+    return save_then(then, current_file_.isEmpty());
+}
+
+bool MainWindow::save_then(Then then, bool ask)
+{
     if (busy())
         return false;
     // What is on screen is what is saved: blocks still being painted count.
     timebar_->editor().commit_pending_rows();
-    QString path = ask_save_path(project_folder());
+    // A project that has its file is saved there without a question; the
+    // dialog (which asks before it overwrites) is for a new name.
+    QString path = current_file_;
+    if (ask || path.isEmpty()) {
+        // Save As starts at the project's own file, its name selected.
+        path = ask_save_path(current_file_.isEmpty() ? project_folder() : current_file_);
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".db");
+    }
     qCDebug(lcUi) << "dbname" << path;
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".db");
     after_save_ = then;
     saving_fingerprint_ = content_fingerprint();
     saving_ = true;
@@ -245,6 +260,9 @@ bool MainWindow::save_then(Then then)
 
 void MainWindow::slotMenu_Open()
 {
+    if (busy())
+        return;
+    open_target_.clear();
     ask_then(Then::Open);
 }
 
@@ -252,7 +270,11 @@ void MainWindow::open_with_dialog()
 {
     if (busy())
         return;
-    const QString path = ask_open_path(project_folder());
+    // A recent file or the command line names it; else the dialog asks.
+    QString path = open_target_;
+    open_target_.clear();
+    if (path.isEmpty())
+        path = ask_open_path(project_folder());
     if (path.isEmpty())
         return;
     // The current project stays until the file has been read completely.

@@ -62,7 +62,8 @@ void MainWindow::view_off()
     for (int b = 0; b < kMaxBoxes; ++b)
         if (setup.is_found(b))
             enabled[b] = setup.boxes[b];
-    const RowPlan plan = plan_rows(enabled, setup.keyboard_in_use);
+    // The pictures flow into lines as wide as the device area shows.
+    const RowPlan plan = plan_rows(enabled, setup.keyboard_in_use, device_panel_width());
 
     int r = 0;
     for (const PlannedRow &p : plan.rows) {
@@ -129,6 +130,8 @@ void MainWindow::view_off()
                 Qt::UniqueConnection);
         connect(timebar_, &TimeBar::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
         connect(row_labels_, &time_device_name::send_fannum, this, &MainWindow::receive_edit_fan, Qt::UniqueConnection);
+        // A rename is a change of the project: its digest holds the names.
+        connect(row_labels_, &time_device_name::row_renamed, this, &MainWindow::refresh_title, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::block_true, this, &MainWindow::receive_block, Qt::UniqueConnection);
         connect(timebar_, &TimeBar::chnage_bar, this, &MainWindow::receive_bar, Qt::UniqueConnection);
         // No generator emits send_wave_color yet; a caller shows a block of a
@@ -203,9 +206,6 @@ void MainWindow::set_timewindow(int width)
     // the last one and grew with every rebuild.
     const int rows = tables().device_row_count;
     const int height = std::max(kTimelineBaseHeight, rows * kRowHeight);
-    const bool scrolls = rows > 7;
-    timeline_area_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    timeline_area_->verticalScrollBar()->setEnabled(scrolls);
     timeline_height_ = height;
     qCDebug(lcUi) << "devicecount" << tables().device_row_count;
     timeline_panel_->resize(width, height);
@@ -213,10 +213,26 @@ void MainWindow::set_timewindow(int width)
     ruler_panel_->resize(width, ruler_panel_->height());
     label_panel_->resize(180, height);
     row_labels_->resize(180, height);
+    fit_timeline_scrolling();
     // New rows are shown from the first, never from where the old ones were
     // scrolled to.
     timeline_area_->verticalScrollBar()->setValue(0);
     label_area_->verticalScrollBar()->setValue(0);
+}
+
+void MainWindow::fit_timeline_scrolling()
+{
+    // The rows scroll only when the window shows fewer than there are.
+    const bool scrolls = timeline_height_ > timeline_area_->height();
+    timeline_area_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    timeline_area_->verticalScrollBar()->setEnabled(scrolls);
+}
+
+int MainWindow::device_panel_width() const
+{
+    // From the area's own size: its viewport follows only once it is shown.
+    const int viewport = device_area_->maximumViewportSize().width() - device_area_->verticalScrollBar()->sizeHint().width();
+    return std::max(kDevicePanelWidth, viewport);
 }
 
 void MainWindow::set_devicewindow(int h)
@@ -224,7 +240,13 @@ void MainWindow::set_devicewindow(int h)
     qCDebug(lcUi) << "set_devicewindow" << h << device_panel_->size();
     if (h < 460)
         return;
-    device_panel_->resize(kDevicePanelWidth, h);
+    // Wide enough for the rightmost picture too, so every device can be
+    // scrolled to.
+    int w = device_panel_width();
+    for (int r = 0; r < row_count_; ++r)
+        if (fans_[r])
+            w = std::max(w, fans_[r]->x() + fans_[r]->width() + 10);
+    device_panel_->resize(w, h);
     device_host_->resize(kDevicePanelWidth, h);
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -308,12 +330,12 @@ void MainWindow::scroll_to_row(int row)
 void MainWindow::scroll_now(int row)
 {
     EditFan *fan = row_widget(row);
-    if (!fan)
+    // An enlarged view places itself, at the panel's start.
+    if (!fan || fan->is_enlarged())
         return;
-    if (fan->y() >= 501)
-        device_area_->verticalScrollBar()->setValue(fan->y() + fan->height());
-    else if (fan->y() < 101)
-        device_area_->verticalScrollBar()->setValue(0);
+    // Both ways: in a large rig the device may sit in any line and column.
+    device_area_->ensureWidgetVisible(fan, 10, 10);
+    qCDebug(lcUi) << "device of row" << row << "shown at" << fan->mapTo(this, QPoint(0, 0)) << fan->size();
 }
 
 void MainWindow::change_fan_size(int row, int mode)
@@ -339,7 +361,8 @@ void MainWindow::enlarge_row(int row)
     device_host_->show();
     device_host_->raise();
     fan->enlarge();
-    device_area_->verticalScrollBar()->setEnabled(false);
+    // A low window shows less than the enlarged view: it scrolls then.
+    device_area_->verticalScrollBar()->setEnabled(device_area_->viewport()->height() < device_host_->height());
     if (view_memory_ == QPoint(-1, -1)) {
         view_memory_ = fan->pos();
         qCDebug(lcUi) << "fansizex" << view_memory_;
@@ -348,14 +371,13 @@ void MainWindow::enlarge_row(int row)
     scroll_memory_v_ = device_area_->verticalScrollBar()->value();
     scroll_memory_h_ = device_area_->horizontalScrollBar()->value();
     device_area_->verticalScrollBar()->setValue(0);
+    device_area_->horizontalScrollBar()->setValue(0);
     // The enlarged keyboard is wider than the device area: the area scrolls
     // sideways until it is closed, so every key can be reached.
     if (QWidget *view = fan->findChild<QWidget *>(QStringLiteral("k20_view"))) {
         const int right = fan->x() + view->geometry().right() + 20;
-        if (right > device_panel_->width()) {
+        if (right > device_panel_->width())
             device_panel_->resize(right, device_panel_->height());
-            device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        }
     }
     fan->raise();
     update();
@@ -375,10 +397,7 @@ void MainWindow::receive_close_view(int row)
         view_memory_ = QPoint(-1, -1);
     }
     device_host_->hide();
-    if (device_panel_->width() != kDevicePanelWidth) {
-        device_panel_->resize(kDevicePanelWidth, device_panel_->height());
-        device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
+    set_devicewindow(device_panel_->height());
     device_area_->verticalScrollBar()->setValue(scroll_memory_v_);
     device_area_->horizontalScrollBar()->setValue(scroll_memory_h_);
     device_area_->verticalScrollBar()->setEnabled(true);

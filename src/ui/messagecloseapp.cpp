@@ -29,8 +29,6 @@ messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
     const int button_h = std::max(20, bm.height() + 6);
     const int height = std::max(150, 50 + question_h + 20 + button_h + 30);
     resize(width, height);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->geometry().width() / 2 - width / 2, s->geometry().height() / 2 - height / 2);
 
     auto *label = new QLabel(question, this);
     label->setGeometry(0, 50, width, question_h);
@@ -45,7 +43,10 @@ messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
     const struct {
         const char *text;
         const char *name;
-    } buttons[] = {{"Yes", "1"}, {"No", "2"}, {"Cancel", "3"}};
+        const char *tip;
+    } buttons[] = {{"Yes", "1", "Save the project, then go on"},
+                   {"No", "2", "Go on without saving the changes"},
+                   {"Cancel", "3", "Keep working on the project"}};
     // One width for all three, the widest caption's; the row is centred with
     // 20 px between buttons, as the three 40 px buttons were.
     int button_w = 40;
@@ -61,9 +62,29 @@ messagecloseapp::messagecloseapp(QWidget *parent) : QDialog(parent)
         btn->setFont(button_font);
         btn->setStyleSheet(style);
         btn->setFocusPolicy(Qt::NoFocus);
+        btn->setToolTip(QString::fromLatin1(b.tip));
         connect(btn, &QPushButton::clicked, this, &messagecloseapp::select_btn);
         x += button_w + gap;
     }
+}
+
+void messagecloseapp::showEvent(QShowEvent *e)
+{
+    // Over the middle of the editor's window wherever it is, and whole on
+    // the screen that window is on.
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QPoint middle = owner && owner->isVisible() ? owner->frameGeometry().center() : QPoint();
+    QScreen *screen = owner && owner->isVisible() ? QGuiApplication::screenAt(middle) : nullptr;
+    if (!screen)
+        screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint at = (owner && owner->isVisible() ? middle : room.center()) - QPoint(width() / 2, height() / 2);
+    if (room.isValid()) {
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - height())));
+    }
+    move(at);
+    QDialog::showEvent(e);
 }
 
 void messagecloseapp::select_btn()

@@ -18,6 +18,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Centred on the editor's window each time it shows.
+    void showEvent(QShowEvent *e) override;
 };
 
 }  // namespace hd
