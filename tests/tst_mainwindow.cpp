@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "window_world.h"
+
 #include "app/globals.h"
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
@@ -51,18 +53,10 @@ std::atomic<QSemaphore *> hold_entered{nullptr};
 
 class TstMainWindow : public QObject {
     Q_OBJECT
-    QTemporaryDir home;
+    window_world::WindowWorld world;
+    const QTemporaryDir &home = world.dir();
     QString folder;
 
-    void store_layout(const QList<std::tuple<int, int, QString>> &ports)
-    {
-        QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
-        for (auto &[box, port, name] : ports) {
-            s.setValue(QString("/%1/device%2").arg(box).arg(port), 17);
-            s.setValue(QString("/%1/name%2").arg(box).arg(port), name);
-        }
-        s.setValue("/Controllerbox/status", 1);
-    }
 
     static QByteArray file_bytes(const QString &path)
     {
@@ -108,21 +102,12 @@ class TstMainWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());  // the project folder is made under it
-        folder = home.path() + "/Vk/HaloDraft";
-        dpi_factor = 1.0;
-        vbox::configure("0,1,2,3,4,5", "", nullptr);
-        use_virtual_boxes();
+        QVERIFY(world.set_up());
+        folder = world.folder();
     }
     void init()
     {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        model().reset_rows();
+        world.reset();
     }
 
     void fresh_start_waits_for_the_set_up()
@@ -182,7 +167,7 @@ private slots:
 
     void close_request_goes_through_the_dialog()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -205,7 +190,7 @@ private slots:
 
     void stored_layout_builds_labelled_rows()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}, {5, 2, "Not a device"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}, {5, 2, "Not a device"}});
         MainWindow w;
         QVERIFY(w.dimming_overlay()->isHidden());
         QCOMPARE(w.row_count(), 3);
@@ -236,7 +221,7 @@ private slots:
 
     void stored_positions_apply_only_to_the_same_port()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {1, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {1, 0, "Orbix Plus"}});
         {
             QSettings s(folder + "/Fanpositionini.ini", QSettings::IniFormat);
             s.setValue("/Fanini0/box", 0);
@@ -273,7 +258,7 @@ private slots:
         QFETCH(QPoint, stored);
         QFETCH(int, want_x);
         QFETCH(int, want_y);
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         {
             QSettings s(folder + "/Fanpositionini.ini", QSettings::IniFormat);
             s.setValue("/Fanini0/box", 0);
@@ -297,7 +282,7 @@ private slots:
         QList<std::tuple<int, int, QString>> ports;
         for (int i = 0; i < 8; ++i)
             ports.append({i / 5, i % 5, "Orbix Plus"});
-        store_layout(ports);
+        world.store_quads(ports);
         MainWindow w;
         w.show();  // scroll ranges follow sizes only once shown
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -329,7 +314,7 @@ private slots:
         QList<std::tuple<int, int, QString>> ports;
         for (int i = 0; i < 7; ++i)
             ports.append({i / 5, i % 5, "Orbix Plus"});
-        store_layout(ports);
+        world.store_quads(ports);
         MainWindow w;
         QCOMPARE(w.row_count(), 7);
         QCOMPARE(w.timeline_height(), 175);
@@ -338,7 +323,7 @@ private slots:
 
     void clicking_a_view_led_creates_a_block()
     {
-        store_layout({{0, 4, "Orbix Quad"}});
+        world.store_quads({{0, 4, "Orbix Quad"}});
         MainWindow w;
         RingView *view = w.row_widget(0)->ring_view();
         QVERIFY(view);
@@ -359,7 +344,7 @@ private slots:
 
     void the_keyboard_row_is_built_painted_and_played()
     {
-        store_layout({{0, 4, "Orbix Quad"}});
+        world.store_quads({{0, 4, "Orbix Quad"}});
         QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).setValue("/Controllerbox/keyboard", 1);
         vbox::reset();  // the virtual keyboard is on the bus with the boxes
         MainWindow w;
@@ -419,7 +404,7 @@ private slots:
         for (int box = 0; box < 6; ++box)
             for (int port = 0; port < 5; ++port)
                 ports.append({box, port, device_name(types[box][port])});
-        store_layout(ports);
+        world.store_quads(ports);
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -457,7 +442,7 @@ private slots:
     // The signals with no emitter of their own yet still reach their slots.
     void the_quiet_connections_reach_their_slots()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         RingView *ring = w.row_widget(1)->ring_view();
@@ -498,7 +483,7 @@ private slots:
 
     void escape_shows_the_close_dialog_whatever_has_focus()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -512,7 +497,7 @@ private slots:
 
     void keys_drive_the_playhead_and_playback()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -544,7 +529,7 @@ private slots:
 
     void delete_copy_paste_and_undo_keys()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -578,7 +563,7 @@ private slots:
 
     void play_button_toggles_playback()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         TimelineEditor &ed = w.timebar()->editor();
         w.play_button()->click();
@@ -677,7 +662,7 @@ private slots:
 
     void loaded_row_is_rebuilt_only_for_its_own_port()
     {
-        store_layout({{0, 2, "Orbix Plus"}});
+        world.store_quads({{0, 2, "Orbix Plus"}});
         MainWindow w;
         {
             WriteLock lock(timeline_guard);
@@ -700,7 +685,7 @@ private slots:
 
     void save_and_open_bring_the_blocks_back()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -728,7 +713,7 @@ private slots:
 
     void cancelled_dialogs_change_nothing()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         TimelineEditor &ed = w.timebar()->editor();
         QVERIFY(ed.newblock(0, 0, 255, 0, 1));
@@ -747,7 +732,7 @@ private slots:
 
     void yes_saves_before_the_window_closes()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -781,7 +766,7 @@ private slots:
 
     void palette_color_reaches_views_and_timeline()
     {
-        store_layout({{0, 4, "Orbix Quad"}});
+        world.store_quads({{0, 4, "Orbix Quad"}});
         MainWindow w;
         emit w.palette()->sendSelectRGB(12, 34, 56);
         const Rgb c = w.row_widget(0)->ring_view()->current_color();
@@ -811,7 +796,7 @@ private slots:
 
     void clearing_rows_returns_to_the_set_up()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         {
@@ -834,7 +819,7 @@ private slots:
 
     void keys_reach_text_fields_while_the_map_stays_for_the_window()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -861,7 +846,7 @@ private slots:
 
     void save_adds_the_extension_and_keeps_the_block_being_painted()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
         MainWindow w;
         paint_block(w, 0, 5);
         TimelineEditor &ed = w.timebar()->editor();
@@ -897,7 +882,7 @@ private slots:
 
     void a_failed_save_keeps_the_old_file_and_the_editor_open()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -955,7 +940,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         paint_block(w, 0, 105);
         const int depth = w.timebar()->editor().undo().depth();
@@ -991,7 +976,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, saved);
         QFETCH(bool, replaced);
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         const QString first = home.filePath("first.db"), second = home.filePath("second.db");
         QFile::remove(first);
@@ -1049,7 +1034,7 @@ private slots:
 
     void keys_and_close_requests_wait_while_a_save_runs()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -1080,7 +1065,7 @@ private slots:
     void a_start_without_the_boxes_keeps_the_layout()
     {
         vbox::configure("0", "", nullptr);  // box 3 is unplugged
-        store_layout({{0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}});
+        world.store_quads({{0, 4, "Orbix Quad"}, {3, 1, "Orbix Plus"}});
         const QString layout = folder + "/BoxInformatin.ini";
         const QByteArray before = file_bytes(layout);
         {
@@ -1109,7 +1094,7 @@ private slots:
 
     void a_project_round_trips_through_the_window_at_another_zoom()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Quad"}, {2, 3, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Quad"}, {2, 3, "Orbix Plus"}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -1186,7 +1171,7 @@ private slots:
     {
         // Box 1 goes away after 60 reports, in the middle of playback.
         vbox::configure("0,1", "vanish:1@60", nullptr);
-        store_layout({{0, 4, "Orbix Quad"}, {1, 4, "Orbix Quad"}});
+        world.store_quads({{0, 4, "Orbix Quad"}, {1, 4, "Orbix Quad"}});
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         paint_block(w, 0, 5);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "window_world.h"
+
 #include "app/globals.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
@@ -82,7 +84,8 @@ QAction *action(QMenu *menu, const char *name)
 
 class TstRowLabels : public QObject {
     Q_OBJECT
-    QTemporaryDir home;
+    window_world::WindowWorld world;
+    const QTemporaryDir &home = world.dir();
     QString folder;
 
     // A window holding the labels of three Orbix Quads on box 2 and the
@@ -112,15 +115,6 @@ class TstRowLabels : public QObject {
         }
     };
 
-    void store_layout(const QList<std::tuple<int, int, int>> &ports)
-    {
-        QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
-        for (auto &[box, port, type] : ports) {
-            s.setValue(QString("/%1/device%2").arg(box).arg(port), type);
-            s.setValue(QString("/%1/name%2").arg(box).arg(port), device_name(type));
-        }
-        s.setValue("/Controllerbox/status", 1);
-    }
 
     static void paint_block(MainWindow &w, int row, int x)
     {
@@ -136,23 +130,13 @@ class TstRowLabels : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        folder = home.path() + "/Vk/HaloDraft";
-        dpi_factor = 1.0;
-        vbox::configure("0,1,2,3,4,5", "", nullptr);
-        use_virtual_boxes();
+        QVERIFY(world.set_up());
+        folder = world.folder();
     }
 
     void init()
     {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        model().reset_rows();
-        model().clear_colors();
+        world.reset();
     }
 
     void labels_name_the_box_and_the_port()
@@ -345,7 +329,7 @@ private slots:
 
     void a_rename_marks_the_project_modified_and_keys_stay_in_the_editor()
     {
-        store_layout({{0, 0, 17}, {0, 1, 17}});
+        world.store_types({{0, 0, 17}, {0, 1, 17}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -405,7 +389,7 @@ private slots:
 
     void names_are_saved_and_opened_with_the_project_and_new_clears_them()
     {
-        store_layout({{0, 0, 17}, {0, 1, 17}});
+        world.store_types({{0, 0, 17}, {0, 1, 17}});
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

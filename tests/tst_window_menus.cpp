@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "window_world.h"
 #include <functional>
 
 #include "app/globals.h"
@@ -48,18 +50,10 @@ Q_DECLARE_METATYPE(By)
 
 class TstWindowMenus : public QObject {
     Q_OBJECT
-    QTemporaryDir home;
+    window_world::WindowWorld world;
+    const QTemporaryDir &home = world.dir();
     QString folder;
 
-    void store_layout(const QList<std::tuple<int, int, QString>> &ports)
-    {
-        QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
-        for (auto &[box, port, name] : ports) {
-            s.setValue(QString("/%1/device%2").arg(box).arg(port), 17);
-            s.setValue(QString("/%1/name%2").arg(box).arg(port), name);
-        }
-        s.setValue("/Controllerbox/status", 1);
-    }
 
     // A block painted and committed in row r at x: one undo step.
     static void paint_block(MainWindow &w, int row, int x, int g = 255)
@@ -106,25 +100,13 @@ class TstWindowMenus : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        folder = home.path() + "/Vk/HaloDraft";
-        dpi_factor = 1.0;
-        vbox::configure("0,1,2,3,4,5", "", nullptr);
-        use_virtual_boxes();
+        QVERIFY(world.set_up());
+        folder = world.folder();
     }
 
     void init()
     {
-        // Process-wide editing flags a window leaves behind.
-        block_edit_active = 0;
-        led_editor_open = 0;
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        model().reset_rows();
+        world.reset();
     }
 
     void the_strip_shows_the_menus_after_the_logo()
@@ -277,7 +259,7 @@ private slots:
         QFETCH(By, by);
         QFETCH(int, key);
         QFETCH(int, mods);
-        store_layout({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 1, "Orbix Plus"}});
         MainWindow w;
         show(w);
         TimelineEditor &ed = w.timebar()->editor();
@@ -442,7 +424,7 @@ private slots:
     // field's text, not the row's blocks.
     void a_text_field_keeps_its_keys()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         show(w);
         paint_block(w, 0, 5);
@@ -461,7 +443,7 @@ private slots:
 
     void ctrl_s_saves_an_opened_project_to_its_own_file_once()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         show(w);
         const QString path = home.filePath("own.db");
@@ -507,7 +489,7 @@ private slots:
 
     void save_as_always_asks()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         const QString first = home.filePath("first-as.db"), second = home.filePath("second-as");
         QFile::remove(first);
@@ -542,7 +524,7 @@ private slots:
 
     void open_recent_lists_the_files_and_opens_them()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         const QString a = home.filePath("recent-a.db"), b = home.filePath("recent-b.db");
         QFile::remove(a);
@@ -609,7 +591,7 @@ private slots:
     // the stored layout, else once the set-up is done.
     void a_file_opens_once_the_rows_are_built()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         const QString path = home.filePath("at-start.db");
         QFile::remove(path);
         {
@@ -664,7 +646,7 @@ private slots:
 
     void home_and_end_bring_the_playhead_into_view()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         show(w);
         TimelineEditor &ed = w.timebar()->editor();
@@ -694,7 +676,7 @@ private slots:
 
     void every_button_says_what_it_does()
     {
-        store_layout({{0, 0, "Orbix Plus"}, {0, 4, "Orbix Quad"}});
+        world.store_quads({{0, 0, "Orbix Plus"}, {0, 4, "Orbix Quad"}});
         MainWindow w;
         show(w);
         // The set-up is a panel of its own, with its own words.
@@ -736,7 +718,7 @@ private slots:
 
     void dialogs_are_centred_on_the_window()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         MainWindow w;
         show(w);
         // Dialogs are kept on the screen (800 x 600 on the offscreen
@@ -772,7 +754,7 @@ private slots:
     // Last: the application object's start-up makes every later dialog dark.
     void dialogs_made_after_start_up_are_dark()
     {
-        store_layout({{0, 0, "Orbix Plus"}});
+        world.store_quads({{0, 0, "Orbix Plus"}});
         auto *app = new ZAVUZOzoreVidudo;
         MainWindow *w = app->window();
         QVERIFY(QTest::qWaitForWindowExposed(w));
