@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFrame>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -39,6 +40,30 @@
 #include "ui/window_edges.h"
 
 namespace hd {
+
+namespace {
+// The set-up's scroll area is shown and hidden, and raised, with the set-up
+// itself, which the window's code shows and hides.
+class SetupVisibility : public QObject {
+public:
+    explicit SetupVisibility(QWidget *area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::ShowToParent) {
+            area_->show();
+            area_->raise();
+        } else if (e->type() == QEvent::HideToParent) {
+            area_->hide();
+        }
+        return false;
+    }
+
+private:
+    QWidget *area_;
+};
+}  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -139,9 +164,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // 10 - 12. The controller set-up scans for boxes; a stored layout
     // completes it at once.
     qCDebug(lcUi) << "init_controller_view";
-    controller_view_ = new Controller_view(this);
+    // The set-up keeps its size; a window smaller than it scrolls it, so
+    // Done and every box stay within reach.
+    setup_area_ = new QScrollArea(this);
+    setup_area_->setFrameShape(QFrame::NoFrame);
+    setup_area_->setStyleSheet(scroll_style("background:transparent;"));
+    controller_view_ = new Controller_view(setup_area_);
+    setup_area_->setWidget(controller_view_);
+    setup_area_->setGeometry(50, 50, controller_view_->width(), controller_view_->height());
+    controller_view_->installEventFilter(new SetupVisibility(setup_area_));
     controller_view_->set_box_handover([this] { send_synccommand(); });
-    controller_view_->raise();
+    setup_area_->raise();
     connect(controller_view_, &Controller_view::controller_close, this, &MainWindow::view_off);
     const int status = read_layout_status(controller_settings_path);
     qCDebug(lcUi) << "isboxstatus" << (status != 0);
@@ -250,11 +283,13 @@ void MainWindow::relayout()
     }
     if (loading_)
         loading_->resize(size());
-    // The set-up keeps its size, centred, never above the strip when it fits.
-    if (controller_view_) {
+    // The set-up keeps its size, centred below the strip; what does not fit
+    // scrolls.
+    if (setup_area_) {
         const QSize setup = controller_view_->size();
-        controller_view_->move((w - setup.width()) / 2,
-                               std::clamp((h - setup.height()) / 2, std::min(0, h - setup.height()), 50));
+        const int x = std::max(0, (w - setup.width()) / 2);
+        const int y = std::clamp((h - setup.height()) / 2, kStripHeight, 50);
+        setup_area_->setGeometry(x, y, std::min(setup.width(), w - x), std::min(setup.height(), h - y));
     }
 }
 

@@ -315,6 +315,7 @@ private:
     QScrollArea *left_area_ = nullptr;  // the buttons' panel, scrolled when the window is low
     QWidget *left_panel_ = nullptr;
     QScrollArea *palette_area_ = nullptr;
+    QScrollArea *setup_area_ = nullptr;  // holds the set-up, scrolled in a small window
     QString window_settings_path_;     // window.ini: the window's size and place
     QTimer *geometry_timer_ = nullptr;
     QScrollArea *device_area_ = nullptr;

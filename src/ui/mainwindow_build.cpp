@@ -33,18 +33,6 @@ const char *kTextButtonStyle =
     "QPushButton:hover{background:rgb(150, 0, 0);}QPushButton:Checked{background:rgb(150, 0, 0);}"
     "QPushButton:disabled{background: black;}";
 
-QString scroll_style(const char *background)
-{
-    return QStringLiteral(
-               "QScrollArea{%1 border:none;}"
-               "QScrollBar:vertical{width:5px;background:transparent;}"
-               "QScrollBar:horizontal{height:5px;background:transparent;}"
-               "QScrollBar::handle{background:rgba(150,0,0,255);border-radius:1.9px;}"
-               "QScrollBar::add-line,QScrollBar::sub-line{width:0px;height:0px;}"
-               "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-        .arg(QLatin1String(background));
-}
-
 // The buttons' panel left of the device area.
 constexpr int kLeftPanelWidth = 180;
 constexpr int kLeftPanelHeight = 560;

@@ -1,7 +1,23 @@
 // Values the main window's source files share; not part of its public face.
 #pragma once
 
+#include <QLatin1String>
+#include <QString>
+
 namespace hd {
+
+// The window's scroll areas: no frame, thin dark-red handles.
+inline QString scroll_style(const char *background)
+{
+    return QStringLiteral(
+               "QScrollArea{%1 border:none;}"
+               "QScrollBar:vertical{width:5px;background:transparent;}"
+               "QScrollBar:horizontal{height:5px;background:transparent;}"
+               "QScrollBar::handle{background:rgba(150,0,0,255);border-radius:1.9px;}"
+               "QScrollBar::add-line,QScrollBar::sub-line{width:0px;height:0px;}"
+               "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+        .arg(QLatin1String(background));
+}
 
 constexpr int kDevicePanelWidth = 800;  // the device area's content, without sideways scrolling
 
