@@ -41,10 +41,7 @@ class TstE2eBackground : public QObject {
 
     XWindow find_window(const std::function<bool(const XWindow &)> &match)
     {
-        for (const XWindow &w : visible_windows(editor.processId()))
-            if (match(w))
-                return w;
-        return {};
+        return x_session::find_window(editor.processId(), match);
     }
 
     void click_at(const QPoint &p)
@@ -54,16 +51,9 @@ class TstE2eBackground : public QObject {
         run_xdotool({"click", "1"});
     }
 
-    // Types into a dialog once it is on screen and has the keyboard.
     void type_into(const QString &dialog_title, const QString &text)
     {
-        XWindow dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(dialog = find_window([&](const XWindow &w) { return w.name == dialog_title; })).id.isEmpty(), 20000);
-        run_xdotool({"windowfocus", "--sync", dialog.id});
-        run_xdotool({"type", "--delay", "20", text});
-        run_xdotool({"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(find_window([&](const XWindow &w) { return w.id == dialog.id; }).id.isEmpty(), 20000);
+        x_session::type_into(editor.processId(), dialog_title, text);
     }
 
     void dump()

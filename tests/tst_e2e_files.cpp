@@ -79,13 +79,9 @@ class TstE2eFiles : public QObject {
         qInfo("editor output (end):\n%s", log.right(4000).constData());
     }
 
-    // The first visible window of the editor that matches, or an empty one.
     XWindow find_window(const std::function<bool(const XWindow &)> &match)
     {
-        for (const XWindow &w : visible_windows(editor.processId()))
-            if (match(w))
-                return w;
-        return {};
+        return x_session::find_window(editor.processId(), match);
     }
 
     void click(const QPoint &in_window, int repeat = 1)
@@ -99,17 +95,9 @@ class TstE2eFiles : public QObject {
             run_xdotool({"click", "1"});
     }
 
-    // Types into a dialog once it is on screen and has the keyboard.
     void type_into(const QString &dialog_title, const QString &text)
     {
-        XWindow dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = find_window([&](const XWindow &w) { return w.name == dialog_title; })).id.isEmpty(),
-                                 20000);
-        qInfo("typing into \"%s\"", qPrintable(dialog_title));
-        run_xdotool({"windowfocus", "--sync", dialog.id});
-        run_xdotool({"type", "--delay", "20", text});
-        run_xdotool({"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(find_window([&](const XWindow &w) { return w.id == dialog.id; }).id.isEmpty(), 20000);
+        x_session::type_into(editor.processId(), dialog_title, text);
     }
 
     // Starts the editor with `home_dir` as its home and, when given, this

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QProcess>
+#include <QtTest>
+#include <functional>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,29 @@ inline QList<XWindow> visible_windows(qint64 pid)
         out << w;
     }
     return out;
+}
+
+// The first visible window of process `pid` that matches, or an empty one.
+inline XWindow find_window(qint64 pid, const std::function<bool(const XWindow &)> &match)
+{
+    for (const XWindow &w : visible_windows(pid))
+        if (match(w))
+            return w;
+    return {};
+}
+
+// Types `text` and Return into the dialog titled `dialog_title` of process
+// `pid` once it is on screen and has the keyboard; waits until it is gone.
+inline void type_into(qint64 pid, const QString &dialog_title, const QString &text)
+{
+    XWindow dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(dialog = find_window(pid, [&](const XWindow &w) { return w.name == dialog_title; })).id.isEmpty(), 20000);
+    qInfo("typing into \"%s\"", qPrintable(dialog_title));
+    run_xdotool({"windowfocus", "--sync", dialog.id});
+    run_xdotool({"type", "--delay", "20", text});
+    run_xdotool({"key", "Return"});
+    QTRY_VERIFY_WITH_TIMEOUT(find_window(pid, [&](const XWindow &w) { return w.id == dialog.id; }).id.isEmpty(), 20000);
 }
 
 // Starts a private X server that picks a free display number itself: two
