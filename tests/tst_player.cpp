@@ -70,10 +70,14 @@ struct World {
         e.insert("HALODRAFT_CAPTURE_CLOCK", "monotonic");
         return e;
     }
-    std::unique_ptr<QProcess> start(const QStringList &args) const
+    // The player with these arguments, and these virtual-box faults.
+    std::unique_ptr<QProcess> start(const QStringList &args, const QString &faults = QString()) const
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env());
+        QProcessEnvironment e = env();
+        if (!faults.isEmpty())
+            e.insert("HALODRAFT_VIRTUAL_FAULTS", faults);
+        p->setProcessEnvironment(e);
         p->start(QStringLiteral(HALODRAFT_BINARY), args);
         return p;
     }
@@ -240,12 +244,8 @@ private slots:
         for (int b = 0; b < 16; ++b)
             sixteen.push_back({b, 0});
         QVERIFY(write_project(w.project, w.layout, 0, sixteen));
-        QProcessEnvironment e = w.env();
-        e.insert("HALODRAFT_VIRTUAL_FAULTS", "slow:0@200");
-        QProcess p;
-        p.setProcessEnvironment(e);
-        p.start(QStringLiteral(HALODRAFT_BINARY),
-                {"--play", w.project, "--virtual=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"});
+        auto player = w.start({"--play", w.project, "--virtual=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"}, "slow:0@200");
+        QProcess &p = *player;
         QTRY_VERIFY_WITH_TIMEOUT(!read_capture(w.capture).empty(), 15000);
         const long long start = read_capture(w.capture).front().ms;
         // One second to settle, then two seconds counted.
@@ -331,11 +331,8 @@ private slots:
     {
         World w;
         QVERIFY(write_project(w.project, w.layout));
-        QProcessEnvironment e = w.env();
-        e.insert("HALODRAFT_VIRTUAL_FAULTS", "vanish:1@20,return:1@1000");
-        QProcess p;
-        p.setProcessEnvironment(e);
-        p.start(QStringLiteral(HALODRAFT_BINARY), {"--play", w.project, "--virtual=0,1"});
+        auto player = w.start({"--play", w.project, "--virtual=0,1"}, "vanish:1@20,return:1@1000");
+        QProcess &p = *player;
         QByteArray errors;
         QTRY_VERIFY_WITH_TIMEOUT((errors += p.readAllStandardError()).contains("controller box 1 stopped answering"),
                                  15000);
@@ -640,11 +637,8 @@ private slots:
     {
         World w;
         QVERIFY(write_project(w.project, w.layout));
-        QProcessEnvironment e = w.env();
-        e.insert("HALODRAFT_VIRTUAL_FAULTS", "slow:0@2500");
-        QProcess p;
-        p.setProcessEnvironment(e);
-        p.start(QStringLiteral(HALODRAFT_BINARY), {"--play", w.project, "--virtual=0,1"});
+        auto player = w.start({"--play", w.project, "--virtual=0,1"}, "slow:0@2500");
+        QProcess &p = *player;
         QTRY_VERIFY_WITH_TIMEOUT(reports_to(read_capture(w.capture), "box1").size() >= 10, 30000);
         QElapsedTimer stopping;
         stopping.start();
@@ -665,12 +659,9 @@ private slots:
     {
         World w;
         QVERIFY(write_project(w.project, w.layout));
-        QProcessEnvironment e = w.env();
-        e.insert("HALODRAFT_VIRTUAL_FAULTS", "fail-write:1");
-        QProcess p;
-        p.setProcessEnvironment(e);
         // --verbose traces each look.
-        p.start(QStringLiteral(HALODRAFT_BINARY), {"--play", w.project, "--virtual=0,1", "--verbose"});
+        auto player = w.start({"--play", w.project, "--virtual=0,1", "--verbose"}, "fail-write:1");
+        QProcess &p = *player;
         QByteArray errors;
         QTRY_VERIFY_WITH_TIMEOUT((errors += p.readAllStandardError()).contains("controller box 1 stopped answering"),
                                  15000);
