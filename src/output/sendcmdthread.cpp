@@ -429,6 +429,7 @@ void sendcmdthread::run_inbox()
             // frame reaches the new handle.
             open_box(c.a[0]);
             break;
+        case kMark: mark_.store(c.a[0], std::memory_order_release); break;
         default: break;
         }
     }

@@ -54,8 +54,11 @@ private:
 
 // One command of a frame for a writer: a controller slot call (kind 0, 1, 2,
 // 4 with box, port, block, mode, fade) or a keyboard call (kind 10 with mode,
-// block, box); or, between frames, kReopenBox with the box in a[0].
+// block, box); or, between frames, kReopenBox with the box in a[0]; or
+// kMark with a number in a[0], which mark() returns once the writer has run
+// everything queued before it.
 constexpr int kReopenBox = 20;
+constexpr int kMark = 21;
 struct WriterCommand {
     int kind = -1;
     int a[5] = {};
@@ -111,6 +114,8 @@ public:
     // the command being written: whoever stops or hands over the boxes
     // waits for one transfer, not for a slow box's whole backlog.
     void drop_waiting();
+    // The number of the last kMark command run (0 before any).
+    int mark() const { return mark_.load(std::memory_order_acquire); }
     static constexpr int kInboxCapacity = 256;
     int dropped_commands() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -157,6 +162,7 @@ private:
     WriterCommand batch_[kInboxCapacity];  // run outside the inbox lock
     std::atomic<bool> wake_pending_{false};
     std::atomic<bool> run_dropped_{false};  // the batch being run was dropped
+    std::atomic<int> mark_{0};
     WakeBell bell_;
 };
 

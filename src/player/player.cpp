@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QStandardPaths>
 
 #include "app/globals.h"
@@ -600,25 +599,20 @@ std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
     std::vector<int> late;
     if (!compute_)
         return late;
-    // As wait_writers, but each writer's call only marks it done, so that a
-    // writer stuck on a box cannot keep the player from ending.
-    struct Marks {
-        QSemaphore done;
-        std::atomic<bool> writer[kBoxes] = {};
-    };
-    auto marks = std::make_shared<Marks>();
+    // As wait_writers, but through the writers' own inboxes, waited for
+    // with a limit: a writer stuck on a box cannot keep the player from
+    // ending.
+    WriterCommand mark;
+    mark.kind = kMark;
+    mark.a[0] = ++mark_number_;
+    for (sendcmdthread *w : compute_->writers)
+        w->post(mark);
+    const auto done = [&](const sendcmdthread *w) { return w->mark() - mark.a[0] >= 0; };
+    while (stop_clock_.elapsed() < deadline_ms &&
+           !std::all_of(std::begin(compute_->writers), std::end(compute_->writers), done))
+        QThread::msleep(5);
     for (int i = 0; i < kBoxes; ++i)
-        QMetaObject::invokeMethod(
-            compute_->writers[i],
-            [marks, i] {
-                marks->writer[i].store(true);
-                marks->done.release();
-            },
-            Qt::QueuedConnection);
-    const qint64 left = qMax<qint64>(0, deadline_ms - stop_clock_.elapsed());
-    marks->done.tryAcquire(kBoxes, int(left));
-    for (int i = 0; i < kBoxes; ++i)
-        if (!marks->writer[i].load())
+        if (!done(compute_->writers[i]))
             late.push_back(i);
     return late;
 }

@@ -155,6 +155,7 @@ private:
     QTimer editor_backstop_;
     QTimer box_retry_;
     QElapsedTimer stop_clock_;
+    int mark_number_ = 0;  // of the last kMark posted to the writers
     bool lost_[kBoxNumbers] = {};
     FrameClock play_clock_;
     bool boxes_open_ = false;
