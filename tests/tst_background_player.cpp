@@ -306,6 +306,15 @@ private slots:
         BackgroundPlayer player;
         QVERIFY(!player.available());
         QVERIFY(player.unavailable_reason().startsWith("Background play needs systemd's user manager"));
+
+        // A player started by hand is still shown, as its state file says.
+        const qint64 me = QCoreApplication::applicationPid();
+        QVERIFY(write_player_state(state("paused", project, "the editor took the boxes: waiting for it to end", me)));
+        QTRY_COMPARE_WITH_TIMEOUT(player.summary(), QString("Background: paused for the editor (%1)")
+                                                        .arg(QFileInfo(project).fileName()),
+                                  5000);
+        QVERIFY(write_player_state(state("stopped", project, "stopped: every port is dark", me)));
+        QTRY_COMPARE_WITH_TIMEOUT(player.summary(), QString("Background: unavailable"), 5000);
     }
 
     void bus_without_manager_then_manager_arrives()

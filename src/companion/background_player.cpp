@@ -196,17 +196,18 @@ QString BackgroundPlayer::project() const
 
 QString BackgroundPlayer::summary() const
 {
-    if (!available_)
-        return tr("Background: unavailable");
     const QString &s = player_.state;
     const QString name = QFileInfo(player_.project.isEmpty() ? stored_project() : player_.project).fileName();
-    // The player's own word comes first: it may also run without systemd.
+    // The player's own word comes first: it may also run without systemd
+    // (started by hand), and is shown then too.
     if (s == QLatin1String("playing"))
         return tr("Background: playing %1").arg(name);
     if (s == QLatin1String("paused"))
         return tr("Background: paused for the editor (%1)").arg(name);
     if (s == QLatin1String("waiting"))
         return tr("Background: waiting (%1)").arg(name);
+    if (!available_)
+        return tr("Background: unavailable");
     const bool failed_unit = active_state_ == QLatin1String("failed");
     const bool deactivating = active_state_ == QLatin1String("deactivating");
     // Turned off: an old failure is no longer news.
