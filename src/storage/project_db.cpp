@@ -147,6 +147,19 @@ Cell cell(const QVariant &v, qint64 &out)
     }
 }
 
+// A stored (box, port) into `box` and `port`; empty when it is a box's port
+// or the keyboard row's own address (box 16, port 0), else why it is not.
+QString address_problem(const QVariant &boxv, const QVariant &portv, qint64 &box, qint64 &port)
+{
+    const bool keyboard_address = cell(boxv, box) == Cell::Number && box == kKeyboardBox &&
+                                  cell(portv, port) == Cell::Number && port == kKeyboardPort;
+    if (!keyboard_address && (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes))
+        return QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1);
+    if (cell(portv, port) != Cell::Number || port < 0 || port >= kPorts)
+        return QStringLiteral(" skipped: the port is not 0..%1").arg(kPorts - 1);
+    return QString();
+}
+
 // A stored value as a message shows it; long hostile text is cut short.
 QString shown(const QVariant &v)
 {
@@ -403,14 +416,8 @@ std::vector<NameEntry> read_names(const QSqlDatabase &db, Problems &problems)
         const QVariant rowv = q.value(0), boxv = q.value(1), portv = q.value(2), namev = q.value(3);
         const QString prefix = QStringLiteral("name of row %1 (box %2, port %3)").arg(shown(rowv), shown(boxv), shown(portv));
         qint64 row = 0, box = 0, port = 0;
-        const bool keyboard_address = cell(boxv, box) == Cell::Number && box == kKeyboardBox &&
-                                      cell(portv, port) == Cell::Number && port == kKeyboardPort;
-        if (!keyboard_address && (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes)) {
-            problems.add(prefix + QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1));
-            continue;
-        }
-        if (cell(portv, port) != Cell::Number || port < 0 || port >= kPorts) {
-            problems.add(prefix + QStringLiteral(" skipped: the port is not 0..%1").arg(kPorts - 1));
+        if (const QString why = address_problem(boxv, portv, box, port); !why.isEmpty()) {
+            problems.add(prefix + why);
             continue;
         }
         if (q.value(4).toString() != QLatin1String("text")) {
@@ -777,14 +784,8 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
             continue;
         }
         // Box 16 is the keyboard row's own address (port 0 only).
-        const bool keyboard_address = cell(boxv, box) == Cell::Number && box == kKeyboardBox &&
-                                      cell(portv, port) == Cell::Number && port == kKeyboardPort;
-        if (!keyboard_address && (cell(boxv, box) != Cell::Number || box < 0 || box >= kFileBoxes)) {
-            problems.add(prefix + QStringLiteral(" skipped: the box is not 0..%1").arg(kFileBoxes - 1));
-            continue;
-        }
-        if (cell(portv, port) != Cell::Number || port < 0 || port >= kPorts) {
-            problems.add(prefix + QStringLiteral(" skipped: the port is not 0..%1").arg(kPorts - 1));
+        if (const QString why = address_problem(boxv, portv, box, port); !why.isEmpty()) {
+            problems.add(prefix + why);
             continue;
         }
         const QString table = tablev.toString();
