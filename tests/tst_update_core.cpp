@@ -222,6 +222,9 @@ void TstUpdateCore::decide_data()
         << reply("001", {{"version", "V1.0.2"}, {"url", "http://svc.example/f.zip"}}) << nothing << QString();
     QTest::newRow("001 newer other host")
         << reply("001", {{"version", "V1.0.2"}, {"url", "https://evil.example/f.zip"}}) << nothing << QString();
+    // The host must match as a whole, not by its ending.
+    QTest::newRow("001 newer host ending like the service's")
+        << reply("001", {{"version", "V1.0.2"}, {"url", "https://evilsvc.example/f.zip"}}) << nothing << QString();
     QTest::newRow("001 newer no url") << reply("001", {{"version", "V1.0.2"}}) << nothing << QString();
     QTest::newRow("001 note") << reply("001", {{"version", "V1.0.1"}, {"note", "Fixes."}})
                               << int(ReplyAction::ShowNote) << "Fixes.";
@@ -242,7 +245,8 @@ void TstUpdateCore::decide()
     QFETCH(QString, expected);
     const QByteArray tag = QTest::currentDataTag();
     // Refused addresses and oversized replies are worth a warning; nothing else is.
-    if (tag == "001 newer http" || tag == "001 newer other host" || tag == "001 newer no url"
+    if (tag == "001 newer http" || tag == "001 newer other host"
+        || tag == "001 newer host ending like the service's" || tag == "001 newer no url"
         || tag == "oversized")
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("update check: "));
     const ReplyAction a = decideReply(body, "1.0.1", QUrl("https://svc.example:8443"));

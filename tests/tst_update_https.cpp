@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
     QSslKey key;
     QByteArray answer;    // body sent back with 200
     bool silent = false;  // read the request, never answer
+    int trickle_ms = 0;   // send the answer one byte per this many ms
+    bool trickle_done = false;
     int requests = 0;
     QByteArray head;
     QByteArray body;
@@ -62,6 +65,28 @@ protected:
             ++requests;
             if (silent)
                 return;
+            if (trickle_ms > 0) {
+                // The head at once, then the body byte by byte.
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                         + QByteArray::number(answer.size()) + "\r\n\r\n");
+                auto rest = std::make_shared<QByteArray>(answer);
+                auto *t = new QTimer(s);
+                connect(t, &QTimer::timeout, s, [this, s, t, rest] {
+                    if (s->state() != QAbstractSocket::ConnectedState) {
+                        t->stop();
+                        return;
+                    }
+                    s->write(rest->left(1));
+                    rest->remove(0, 1);
+                    if (rest->isEmpty()) {
+                        trickle_done = true;
+                        t->stop();
+                        s->disconnectFromHost();
+                    }
+                });
+                t->start(trickle_ms);
+                return;
+            }
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                      + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
             s->disconnectFromHost();
@@ -112,6 +137,8 @@ private slots:
     void refused();
     void missingUpdaterShowsVersion();
     void timeoutAgainstSilentServer();
+    void timeoutCoversTheWholeExchange();
+    void longNoteIsCut();
     void untrustedCertificateIsNotIgnored();
     void httpServiceIsRefused();
     void settingsFileDrivesTheCheck_data();
@@ -153,6 +180,8 @@ void TstUpdateHttps::init()
     data_ = std::make_unique<QTemporaryDir>();
     server_.answer = "{}";
     server_.silent = false;
+    server_.trickle_ms = 0;
+    server_.trickle_done = false;
     server_.requests = 0;
     server_.head.clear();
     server_.body.clear();
@@ -319,6 +348,37 @@ void TstUpdateHttps::timeoutAgainstSilentServer()
     QVERIFY(error != int(QNetworkReply::NoError));
     QVERIFY(started_.isEmpty());
     QVERIFY(!QFile::exists(u->dataFolder() + "/Version.txt"));
+}
+
+void TstUpdateHttps::timeoutCoversTheWholeExchange()
+{
+    // A byte every 100 ms never trips an idle limit of 600 ms; the answer
+    // would take seconds, so only a limit on the whole exchange ends it.
+    server_.trickle_ms = 100;
+    server_.answer = reply("002", {{"version", "V1.0.2"}});
+    auto u = makeClient();
+    u->setTimeoutMs(600);
+    int error = -1;
+    QVERIFY(runCheck(*u, &error));
+    QCOMPARE(error, int(QNetworkReply::OperationCanceledError));
+    QVERIFY(!server_.trickle_done);
+    QVERIFY(started_.isEmpty());
+}
+
+void TstUpdateHttps::longNoteIsCut()
+{
+    // One unbroken 60 000-character word, still within the reply limit.
+    server_.answer = reply("001", {{"version", "V1.0.1"}, {"note", QString(60000, 'w')}});
+    auto u = makeClient();
+    QVERIFY(runCheck(*u));
+    QVERIFY(u->noteWindow());
+    auto *text = u->noteWindow()->findChild<QTextEdit *>("noteText");
+    QVERIFY(text);
+    const QString shown = text->toPlainText();
+    QCOMPARE(shown.size(), hd::update::max_note_chars);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.startsWith(QStringLiteral("www")));
+    QVERIFY(text->wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TstUpdateHttps::untrustedCertificateIsNotIgnored()

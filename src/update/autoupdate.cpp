@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSslConfiguration>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/globals.h"
 #include "platform/updater.h"
@@ -106,6 +107,7 @@ void AutoUpdate::post(const QJsonObject &json)
 {
     QNetworkRequest req(update::endpoint(service_));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    // Also an idle limit, so a stalled transfer ends without waiting for the whole budget.
     req.setTransferTimeout(timeout_ms_);
     if (custom_cas_) {
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -117,6 +119,13 @@ void AutoUpdate::post(const QJsonObject &json)
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > update::max_reply_bytes)
             reply->abort();
+    });
+    // The transfer time-out above restarts with every byte; this one does not.
+    QTimer::singleShot(timeout_ms_, reply, [reply] {
+        if (reply->isRunning()) {
+            qCDebug(lcUpdate) << "update check: exchange took too long, cut off";
+            reply->abort();
+        }
     });
 }
 
@@ -194,7 +203,8 @@ void AutoUpdate::showUpdateNote(const QString &note)
     text->setGeometry(10, 20, 280, 240);
     text->setReadOnly(true);
     // Plain text: the note comes from the network and must not pull in resources.
-    text->setPlainText(note);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setPlainText(update::noteForDisplay(note));
     auto *button = new QPushButton(QStringLiteral("Close"), w);
     button->setGeometry(135, 250, 30, 20);
     connect(button, &QPushButton::released, this, &AutoUpdate::closeNode);

@@ -258,6 +258,13 @@ bool updateInstalledSince(const QString &reportedVersion, const QString &recorde
     return compareVersion(QStringLiteral("V") + reportedVersion, recordedVersion);
 }
 
+QString noteForDisplay(const QString &note)
+{
+    if (note.size() <= max_note_chars)
+        return note;
+    return note.left(max_note_chars - 1) + QChar(0x2026);
+}
+
 ReplyAction decideReply(const QByteArray &body, const QString &reportedVersion, const QUrl &service)
 {
     ReplyAction none;

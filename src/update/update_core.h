@@ -14,7 +14,12 @@ namespace hd::update {
 
 // Replies larger than this are dropped: the service only sends a few keys.
 constexpr qint64 max_reply_bytes = 64 * 1024;
+// The whole exchange, connection to last byte, gets this long: a server
+// that trickles its answer is cut off like a silent one.
 constexpr int default_timeout_ms = 15000;
+// A note longer than this is cut before it is shown; laying out a huge
+// unbroken word would hold up the editor.
+constexpr int max_note_chars = 2000;
 
 // True when candidate (text after its first "V") is strictly newer than reference.
 bool compareVersion(const QString &candidate, const QString &reference);
@@ -79,6 +84,9 @@ struct ReplyAction {
 };
 // What a reply body asks for; anything malformed, oversized or pointing
 // elsewhere than the service's own host gives Nothing.
+// The note as shown: cut to max_note_chars with an ellipsis.
+QString noteForDisplay(const QString &note);
+
 ReplyAction decideReply(const QByteArray &body, const QString &reportedVersion, const QUrl &service);
 
 }  // namespace hd::update
