@@ -415,6 +415,29 @@ private slots:
         QCOMPARE(vbox::keyboard_stats().accepted, 1 + 8);
         QCOMPARE(keyboard_reports().size(), 1 + 8);
     }
+
+    // Failures only count in a row: one failed report between good ones
+    // never adds up to giving the keyboard up.
+    void scattered_failures_keep_the_keyboard()
+    {
+        // Start report, then reports 2, 4, 6 and 8 of the frame fail.
+        reset_output("0,1", "fail-once:keyboard@2,fail-once:keyboard@3,fail-once:keyboard@4,fail-once:keyboard@5");
+        paint_keyboard();
+        QVERIFY(keyboard_start(dir()));
+        KeyboardWriter kw;
+        QSignalSpy lost(&kw.w, &sendcmdthread::box_lost);
+
+        kw.w.send_Command_k20GT(1, 4, 16);
+        vbox::KeyboardStats st = vbox::keyboard_stats();
+        QCOMPARE(st.failed, 4);
+        QVERIFY(st.failed > kKeyboardFailureLimit);
+        QCOMPARE(st.accepted, 1 + 4);
+        QVERIFY(keyboard_present());
+        QCOMPARE(lost.size(), 0);
+
+        kw.w.send_Command_k20GT(1, 4, 16);  // the next frame goes out whole
+        QCOMPARE(vbox::keyboard_stats().accepted, 1 + 4 + 8);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstKeyboardUsb)

@@ -113,6 +113,9 @@ private slots:
                                             << QList<UsbStatus>{UsbStatus::Ok, UsbStatus::Ok, UsbStatus::Failed,
                                                                 UsbStatus::Failed}
                                             << true;
+        QTest::newRow("fail once after 1 and after 2")
+            << QByteArray("fail-once:keyboard@1,fail-once:keyboard@2")
+            << QList<UsbStatus>{UsbStatus::Ok, UsbStatus::Failed, UsbStatus::Ok, UsbStatus::Failed} << true;
         QTest::newRow("stall after 1") << QByteArray("stall:keyboard@1")
                                        << QList<UsbStatus>{UsbStatus::Ok, UsbStatus::TimedOut, UsbStatus::TimedOut,
                                                            UsbStatus::TimedOut}

@@ -27,6 +27,7 @@
 //                                              MS milliseconds, as a slow USB
 //                                              transfer would; other boxes go on
 //                               fail-write:keyboard, stall:keyboard,
+//                               fail-once:keyboard@N,
 //                               vanish:keyboard@N   see virtual_keyboard.h
 //                             e.g. "fail-write:3,vanish:1@20,stall:keyboard".
 //                             Unknown entries are ignored.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -32,6 +33,7 @@ struct Keyboard {
     int fail_after = -1;
     int stall_after = -1;
     int vanish_after = -1;
+    std::set<int> fail_once;  // counts of transfers taken at which one transfer fails
     KeyboardStats stats;
     std::deque<Handle> handles;                  // stable addresses
     std::unordered_set<const UsbHandle *> ours;  // to refuse anyone else's pointers
@@ -53,6 +55,7 @@ void configure_locked(Keyboard &k, const char *boxes, const char *faults)
     k.listed = true;
     k.vanished = false;
     k.fail_after = k.stall_after = k.vanish_after = -1;
+    k.fail_once.clear();
     k.stats = KeyboardStats{};
     for (const std::string &item : config_items(boxes ? boxes : ""))
         if (item == "nokeyboard")
@@ -66,6 +69,8 @@ void configure_locked(Keyboard &k, const char *boxes, const char *faults)
             k.stall_after = f.count >= 0 ? f.count : 0;
         else if (f.what == "vanish" && f.count >= 0)
             k.vanish_after = f.count;
+        else if (f.what == "fail-once" && f.count >= 0)
+            k.fail_once.insert(f.count);
     }
     k.stats.present = alive(k);
     k.changed.notify_all();
@@ -128,6 +133,10 @@ public:
         }
         if (!data || endpoint != kKeyboardEndpoint || length != std::size_t(kKeyboardReportSize)) {
             ++k.stats.refused;
+            return UsbStatus::Failed;
+        }
+        if (k.fail_once.erase(k.stats.accepted) > 0) {
+            ++k.stats.failed;
             return UsbStatus::Failed;
         }
         if (k.fail_after >= 0 && k.stats.accepted >= k.fail_after) {

@@ -17,6 +17,8 @@
 //                         caller's time limit and times out (a limit of 0
 //                         waits until the handle is closed or the simulator
 //                         is configured again); with @N, after the first N
+//   fail-once:keyboard@N  the transfer after the first N fails, once; the
+//                         next one is taken. Several may be listed.
 //   vanish:keyboard@N     the keyboard is unplugged after taking N transfers:
 //                         later transfers fail as "no device" and it is no
 //                         longer found or opened
