@@ -1,5 +1,5 @@
 // The release command sent to whoever drives the boxes beside the editor,
-// and how the editor waits for, and bounds, what comes back.
+// when the editor sends it, and how it waits for, and bounds, what comes back.
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,7 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QPushButton>
+
 #include "companion/notification_sync_event.h"
+#include "timeline/timebar.h"
+#include "ui/mainwindow.h"
+#include "window_world.h"
 
 using namespace hd;
 
@@ -123,7 +128,34 @@ QByteArray release_payload()
 class TstCompanion : public QObject {
     Q_OBJECT
 
+    window_world::WindowWorld world;
+
 private slots:
+    void initTestCase() { QVERIFY(world.set_up()); }
+
+    // The editor opens the boxes to play, so Play hands them over first;
+    // Stop opens nothing and sends nothing.
+    void play_sends_the_release_first()
+    {
+        world.reset();
+        world.store_quads({{0, 0, "Orbix Plus"}});
+        ThreadListener listener(ThreadListener::Answer);
+        qputenv("HALODRAFT_COMPANION_PORT", QByteArray::number(listener.port()));
+        MainWindow w;
+        qunsetenv("HALODRAFT_COMPANION_PORT");
+        TimelineEditor &ed = w.timebar()->editor();
+        const auto releases = [&listener] { return listener.received().count(release_payload()); };
+        const int at_start = releases();
+        QVERIFY(ed.newblock(255, 0, 0, 0, 1));
+        w.play_button()->click();
+        QCOMPARE(ed.playing(), 1);
+        QCOMPARE(releases(), at_start + 1);
+        w.play_button()->click();
+        QCOMPARE(ed.playing(), 0);
+        QCOMPARE(releases(), at_start + 1);
+        QCOMPARE(listener.received(), QByteArray(release_payload()).repeated(at_start + 1));
+    }
+
     void payload_is_base64_of_the_simplified_json_and_an_ampersand()
     {
         const QString cmd = Notification_Sync_Event::release_command();
@@ -211,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCompanion)
+QTEST_MAIN(TstCompanion)
 #include "tst_companion.moc"

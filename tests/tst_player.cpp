@@ -427,13 +427,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture, released).size() >= 20, 10000);
         const std::vector<Sent> greetings = read_capture(w.capture, released, true);
         QVERIFY(quint8(greetings.front().bytes[1]) == 0xFE);
-        QVERIFY(!earlier.empty());
+        // It plays again on the ports it played before the release.
+        const auto ports = [](const std::vector<Sent> &sent) {
+            std::set<std::pair<std::string, int>> out;
+            for (const Sent &s : sent)
+                out.insert({s.device, int(quint8(s.bytes[3]))});
+            return out;
+        };
+        QCOMPARE(ports(read_capture(w.capture, released)), ports(earlier));
+        QCOMPARE(ports(earlier), driven_ports());
         QCOMPARE(hd::read_player_state().state, QStringLiteral("playing"));
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(hd::read_player_state().state, QStringLiteral("stopped"));
         qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // A release while a slow box's writer is seconds of frames behind: the
+    // frames still waiting are dropped, so the boxes are free (and the
+    // answer sent) after the report being written, not after the backlog.
+    void a_release_drops_the_frames_still_waiting()
+    {
+        World w;
+        QVERIFY(write_project(w.project, w.layout, 0, {{0, 0}, {0, 1}}));
+        auto p = w.start({"--play", w.project, "--virtual=0,1"}, "slow:0@200");
+        QTRY_VERIFY_WITH_TIMEOUT(!read_capture(w.capture).empty(), 15000);
+        const long long first = read_capture(w.capture).front().ms;
+        // Two reports a frame at 25 frames/s against five a second taken:
+        // after two seconds dozens of reports wait.
+        QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).back().ms >= first + 2000, 20000);
+        const long long asked = monotonic_ms();
+        auto editor = start_stand_in(w.port);
+        const long long answered = monotonic_ms();
+        QVERIFY(editor && editor->answered);
+        int written = 0;
+        for (const Sent &s : between(read_capture(w.capture), asked, answered))
+            written += s.device == "box0";
+        // The report on the wire when the release came, and no more.
+        QVERIFY2(written <= 1, qPrintable(QString::number(written)));
+        editor->end();
+        p->terminate();
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 0);
     }
 
     // The real editor beside the player, every transfer of both on one
