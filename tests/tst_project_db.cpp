@@ -6,7 +6,11 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "setup/catalogue.h"
@@ -168,6 +172,72 @@ bool is_link(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// The unprivileged user that permission checks are run as when the tests run
+// as root (as CI does): root reads and writes whatever the bits say.
+constexpr uid_t kNobody = 65534;
+
+// Runs `check` as a user that file permissions apply to: directly when this
+// process is not root, else in a child that has dropped to uid and gid 65534
+// first. `check` sets `text` and returns its verdict; both come back here.
+// False with the reason in `text` when the child could not run it.
+bool as_unprivileged(const std::function<bool(QString &)> &check, QString &text)
+{
+    if (::geteuid() != 0)
+        return check(text);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        text = "pipe failed";
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        text = "fork failed";
+        return false;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::geteuid() == 0)
+            ::_exit(3);
+        QString out;
+        const bool verdict = check(out);
+        const QByteArray reply = QByteArray(verdict ? "1" : "0") + out.toUtf8();
+        ssize_t written = 0;
+        while (written < reply.size()) {
+            const ssize_t n = ::write(fds[1], reply.constData() + written, std::size_t(reply.size() - written));
+            if (n <= 0)
+                ::_exit(4);
+            written += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int left = int(60000 - clock.elapsed());
+        if (left <= 0 || ::poll(&p, 1, left) <= 0)
+            break;
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        reply.append(buf, int(n));
+    }
+    ::close(fds[0]);
+    if (clock.elapsed() >= 60000)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.isEmpty()) {
+        text = QString("the unprivileged check did not finish (status %1)").arg(status);
+        return false;
+    }
+    text = QString::fromUtf8(reply.mid(1));
+    return reply.at(0) == '1';
+}
+
 }  // namespace
 
 class TstProjectDb : public QObject {
@@ -175,6 +245,13 @@ class TstProjectDb : public QObject {
     QTemporaryDir dir;
 
 private slots:
+    void initTestCase()
+    {
+        // The unprivileged checks below reach their files through it.
+        if (::geteuid() == 0)
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    }
+
     void init()
     {
         {
@@ -408,8 +485,9 @@ private slots:
         QTest::newRow("NULL color is black") << with({block("1, 0, 5, 50, 0, NULL")}) << "5-55" << 0 << 0;
         QTest::newRow("color too big") << with({block("1, 0, 5, 50, 16777216, 0"), good2}) << "55-105" << 1 << 255;
         QTest::newRow("negative color") << with({block("1, 0, 5, 50, 0, -1"), good2}) << "55-105" << 1 << 255;
+        // Said twice: the table is wider than LED_Num, and the device has more LEDs.
         QTest::newRow("bad color past LED_Num is not read")
-            << with({block("1, 0, 5, 50, 255, 'junk'")}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 0 << 0;
+            << with({block("1, 0, 5, 50, 255, 'junk'")}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 2 << 0;
         QTest::newRow("duplicate ids")
             << QStringList{block_table(12, false), row0, block("1, 0, 5, 50, 0, 255"), block("1, 0, 105, 50, 0, 0"),
                            block("2, 0, 205, 50, 0, 0")}
@@ -424,11 +502,14 @@ private slots:
 
         // The device's 12 LEDs stay; a usable smaller LED_Num reads that many.
         const QString colored = block("1, 0, 5, 50, 0, 255");
-        for (const char *leds : {"0", "-5", "3000000000", "'abc'", "NULL", "54"})
+        for (const char *leds : {"0", "-5", "3000000000", "'abc'", "NULL"})
             QTest::newRow(qPrintable(QString("LED_Num %1").arg(leds)))
                 << with({colored}, device(QString("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', %1").arg(leds))) << "5-55" << 1 << 255;
+        // Wider than its 12-color table, too.
+        QTest::newRow("LED_Num 54")
+            << with({colored}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 54")) << "5-55" << 2 << 255;
         QTest::newRow("LED_Num 4 reads 4 colors")
-            << with({colored}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 0 << 0;
+            << with({colored}, device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 4")) << "5-55" << 2 << 0;
 
         // A Device row that cannot be placed is skipped: the row keeps its blocks.
         for (const char *values : {"0, 4, 'abc', 0", "0, 4, NULL, 0", "0, 4, 16, 0", "0, 4, -1, 0", "0, 4, 0, 'x'",
@@ -447,7 +528,8 @@ private slots:
             << QStringList{device("0, 4, 0, 0, 'Orbix Plus', 'RGB_7', 12")} << untouched << 1 << 77;
 
         // 2000 Device rows all naming one full, 180-LED table: read once,
-        // 80 rows at most (one line for the rest, one for the repeated port).
+        // 80 rows at most (one line for the rest, one for the repeated port,
+        // one for the table wider than LED_Num).
         QStringList full{block_table(kMaxLeds),
                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
                          "insert into Device select i, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12 from n",
@@ -456,7 +538,7 @@ private slots:
         QStringList edges;
         for (int i = 1; i <= kMaxBlocksPerRow; ++i)
             edges << QString("%1-%2").arg(3 + 2 * i).arg(5 + 2 * i);
-        QTest::newRow("2000 rows naming one table") << full << edges.join(',') << 2 << 255;
+        QTest::newRow("2000 rows naming one table") << full << edges.join(',') << 3 << 255;
     }
 
     void crafted_files_load_what_fits()
@@ -468,7 +550,7 @@ private slots:
         const QString path = dir.filePath("crafted.db");
         QVERIFY(make_file(path, sql));
         set_rows(1);
-        set_row(0, 0, 0, 2, 12);  // the file says type 1
+        set_row(0, 0, 0, 1, 12);  // as the file says
         put_block(0, 1, 1005, 1055);
         {
             WriteLock lock(timeline_guard);
@@ -487,7 +569,7 @@ private slots:
         for (const QString &line : lines)
             QVERIFY2(line.startsWith("row"), qPrintable(line));  // each names the stored row
         QCOMPARE(model().rows[0].led_count, 12);
-        QCOMPARE(model().rows[0].type, 2);
+        QCOMPARE(model().rows[0].type, 1);
         QCOMPARE(model().led(0, 0, 1, 11).r, led11_red);
         if (QByteArray(QTest::currentDataTag()) == "hostile table name")
             QCOMPARE(query(path, "select name from sqlite_master where name='Keep'"), QStringList{"Keep"});
@@ -528,8 +610,6 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        if (kind == "unreadable" && ::geteuid() == 0)
-            QSKIP("running as root: permissions do not stop root from reading");
         const QString path = dir.filePath("refused-" + kind);
         if (kind == "folder") {
             QVERIFY(QDir().mkpath(path));
@@ -550,17 +630,25 @@ private slots:
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 1005, 1055);
 
-        ProjectData data;
-        data.rows.resize(1);
-        data.problems << "stale";
+        // Whoever runs it, the unreadable file is read by a user it is closed to.
         QString error;
-        QVERIFY(!read_project(path, data, &error));
+        const bool read = as_unprivileged([&](QString &why) {
+            ProjectData data;
+            data.rows.resize(1);
+            data.problems << "stale";
+            const bool ok = read_project(path, data, &why);
+            if (!data.rows.empty() || !data.problems.isEmpty())
+                why = "the data was not cleared: " + why;
+            return ok;
+        }, error);
+        QVERIFY(!read);
         QVERIFY2(error.contains(reason), qPrintable(error));
-        QVERIFY(data.rows.empty() && data.problems.isEmpty());
-        error.clear();
-        QVERIFY(open_project(path, &error).empty());
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(row_blocks(0), QString("1005-1055"));
+        // Refused with a reason, and the timeline is as it was.
+        const bool refused = as_unprivileged([&](QString &why) {
+            return open_project(path, &why).empty() && row_blocks(0) == "1005-1055";
+        }, error);
+        QVERIFY2(refused, qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
     void failed_save_keeps_the_previous_file_data()
@@ -579,8 +667,6 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        if (kind == "read-only" && ::geteuid() == 0)
-            QSKIP("running as root: a read-only folder does not stop root from writing");
         const QString folder = dir.filePath("fail-" + kind);
         QVERIFY(QDir().mkpath(folder));
         QString path = folder + "/keep.db";
@@ -606,11 +692,16 @@ private slots:
             QVERIFY(QFile::link("a.db", folder + "/b.db"));
             path = folder + "/a.db";
         } else if (kind == "read-only") {
+            // Its owner is the user the save runs as (see as_unprivileged).
+            if (::geteuid() == 0)
+                QVERIFY(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) == 0);
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
         put_block(0, 2, 55, 105);
         QString error;
-        const bool saved = save_project(path, &error);
+        // A read-only folder stops only a user it applies to.
+        const bool saved = kind == "read-only" ? as_unprivileged([&](QString &why) { return save_project(path, &why); }, error)
+                                               : save_project(path, &error);
         if (kind == "read-only")
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!saved);
@@ -691,6 +782,95 @@ private slots:
         QCOMPARE(int(data.rows[0].blocks.size()), 2);
         QVERIFY(saving_leftovers(real_dir).isEmpty());
         QVERIFY(saving_leftovers(link_dir).isEmpty());
+    }
+
+    // What the file says about a row that the device on its port now
+    // contradicts loads as far as it fits, and the load report says so.
+    void a_row_that_differs_from_its_device_is_reported_data()
+    {
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QStringList>("lines");
+        // Saved from a 12-LED Orbix Plus; the port now has a 54-LED Orbix Quad.
+        QTest::newRow("12-LED row onto a 54-LED device")
+            << QStringList{block_table(12), device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12"), block("1, 0, 5, 50, 255, 255")}
+            << QStringList{"row 0 (box 0, port 0): the file has colors for 12 LEDs, the device has 54; LEDs 13 to 54 are black",
+                           "row 0 (box 0, port 0): saved for Orbix Plus, loaded onto this port's Orbix Quad; a save stores "
+                           "it as Orbix Quad"};
+        // The file's own name of the Orbix Quad's code is "Triad 20".
+        QTest::newRow("LED_Num 1 with 54 color columns")
+            << QStringList{block_table(54), device("0, 4, 0, 0, 'Triad 20', 'RGB_0', 1"), block("1, 0, 5, 50, 255, 255")}
+            << QStringList{"row 0 (box 0, port 0): LED_Num 1 does not match the 54 colors of block table RGB_0; 1 read",
+                           "row 0 (box 0, port 0): the file has colors for 1 LEDs, the device has 54; LEDs 2 to 54 are black"};
+    }
+    void a_row_that_differs_from_its_device_is_reported()
+    {
+        QFETCH(QStringList, sql);
+        QFETCH(QStringList, lines);
+        const QString path = dir.filePath("differs.db");
+        QVERIFY(make_file(path, sql));
+        set_rows(1);
+        set_row(0, 0, 0, 17, 54);
+        QStringList problems;
+        QString error;
+        QCOMPARE(open_project(path, &error, &problems), std::vector<int>{0});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(problems, lines);
+        // Loaded as far as it fits; the row stays the device it is.
+        QCOMPARE(row_blocks(0), QString("5-55"));
+        QCOMPARE(model().led(0, 0, 1, 0).r, 255);
+        QCOMPARE(model().rows[0].type, 17);
+        QCOMPARE(model().rows[0].led_count, 54);
+    }
+
+    // An interrupted write leaves a hot journal; one whose header is
+    // damaged cannot be rolled back, so the file is said to be damaged (not
+    // "readonly", which is how SQLite refuses a reader the roll-back), and
+    // neither file is touched.
+    void a_file_with_a_damaged_hot_journal_is_said_to_be_damaged()
+    {
+        const QString path = dir.filePath("journal.db");
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        put_block(0, 1, 5, 55);
+        QVERIFY(save_project(path));
+        {
+            QFile journal(path + "-journal");
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(QByteArray(2048, '\x5a'));
+        }
+        const QByteArray before = contents(path), journal_before = contents(path + "-journal");
+        ProjectData data;
+        QString error;
+        QVERIFY(!read_project(path, data, &error));
+        QVERIFY2(error.contains("damaged") && error.contains("journal.db-journal"), qPrintable(error));
+        QVERIFY2(!error.contains("readonly"), qPrintable(error));
+        QCOMPARE(contents(path), before);
+        QCOMPARE(contents(path + "-journal"), journal_before);
+    }
+
+    // A WAL-mode file (made so by another SQLite program) is read, and
+    // nothing is left beside it; the file itself stays as it was.
+    void a_wal_file_is_read_without_leaving_side_files()
+    {
+        const QString path = dir.filePath("wal.db");
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        put_block(0, 1, 105, 155);
+        QVERIFY(save_project(path));
+        QCOMPARE(query(path, "PRAGMA journal_mode=WAL"), QStringList{"wal"});
+        QVERIFY(!QFile::exists(path + "-wal") && !QFile::exists(path + "-shm"));
+        const QByteArray before = contents(path);
+        QCOMPARE(int(before.at(19)), 2);  // the header says: read through a WAL
+
+        ProjectData data;
+        QString error;
+        QVERIFY2(read_project(path, data, &error), qPrintable(error));
+        QCOMPARE(int(data.rows.size()), 1);
+        QCOMPARE(int(data.rows[0].blocks.size()), 1);
+        QCOMPARE(data.rows[0].blocks[0].frame, 105);
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QVERIFY(!QFile::exists(path + "-shm"));
+        QCOMPARE(contents(path), before);
     }
 
     void missing_file_loads_nothing()

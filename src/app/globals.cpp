@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include <mutex>
+
 #include "timeline/model.h"
 
 namespace hd {
@@ -15,6 +17,28 @@ QString settings_folder;
 QString controller_settings_path;
 QString undo_settings_path;
 std::uint8_t led_editor_open = 0;
+
+namespace {
+std::mutex notices_mutex;
+QStringList notices;
+}  // namespace
+
+void add_start_notice(const QString &text, const QString &detail)
+{
+    {
+        std::lock_guard<std::mutex> lock(notices_mutex);
+        if (notices.contains(text))
+            return;
+        notices << text;
+    }
+    qWarning("halodraft: %s", qPrintable(detail.isEmpty() ? text : detail));
+}
+
+QStringList start_notices()
+{
+    std::lock_guard<std::mutex> lock(notices_mutex);
+    return notices;
+}
 
 namespace {
 // The project model and the block tables exist before main runs.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace hd {
@@ -32,5 +33,13 @@ extern std::uint8_t led_editor_open;
 inline int font_size(int small_size, int large_size) { return dpi_factor == 1.0 ? small_size : large_size; }
 
 inline QString image_path(const QString &name) { return resource_base + name; }
+
+// What went wrong around the start without stopping it (no single-instance lock,
+// a settings file skipped). Each is printed as a warning when noted (`detail`
+// when given: the full story, with paths); the window shows the short `text`
+// of each in its title strip for the rest of the run. Any thread; a text
+// noted twice is kept once.
+void add_start_notice(const QString &text, const QString &detail = QString());
+QStringList start_notices();
 
 }  // namespace hd

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -197,10 +198,11 @@ int main(int argc, char *argv[])
     hd::SingleInstance instance(QStringLiteral("halodraft"));
     if (!instance.acquire()) {
         // Another editor runs: bring it forward and leave without a window.
-        instance.notify_running();
+        const bool raised = instance.notify_running();
+        std::fprintf(stderr, "halodraft: an editor is already running%s.\n",
+                     raised ? "; it was brought to the front" : "");
         if (!open_file.isEmpty())
-            std::fprintf(stderr, "halodraft: an editor is already running; open %s there.\n",
-                         qPrintable(QDir::toNativeSeparators(open_file)));
+            std::fprintf(stderr, "halodraft: open %s there.\n", qPrintable(QDir::toNativeSeparators(open_file)));
         return 0;
     }
 
@@ -215,6 +217,10 @@ int main(int argc, char *argv[])
         // missing or no project is said in a message, as for Open.
         if (!open_file.isEmpty())
             application.window()->open_when_ready(open_file);
+        // Once the event loop turns, nothing at the start holds the window up.
+        QTimer::singleShot(0, application.window(), [&application] {
+            qCDebug(lcApp) << "window up:" << application.window()->isVisible();
+        });
         status = app.exec();
     }
     return status;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "output/usb_port.h"
+#include "storage/settings_files.h"
 
 namespace hd {
 
@@ -97,6 +98,8 @@ KeyboardIds keyboard_ids(const QString &settings_dir)
     if (settings_dir.isEmpty())
         return ids;
     const QString path = settings_dir + QLatin1Char('/') + QLatin1String(kKeyboardSettingsFile);
+    if (!settings_file_usable(path))
+        return ids;
     QSettings s(path, QSettings::IniFormat);
     parse_id(s.value(QStringLiteral("Keyboard/vid")), ids.vendor_id);
     parse_id(s.value(QStringLiteral("Keyboard/pid")), ids.product_id);

@@ -44,6 +44,11 @@ QString folder_of(const QString &path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+QString name_of(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 bool final_target(const QString &path, QString &out, QString *error)
 {
     QString p = path;
@@ -83,15 +88,15 @@ bool remove_stale(const QString &path, QString *error)
     if (::lstat(native.constData(), &st) != 0) {
         if (errno == ENOENT)
             return true;
-        set(error, QStringLiteral("%1: %2").arg(path, system_text(errno)));
+        set(error, QStringLiteral("%1: %2").arg(name_of(path), system_text(errno)));
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        set(error, QStringLiteral("a folder is in the way: %1").arg(path));
+        set(error, QStringLiteral("a folder is in the way: %1").arg(name_of(path)));
         return false;
     }
     if (::unlink(native.constData()) != 0 && errno != ENOENT) {
-        set(error, QStringLiteral("cannot remove the leftover %1: %2").arg(path, system_text(errno)));
+        set(error, QStringLiteral("cannot remove the leftover %1: %2").arg(name_of(path), system_text(errno)));
         return false;
     }
     return true;

@@ -12,7 +12,8 @@ namespace hd::durable {
 bool final_target(const QString &path, QString &out, QString *error);
 
 // Removes what an interrupted earlier save left at `path`. Nothing there is
-// fine; a folder in the way, or a file that cannot be removed, is an error.
+// fine; a folder in the way, or a file that cannot be removed, is an error,
+// which names the leftover by its file name (the caller names the folder).
 bool remove_stale(const QString &path, QString *error);
 
 // Creates `path`, which must not exist, with 0666 less the umask, or only
@@ -26,7 +27,8 @@ bool set_mode(const QString &path, int mode, QString *error);
 bool sync_file(const QString &path, QString *error);
 bool sync_folder(const QString &path, QString *error);
 
-// The folder part of a path ("." when there is none).
+// The folder part of a path ("." when there is none), and the name after it.
 QString folder_of(const QString &path);
+QString name_of(const QString &path);
 
 }  // namespace hd::durable

@@ -1,12 +1,17 @@
 #include "platform/single_instance.h"
 
+#include "app/globals.h"
 #include "app/logging.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,43 @@ QString lock_file(const QString &name)
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/%1-%2.lock").arg(name).arg(::getuid());
 }
 
+// Whether a running process holds the lock file at `path`: the pid it names
+// is alive and has the file open, as a lock holder keeps it. An empty or
+// garbage file names nobody; a pid that a crash left behind and another
+// program got since does not have the file open. Never opens anything but
+// a regular file, so nothing at that path can make this wait.
+bool holder_alive(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat lock_st {};
+    if (::lstat(native.constData(), &lock_st) != 0 || !S_ISREG(lock_st.st_mode))
+        return false;
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString host, app;
+    if (!probe.getLockInfo(&pid, &host, &app) || pid <= 0 || pid > INT_MAX)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    const QByteArray fds = QByteArrayLiteral("/proc/") + QByteArray::number(pid) + QByteArrayLiteral("/fd");
+    DIR *dir = ::opendir(fds.constData());
+    if (!dir)  // no /proc, or not ours to look at: alive is all that can be known
+        return true;
+    bool open = false;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        struct stat st {};
+        const QByteArray fd = fds + '/' + e->d_name;
+        if (::stat(fd.constData(), &st) == 0 && st.st_dev == lock_st.st_dev && st.st_ino == lock_st.st_ino) {
+            open = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return open;
+}
+
 }  // namespace
 
 QString SingleInstance::runtime_folder()
@@ -58,16 +100,9 @@ QString SingleInstance::runtime_folder()
 bool SingleInstance::held(const QString &name)
 {
     const QString path = lock_file(name);
-    if (path.isEmpty())
-        return false;
     // Read, never taken: a probe that locked for a moment could turn away an
     // editor starting just then.
-    QLockFile probe(path);
-    qint64 pid = 0;
-    QString host, app;
-    if (!probe.getLockInfo(&pid, &host, &app) || pid <= 0)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return !path.isEmpty() && holder_alive(path);
 }
 
 QString SingleInstance::lock_path() const
@@ -81,19 +116,59 @@ QString SingleInstance::socket_path() const
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/%1-%2.sock").arg(name_).arg(::getuid());
 }
 
+bool SingleInstance::run_unguarded(const QString &brief, const QString &detail)
+{
+    add_start_notice(QStringLiteral("No single-instance lock: %1").arg(brief),
+                     QStringLiteral("running without the single-instance lock, so a second start is not kept out: %1")
+                         .arg(detail));
+    return true;
+}
+
 bool SingleInstance::acquire()
 {
     const QString path = lock_path();
-    // No folder to lock in (a hostile /tmp entry): run unguarded rather than
-    // not at all, and say so.
-    if (path.isEmpty()) {
-        qWarning("halodraft: no private runtime folder; a second editor is not kept out");
-        return true;
-    }
+    // No lock is no reason not to run: only a running editor is.
+    if (path.isEmpty())
+        return run_unguarded(QStringLiteral("no private runtime folder"),
+                             QStringLiteral("no private runtime folder ($XDG_RUNTIME_DIR or /tmp/halodraft-%1)")
+                                 .arg(::getuid()));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return run_unguarded(QStringLiteral("%1 is not a lock file").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("%1 is in the way and is not a lock file").arg(path));
     lock_ = std::make_unique<QLockFile>(path);
     lock_->setStaleLockTime(0);  // a lock left by a dead process is taken over via its pid
-    if (!lock_->tryLock(0))
-        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (lock_->tryLock(0)) {
+            listen();
+            return true;
+        }
+        if (lock_->error() != QLockFile::LockFailedError)
+            break;
+        if (holder_alive(path))
+            return false;
+        // Empty, garbage, or naming a process that is gone: nobody's lock.
+        // Removed only while no one holds it (Qt checks under its own lock),
+        // so an editor that has just made it keeps it.
+        qCDebug(lcApp) << "single instance: taking over a stale lock" << path;
+        lock_->removeStaleLockFile();
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (lock_->error()) {
+    case QLockFile::PermissionError:
+        return run_unguarded(QStringLiteral("%1 cannot be written").arg(folder),
+                             QStringLiteral("cannot create %1: the folder cannot be written").arg(path));
+    case QLockFile::LockFailedError:
+        return run_unguarded(QStringLiteral("%1 cannot be replaced").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("%1 names no running editor but cannot be replaced").arg(path));
+    default:
+        return run_unguarded(QStringLiteral("%1 cannot be written").arg(folder),
+                             QStringLiteral("cannot write %1 (is its folder full?)").arg(path));
+    }
+}
+
+void SingleInstance::listen()
+{
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socket_path());  // stale socket of a crashed run
@@ -109,7 +184,6 @@ bool SingleInstance::acquire()
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    return true;
 }
 
 bool SingleInstance::notify_running()

@@ -21,8 +21,14 @@ public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first instance. The lock is then held
-    // until the process ends, and notifications are listened for.
+    // False only when a running instance (a live process that has the lock
+    // file open) holds the lock. Otherwise true: the lock is then held until
+    // the process ends and notifications are listened for, or, when it
+    // cannot be made (no private folder, a folder that cannot be written or
+    // is full, something else in the lock's place), the process runs
+    // without it and says why (a start notice). A lock that is empty,
+    // garbage or names a process that is gone (or does not hold it) is
+    // taken over.
     bool acquire();
 
     // Tells the running instance that another start happened.
@@ -33,7 +39,8 @@ public:
     // private. Empty when neither can be trusted.
     static QString runtime_folder();
 
-    // Whether some process holds the lock of this name now, without taking it.
+    // Whether a running process holds the lock of this name now, without
+    // taking it.
     static bool held(const QString &name);
 
 signals:
@@ -43,6 +50,8 @@ signals:
 private:
     QString lock_path() const;
     QString socket_path() const;
+    void listen();
+    bool run_unguarded(const QString &brief, const QString &detail);
 
     QString name_;
     std::unique_ptr<QLockFile> lock_;

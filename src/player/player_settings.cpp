@@ -1,4 +1,5 @@
 #include "player/player_settings.h"
+#include "storage/settings_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,10 +94,8 @@ QString expand_home(const QString &path)
 
 QString player_settings_folder()
 {
-    // The same file name the editor computes its settings folder from.
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vk/HaloDraft/"),
-                QStringLiteral("application"));
-    return QFileInfo(s.fileName()).absolutePath();
+    // The editor's folder, found without reading any file in it.
+    return user_settings_folder();
 }
 
 QString stored_player_project(const QString &settings_folder)

@@ -3,8 +3,10 @@
 
 #include <QDebug>
 #include <QSettings>
+#include <optional>
 
 #include "setup/catalogue.h"
+#include "storage/settings_files.h"
 
 namespace hd {
 
@@ -17,16 +19,20 @@ QString key(int box, const char *what, int port)
 
 void read_box_keys(const QString &path, int box, BoxRecord &record)
 {
-    QSettings s(path, QSettings::IniFormat);
+    std::optional<QSettings> s;  // none: a skipped file reads as a missing one
+    if (settings_file_usable(path))
+        s.emplace(path, QSettings::IniFormat);
     for (int p = 0; p < 5; ++p) {
-        record.port_index[p] = s.value(key(box, "device", p)).toInt();
-        record.port_name[p] = s.value(key(box, "name", p)).toString();
+        record.port_index[p] = s ? s->value(key(box, "device", p)).toInt() : 0;
+        record.port_name[p] = s ? s->value(key(box, "name", p)).toString() : QString();
         record.port_code[p] = code_for_name(record.port_name[p]);
     }
 }
 
 void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int rows, bool keyboard)
 {
+    if (!settings_file_usable(path))
+        return;
     QSettings s(path, QSettings::IniFormat);
     s.setValue(QStringLiteral("/Controllerbox/keyboard"), keyboard ? 1 : 0);
     for (int b = 0; b < kMaxBoxes; ++b) {
@@ -48,12 +54,16 @@ void write_layout(const QString &path, const BoxRecord boxes[kMaxBoxes], int row
 
 int read_layout_status(const QString &path)
 {
+    if (!settings_file_usable(path))
+        return 0;
     QSettings s(path, QSettings::IniFormat);
     return s.value(QStringLiteral("/Controllerbox/status")).toInt();
 }
 
 bool read_layout_keyboard(const QString &path)
 {
+    if (!settings_file_usable(path))
+        return false;
     QSettings s(path, QSettings::IniFormat);
     return s.value(QStringLiteral("/Controllerbox/keyboard")).toInt() == 1;
 }

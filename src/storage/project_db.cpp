@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,14 +39,28 @@ const char *const kFileTypeNames[19] = {
 // A connection of its own per call: Qt connections belong to one thread.
 class Connection {
 public:
-    // Reading opens the file read-only, so a look at a file never changes it.
-    explicit Connection(const QString &path, bool read_only = false)
+    enum class Mode {
+        Write,
+        // Reading opens the file read-only, so a look at a file never changes it.
+        Read,
+        // Read-only without locks or side files: a WAL-mode file read the
+        // usual way gets -wal and -shm files beside it that a reader cannot
+        // take away again. Only for a file no one else has open.
+        ReadUnchanging,
+    };
+    explicit Connection(const QString &path, Mode mode = Mode::Write)
         : name_(QStringLiteral("halodraft-project-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        if (read_only)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (mode == Mode::ReadUnchanging) {
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            db.setDatabaseName(path);
+            if (mode == Mode::Read)
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        }
         ok_ = db.open();
         if (!ok_)
             error_ = db.lastError().text();
@@ -211,6 +227,7 @@ struct Entry {
 
 struct TableRead {
     QString error;  // the table cannot be used
+    int color_columns = 0;  // RGB0 .. RGB(n-1): the LEDs the table has room for
     std::vector<Entry> entries;  // by id; bad ids last
     bool truncated = false;
     QString stopped;  // the read failed after these entries
@@ -243,6 +260,7 @@ TableRead read_table(const QSqlDatabase &db, const QString &table)
             color_count = std::size_t(k) + 1;
     }
     color_col.resize(color_count);
+    t.color_columns = int(color_count);
 
     const qint64 end = timeline_end(1);
     int read = 0;
@@ -466,8 +484,9 @@ void give_names(std::vector<StoredRow> &rows, const std::vector<NameEntry> &name
 
 // Checks the file itself before SQLite sees it, for a reason a person can
 // act on. False with `why` when it cannot be a project.
-bool readable_database(const QString &path, QString &why)
+bool readable_database(const QString &path, QString &why, bool &wal)
 {
+    wal = false;
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
@@ -490,7 +509,7 @@ bool readable_database(const QString &path, QString &why)
         why = QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    char head[16];
+    char head[20];
     ssize_t n;
     do
         n = ::read(fd, head, sizeof head);
@@ -505,10 +524,12 @@ bool readable_database(const QString &path, QString &why)
         why = QStringLiteral("not a project file (empty file)");
         return false;
     }
-    if (n < ssize_t(sizeof head) || std::memcmp(head, "SQLite format 3", sizeof head) != 0) {
+    if (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0) {
         why = QStringLiteral("not a database file");
         return false;
     }
+    // The file format's read version: 2 means it is read through a WAL.
+    wal = n >= 20 && head[19] == 2;
     return true;
 }
 
@@ -683,8 +704,9 @@ bool save_project(const QString &path, QString *error)
 {
     auto fail = [&](const QString &why) {
         qCDebug(lcStorage) << "save_project failed" << path << why;
+        // The reason only: whoever shows it names the file once.
         if (error)
-            *error = QStringLiteral("cannot save %1: %2").arg(path, why);
+            *error = why;
         return false;
     };
     const std::vector<SavedRow> rows = snapshot();
@@ -716,8 +738,12 @@ bool save_project(const QString &path, QString *error)
             return fail(why);
     // Owner-only while it is written (even a read-only target can be
     // replaced); the target's own bits come once the file is complete.
-    if (!durable::create_new(temp, mode >= 0, &why))
-        return fail(QStringLiteral("cannot create %1: %2").arg(temp, why));
+    if (!durable::create_new(temp, mode >= 0, &why)) {
+        struct stat folder;
+        if (::stat(QFile::encodeName(durable::folder_of(target)).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+            return fail(QStringLiteral("its folder does not exist"));
+        return fail(QStringLiteral("cannot create a file in its folder: %1").arg(why));
+    }
     auto discard = [&] {
         for (const QString &f : files)
             unlink_quietly(f);
@@ -751,9 +777,13 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
         return false;
     };
     QString why;
-    if (!readable_database(path, why))
+    bool wal = false;
+    if (!readable_database(path, why, wal))
         return fail(why);
-    Connection conn(path, true);
+    // A WAL-mode file that no one has open (no -wal beside it) is read
+    // without the side files a reader would otherwise leave behind.
+    const bool unchanging = wal && !QFileInfo::exists(path + QStringLiteral("-wal"));
+    Connection conn(path, unchanging ? Connection::Mode::ReadUnchanging : Connection::Mode::Read);
     if (!conn.ok())
         return fail(QStringLiteral("cannot open the file: %1").arg(conn.error()));
     const QSqlDatabase db = conn.db();
@@ -761,8 +791,15 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
     q.setForwardOnly(true);
     // The driver opens lazily: this is the first read of the file.
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name='Device' collate nocase")) ||
-        !q.next())
+        !q.next()) {
+        // A write that was cut short left its journal: until it is rolled
+        // back (which a reader must not do) the file is half old, half new.
+        const QString journal = path + QStringLiteral("-journal");
+        if (q.lastError().nativeErrorCode() == QLatin1String("8") && QFileInfo(journal).size() > 0)
+            return fail(QStringLiteral("the file is damaged: a write to it was interrupted and left %1 beside it")
+                            .arg(QFileInfo(journal).fileName()));
         return fail(QStringLiteral("not a database file (%1)").arg(q.lastError().text()));
+    }
     if (q.value(0).toLongLong() == 0)
         return fail(QStringLiteral("not a project file (no Device table)"));
     if (!q.exec(QStringLiteral("select id, Box, Device, DeviceType, RGB, LED_Num from Device order by id")))
@@ -770,6 +807,7 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
 
     Problems problems{out.problems};
     std::map<QString, TableRead> tables_read;  // each table is read once, however many rows name it
+    std::set<std::pair<QString, int>> mismatched;  // (table, LED_Num) said once
     while (q.next()) {
         if (int(out.rows.size()) >= kMaxRows) {
             problems.add(QStringLiteral("rows after row %1 not read: a project holds at most %2 rows")
@@ -809,6 +847,12 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
             problems.add(prefix + QStringLiteral(" skipped: block table %1 cannot be read: %2").arg(table, it->second.error));
             continue;
         }
+        // A save makes a table of exactly LED_Num colors; any other width
+        // means the file was changed since, and only LED_Num colors are read.
+        const int columns = it->second.color_columns;
+        if (row.leds > 0 && columns != row.leds && mismatched.insert({table, row.leds}).second)
+            problems.add(prefix + QStringLiteral(": LED_Num %1 does not match the %2 colors of block table %3; %4 read")
+                                      .arg(row.leds).arg(columns).arg(table).arg(std::min(row.leds, columns)));
         take_blocks(it->second, row, prefix, problems);
         out.rows.push_back(std::move(row));
     }
@@ -854,7 +898,14 @@ std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
                 notes << prefix + QStringLiteral(": LED count %1 in the file does not fit the device's %2 LEDs; %2 used")
                                       .arg(match->leds_text).arg(own);
                 n = own;
+            } else if (n < own) {
+                notes << prefix + QStringLiteral(": the file has colors for %1 LEDs, the device has %2; LEDs %3 to %2 are black")
+                                      .arg(n).arg(own).arg(n + 1);
             }
+            // The row stays the device it is now, which a save then writes.
+            if (match->type != 0 && match->type != rec.type)
+                notes << prefix + QStringLiteral(": saved for %1, loaded onto this port's %2; a save stores it as %2")
+                                      .arg(device_name(match->type), device_name(rec.type));
             rec.text = match->table.toStdString();
             rec.name = clean_row_name(match->name).toStdString();
             if (rec.box >= 0 && rec.box < kBoxes && rec.port >= 0 && rec.port < kPorts)

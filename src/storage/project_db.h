@@ -28,7 +28,8 @@ QString clean_row_name(const QString &name);
 // is written beside the target and renamed over it only when complete and on
 // disk, so a failed save leaves the previous file as it was. A symbolic link
 // stays a link: its final target is replaced, keeping its permission bits.
-// Returns false with the reason in `error` on failure.
+// Returns false with the reason in `error` on failure (the reason only, not
+// the file's name).
 bool save_project(const QString &path, QString *error = nullptr);
 
 // What a project file holds, read without touching the timeline. Every value

@@ -6,7 +6,10 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/globals.h"
 #include "app/logging.h"
@@ -24,6 +27,20 @@
 #include "ui/mainwindow_parts.h"
 
 namespace hd {
+
+namespace {
+// A file its owner has kept from changes: no write permission for this user,
+// or none for anyone (which root ignores, but the owner's intent stands).
+// A link is judged by the file it leads to.
+bool read_only_file(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
+}
+}  // namespace
 
 void MainWindow::receive_project()
 {
@@ -45,7 +62,8 @@ void MainWindow::receive_project()
         QStringList lines = problems.mid(0, shown);
         if (problems.size() > shown)
             lines << tr("... and %1 more.").arg(problems.size() - shown);
-        show_message(tr("Parts of %1 were not loaded:\n%2")
+        // Skipped parts, and what did not fit the devices it was loaded onto.
+        show_message(tr("%1 did not load as it was saved:\n%2")
                          .arg(QDir::toNativeSeparators(opening_path_), lines.join(QLatin1Char('\n'))));
     }
 }
@@ -102,6 +120,9 @@ void MainWindow::refresh_title()
         notes << box_notice_;
     if (using_virtual_boxes())
         notes << tr("Virtual boxes");
+    // What went wrong around the start stays in sight; its full text went to
+    // stderr as well.
+    notes << start_notices();
     menu_->set_note(notes.join(QStringLiteral(" · ")));
     setWindowTitle(current_file_.isEmpty() && !modified_shown_ ? QStringLiteral("HaloDraft")
                                                                : text + QStringLiteral(" - HaloDraft"));
@@ -249,12 +270,38 @@ bool MainWindow::save_then(Then then, bool ask)
             path += QStringLiteral(".db");
     }
     qCDebug(lcUi) << "dbname" << path;
-    after_save_ = then;
-    saving_fingerprint_ = content_fingerprint();
-    saving_ = true;
-    // Covered at once, so no key or click slips in before the worker starts.
-    start_view();
-    emit send_save(path);
+    auto start = [this, then, path] {
+        after_save_ = then;
+        saving_fingerprint_ = content_fingerprint();
+        saving_ = true;
+        // Covered at once, so no key or click slips in before the worker starts.
+        start_view();
+        emit send_save(path);
+    };
+    if (!read_only_file(path)) {
+        start();
+        return true;
+    }
+    // The file dialog asked whether to replace a file; this one was kept
+    // from changes on purpose, so that is asked on its own. No leaves
+    // everything as it was, including what was to follow the save.
+    if (message_)
+        message_->close();
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("HaloDraft"),
+                                tr("%1 is read-only.\nReplace it anyway?").arg(QDir::toNativeSeparators(path)),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, start] {
+        const bool replace = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+        qCDebug(lcUi) << "read-only file: replace" << replace;
+        if (replace && !busy())
+            start();
+    });
+    message_ = box;
+    qCDebug(lcUi) << "message" << box->text();
+    box->open();
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "storage/settings_files.h"
+
 namespace hd {
 
 namespace {
@@ -20,8 +22,10 @@ QString canonical(const QString &file)
 
 QStringList RecentFiles::files() const
 {
-    QSettings s(path_, QSettings::IniFormat);
     QStringList out;
+    if (!settings_file_usable(path_))
+        return out;
+    QSettings s(path_, QSettings::IniFormat);
     for (const QString &f : s.value(kKey).toStringList())
         if (!f.isEmpty() && !out.contains(f) && out.size() < kMaxFiles)
             out << f;
@@ -46,6 +50,8 @@ void RecentFiles::clear()
 
 void RecentFiles::store(const QStringList &files)
 {
+    if (!settings_file_usable(path_))
+        return;
     QSettings s(path_, QSettings::IniFormat);
     if (files.isEmpty())
         s.remove(kKey);

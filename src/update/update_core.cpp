@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "app/globals.h"
+#include "storage/settings_files.h"
 
 Q_LOGGING_CATEGORY(lcUpdate, "halodraft.update", QtInfoMsg)
 
@@ -134,8 +135,8 @@ QString updaterParameters(int languageIndex)
 
 QString defaultDataFolder()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vk"), QStringLiteral("application"));
-    return QFileInfo(s.fileName()).absolutePath() + QLatin1Char('/') + product_folder_name;
+    // Beside the editor's settings folder; found without reading a file.
+    return QFileInfo(user_settings_folder()).absolutePath() + QLatin1Char('/') + product_folder_name;
 }
 
 void DataFolder::ensureExists() const
@@ -206,7 +207,10 @@ ServiceConfig readServiceConfig(const QString &settingsFolder)
     ServiceConfig c;
     if (settingsFolder.isEmpty())
         return c;
-    QSettings s(settingsFolder + QStringLiteral("/application.ini"), QSettings::IniFormat);
+    const QString path = settingsFolder + QStringLiteral("/application.ini");
+    if (!settings_file_usable(path))
+        return c;
+    QSettings s(path, QSettings::IniFormat);
     c.enabled = s.value(QStringLiteral("Update/check"), true).toBool();
     const QString text = s.value(QStringLiteral("Update/url")).toString().trimmed();
     if (text.isEmpty())
