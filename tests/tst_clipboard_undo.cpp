@@ -9,6 +9,8 @@
 using namespace hd;
 using namespace hd::test;
 
+using Edges = QList<QPair<int, int>>;
+
 class TstClipboardUndo : public QObject {
     Q_OBJECT
     TimelineEditor ed;
@@ -138,6 +140,171 @@ private slots:
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{105, 155}, {205, 255}, {255, 305}}));
         QCOMPARE(red(3, 0), 11);
         QCOMPARE(ed.playhead_x(), 401);
+        HD_EXPECT_CONSISTENT(ed);
+    }
+
+    // Three selected blocks with gaps (20 and 40 px) move as one run; D and E
+    // stay where they are unless the run needs their place, and then every
+    // block after it moves on together, as for a paste.
+    void moving_a_selection_data()
+    {
+        QTest::addColumn<int>("e");  // E's left edge; it is 100 px wide
+        QTest::addColumn<int>("x");
+        QTest::addColumn<Edges>("expected");  // empty: refused, nothing changes
+        QTest::addColumn<QList<int>>("reds");  // red of LED 0, index 1 on
+        using L = Edges;
+        QTest::newRow("past a block")
+            << 1905 << 505 << L{{405, 455}, {505, 555}, {575, 605}, {645, 695}, {1905, 2005}}
+            << QList<int>{44, 11, 22, 33, 55};
+        QTest::newRow("onto a block in its way: the blocks after the run move on")
+            << 1605 << 385 << L{{385, 435}, {455, 485}, {525, 575}, {575, 625}, {1775, 1875}}
+            << QList<int>{11, 22, 33, 44, 55};
+        QTest::newRow("into a block: lands behind it")
+            << 1905 << 415 << L{{405, 455}, {455, 505}, {525, 555}, {595, 645}, {1905, 2005}}
+            << QList<int>{44, 11, 22, 33, 55};
+        QTest::newRow("would push the last block past the end: refused")
+            << 1905 << 1751 << L{} << QList<int>{11, 22, 33, 44, 55};
+        QTest::newRow("behind the last block there is no room: refused")
+            << 1905 << 1960 << L{} << QList<int>{11, 22, 33, 44, 55};
+    }
+    void moving_a_selection()
+    {
+        QFETCH(int, e);
+        QFETCH(int, x);
+        QFETCH(Edges, expected);
+        QFETCH(QList<int>, reds);
+        put_blocks(0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}, {e, e + 100}});
+        for (int i = 1; i <= 5; ++i)
+            color(i, 0, 11 * i);
+        set_motion(0, 2, 1);
+        ed.set_frameselection_mode(1);  // a band took A, B and C
+        for (int i = 1; i <= 3; ++i)
+            ed.set_block_selected(0, i, 1);
+        block_edit_active = 1;
+        ed.set_current_block(2);
+        const auto before = blocks();
+        const bool moves = !expected.isEmpty();
+        if (!moves)
+            expected = before;
+
+        QSignalSpy said(&ed, &TimelineEditor::move_reported);
+        QCOMPARE(ed.move_selection_to(x), moves ? TimelineEditor::MoveResult::Moved : TimelineEditor::MoveResult::NoRoom);
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(said.at(0).at(0).toString().isEmpty(), moves);  // a refusal is said in the status line
+        QCOMPARE(blocks(), expected);
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(red(i, 0), reds[i - 1]);
+        const int b_now = reds.indexOf(22) + 1;  // B's Motion flag went with it
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(tables().block_motion[0][i], std::uint8_t(i == b_now));
+        HD_EXPECT_CONSISTENT(ed);
+        QCOMPARE(ed.undo().depth(), moves ? 1 : 0);
+        // The run is still selected, wherever it went.
+        QCOMPARE(ed.frameselection_mode(), std::uint8_t(1));
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(bool(ed.block_selected(0, i)), reds[i - 1] < 44);
+
+        if (moves) {
+            QVERIFY(ed.restore_snapshot());  // one step brings all three back
+            QCOMPARE(blocks(), before);
+            for (int i = 1; i <= 5; ++i)
+                QCOMPARE(red(i, 0), 11 * i);
+            QCOMPARE(tables().block_motion[0][2], std::uint8_t(1));
+            HD_EXPECT_CONSISTENT(ed);
+        }
+    }
+
+    // Wherever the pointer lets go, the moved block lands on the frame grid
+    // (x - 5 a multiple of 2z) and keeps its width.
+    void moves_land_on_the_frame_grid_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("landed");
+        QTest::newRow("zoom 1 at 260") << 1 << 260 << 259;
+        QTest::newRow("zoom 1 at 480") << 1 << 480 << 479;
+        QTest::newRow("zoom 2 at 482") << 2 << 482 << 481;
+        QTest::newRow("zoom 2 at 700") << 2 << 700 << 701;
+        QTest::newRow("zoom 4 at 1003") << 4 << 1003 << 1005;
+        QTest::newRow("zoom 4 inside the first block") << 4 << 102 << 205;
+        QTest::newRow("zoom 8 at 1000") << 8 << 1000 << 997;
+    }
+    void moves_land_on_the_frame_grid()
+    {
+        QFETCH(int, zoom);
+        QFETCH(int, x);
+        QFETCH(int, landed);
+        ed.set_zoom(zoom);
+        const int f = 2 * zoom;  // one frame
+        {
+            WriteLock lock(timeline_guard);
+            BlockTables &t = tables();
+            t.block_x1[0][1] = 5;
+            t.block_x2[0][1] = 5 + 25 * f;
+            t.block_x1[0][2] = 5 + 50 * f;
+            t.block_x2[0][2] = 5 + 75 * f;
+            t.block_count[0] = 3;
+        }
+        ed.edit_block(2, 0);
+        ed.move_selection_to(x);
+        ed.commit(0);
+        QVERIFY2(tables().block_x1[0][1] == landed || tables().block_x1[0][2] == landed,
+                 qPrintable(QString("%1 %2").arg(tables().block_x1[0][1]).arg(tables().block_x1[0][2])));
+        for (int i = 1; i <= 2; ++i) {
+            const int x1 = tables().block_x1[0][i], x2 = tables().block_x2[0][i];
+            QVERIFY2((x1 - 5) % f == 0 && (x2 - 5) % f == 0, qPrintable(QString("[%1, %2)").arg(x1).arg(x2)));
+            QCOMPARE(x2 - x1, 25 * f);
+        }
+        HD_EXPECT_CONSISTENT(ed);
+    }
+
+    // A 1 s block dropped at 9.5 s, before a block that fills the row to the
+    // end, would have to be cut to fit: the move is refused, nothing changes.
+    void a_move_that_would_shorten_a_block_is_refused()
+    {
+        put_blocks(0, {{5, 55}, {505, 2005}});
+        color(1, 0, 11);
+        ed.edit_block(1, 0);
+        QSignalSpy said(&ed, &TimelineEditor::move_reported);
+        QCOMPARE(ed.move_selection_to(480), TimelineEditor::MoveResult::NoRoom);
+        QCOMPARE(said.count(), 1);
+        QVERIFY(!said.at(0).at(0).toString().isEmpty());
+        QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}, {505, 2005}}));
+        QCOMPARE(red(1, 0), 11);
+        QCOMPARE(ed.undo().depth(), 0);
+        HD_EXPECT_CONSISTENT(ed);
+    }
+
+    // A block 51 px wide (from an older project) pasted at the end of a
+    // block, 30 px before the next one: the paste makes room for whole
+    // frames and must not leave the odd pixel over the next block.
+    void pasting_an_odd_width_block_into_a_tight_gap_leaves_no_overlap()
+    {
+        put_blocks(0, {{5, 56}, {105, 155}, {185, 235}});
+        ed.set_block_selected(0, 1, 1);
+        ed.copy_selection();
+        ed.set_block_selected(0, 1, 0);
+        ed.move_playhead(155);
+        ed.paste();
+        ed.commit(0);
+        HD_EXPECT_CONSISTENT(ed);
+        QCOMPARE(tables().block_count[0], 5);
+        QCOMPARE(tables().block_x1[0][3], 155);
+        QVERIFY(tables().block_x2[0][3] <= tables().block_x1[0][4]);
+    }
+
+    void the_gap_between_pasted_blocks_follows_the_zoom()
+    {
+        put_blocks(0, {{5, 55}, {75, 125}});  // 20 px apart at zoom 1
+        ed.set_block_selected(0, 1, 1);
+        ed.set_block_selected(0, 2, 1);
+        ed.copy_selection();
+        ed.set_block_selected(0, 1, 0);
+        ed.set_block_selected(0, 2, 0);
+        ed.rescale(1, 2);
+        ed.move_playhead(405);
+        ed.paste();
+        QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 105}, {145, 245}, {405, 505}, {545, 645}}));
         HD_EXPECT_CONSISTENT(ed);
     }
 

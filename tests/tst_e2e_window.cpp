@@ -27,6 +27,9 @@ using x_session::XWindow;
 
 namespace {
 
+// The window's status line, at its foot below the rows.
+constexpr int kStatusLine = 22;
+
 // 16 boxes, an Orbix Quad on each port: 80 rows.
 QByteArray large_rig()
 {
@@ -225,12 +228,12 @@ private slots:
         QCOMPARE(size, QSize(1366, 768));
         // The labels scroll to the end; the last one is at the bottom.
         click(QPoint(90, size.height() - 60), 60, 5);
-        click(QPoint(90, size.height() - 14));
+        click(QPoint(90, size.height() - kStatusLine - 14));
         QTRY_VERIFY_WITH_TIMEOUT(device_shown(79).isValid(), 10000);
         const QRect fan = device_shown(79);
         qInfo("the last device shown at %d,%d", fan.x(), fan.y());
         // Wholly inside the device area (below the strip, above the transport).
-        QVERIFY(fan.top() >= 30 && fan.bottom() <= size.height() - 240 + 30);
+        QVERIFY(fan.top() >= 30 && fan.bottom() <= size.height() - kStatusLine - 240 + 30);
         QVERIFY(fan.left() >= 180 && fan.right() <= size.width() - 220);
         click(fan.center(), 2);
         click(QPoint(size.width() - 206, 314));  // red, of the palette's presets
@@ -266,7 +269,7 @@ private slots:
         const QString saved = home.filePath("a/Documents/HaloDraft/rig.db");
         // The labels back at the top; the first one is renamed.
         click(QPoint(90, size.height() - 60), 60, 4);
-        click(QPoint(90, size.height() - 240 + 30 + 30 + 12), 2);
+        click(QPoint(90, size.height() - kStatusLine - 240 + 30 + 30 + 12), 2);
         run_xdotool({"type", "--delay", "20", "Front left"});
         run_xdotool({"key", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(title(), QString("rig.db* - HaloDraft"), 10000);

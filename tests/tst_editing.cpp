@@ -460,6 +460,64 @@ private slots:
         QCOMPARE(tables().block_x2[0][2], 305);
     }
 
+    // After a band or Ctrl-clicks, a plain drag of one selected block takes
+    // the whole selection along, 200 px to the right, spacing kept.
+    void dragging_a_selected_block_moves_the_whole_selection_data()
+    {
+        QTest::addColumn<bool>("band");
+        QTest::newRow("after a band") << true;
+        QTest::newRow("after Ctrl-clicks") << false;
+    }
+    void dragging_a_selected_block_moves_the_whole_selection()
+    {
+        QFETCH(bool, band);
+        TimelineEditor &ed = bar->editor();
+        put_blocks(0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}});
+        bar->openproject(0);
+        // The main window completes a dropped move, as receive_frameselectionmove does.
+        connect(bar, &TimeBar::frameselectionmove, &ed, &TimelineEditor::move_selection_to);
+        if (band) {
+            // Right to left from behind C into A: the right edges of A, B and C lie inside.
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+            QMouseEvent move(QEvent::MouseMove, QPoint(50, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 5));
+        } else {
+            ed.ctrl_pressed();  // the main window's Ctrl key
+            for (int i : {1, 2, 3})
+                QTest::mouseClick(bar->block_widget(0, i), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+            ed.ctrl_released();
+        }
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(bool(ed.block_selected(0, i)), i <= 3);
+        const int depth = ed.undo().depth();
+
+        ColorBlock *b = bar->block_widget(0, 2);
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        for (int dx : {40, 200}) {
+            QMouseEvent move(QEvent::MouseMove, QPoint(10 + dx, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &move);
+        }
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(210, 10));
+
+        const int want[4][2] = {{205, 255}, {275, 305}, {345, 395}, {405, 455}};
+        for (int i = 1; i <= 4; ++i) {
+            QCOMPARE(tables().block_x1[0][i], want[i - 1][0]);
+            QCOMPARE(tables().block_x2[0][i], want[i - 1][1]);
+            QCOMPARE(bool(ed.block_selected(0, i)), i <= 3);
+        }
+        QCOMPARE(bar->block_widget(0, 1)->geometry(), QRect(205, 1, 50, 22));
+        QCOMPARE(ed.undo().depth(), depth + 1);
+        HD_EXPECT_CONSISTENT(ed);
+
+        // A click without a drag takes up that block alone again.
+        b = bar->block_widget(0, 3);
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(bool(ed.block_selected(0, i)), i == 3);
+        QCOMPARE(tables().block_x1[0][3], 345);
+    }
+
     void hover_shows_the_duration()
     {
         put_blocks(0, {{5, 55}, {105, 115}});

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "window_world.h"
@@ -97,6 +98,14 @@ class TstMainWindow : public QObject {
         QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.ruler(), &e);
+    }
+
+    // A quad fan on box 0 port 4 and the keyboard: two rows.
+    void store_quad_and_keyboard()
+    {
+        world.store_quads({{0, 4, "Orbix Quad"}});
+        QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).setValue("/Controllerbox/keyboard", 1);
+        vbox::reset();  // the virtual keyboard is on the bus with the boxes
     }
 
 private slots:
@@ -344,9 +353,7 @@ private slots:
 
     void the_keyboard_row_is_built_painted_and_played()
     {
-        world.store_quads({{0, 4, "Orbix Quad"}});
-        QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).setValue("/Controllerbox/keyboard", 1);
-        vbox::reset();  // the virtual keyboard is on the bus with the boxes
+        store_quad_and_keyboard();
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         EditFan *fan = w.row_widget(1);
@@ -1184,6 +1191,220 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(vbox::stats(0).accepted > before + 10, 10000);  // box 0 keeps playing
         w.play_button()->click();
         vbox::configure("0,1,2,3,4,5", "", nullptr);
+    }
+
+    // The effect buttons are off on the keyboard row and say why, on again on
+    // a fan row; an effect that does not fit writes nothing and the status
+    // line says why, and one that fits clears it.
+    void effect_buttons_follow_the_row_and_say_what_they_cannot_write()
+    {
+        store_quad_and_keyboard();
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        QCOMPARE(model().rows[1].type, kKeyboardType);
+        QList<QPushButton *> effects;
+        for (const char *name : {"wavebtn", "pulsebtn", "tempo1btn", "tempo1btn2", "motionbtn", "heapupbtn"})
+            effects << w.findChild<QPushButton *>(name);
+        QVERIFY(!effects.contains(nullptr));
+
+        w.receive_edit_fan(1);
+        for (QPushButton *b : effects) {
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+            QVERIFY2(b->toolTip().contains("the keyboard row is painted by hand"), qPrintable(b->toolTip()));
+        }
+        w.receive_edit_fan(0);
+        for (QPushButton *b : effects) {
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+            QVERIFY2(!b->toolTip().contains("painted by hand"), qPrintable(b->toolTip()));
+        }
+
+        // Heap Up's 90 one-second blocks, one second before the end.
+        TimelineEditor &ed = w.timebar()->editor();
+        QCOMPARE(ed.current_row(), 0);
+        QCOMPARE(ed.block_length(), 25);
+        ed.move_playhead(timeline_end(ed.zoom()) - 50 * ed.zoom());
+        QStatusBar *status = w.statusBar();
+        QVERIFY(status->currentMessage().isEmpty());
+        effects[5]->click();
+        QCOMPARE(tables().block_count[0], 1);
+        QVERIFY2(status->currentMessage().startsWith(
+                     "Heap Up was not written: it needs 90.0 s from the playhead, only 1.0 s are free"),
+                 qPrintable(status->currentMessage()));
+
+        // A wave from the start fits: its 17 blocks are written, the line goes.
+        ed.move_playhead(kOrigin);
+        effects[0]->click();
+        QCOMPARE(tables().block_count[0], 1 + 17);
+        QVERIFY(status->currentMessage().isEmpty());
+        keyboard_close();
+    }
+
+    // The rows a set-up's Done builds are no change to save: closing after
+    // it, or opening after New and Done, asks nothing.
+    void done_leaves_an_untouched_project_unchanged_data()
+    {
+        QTest::addColumn<bool>("after_new");
+        QTest::newRow("first set-up") << false;
+        QTest::newRow("new, then done") << true;
+    }
+    void done_leaves_an_untouched_project_unchanged()
+    {
+        QFETCH(bool, after_new);
+        // Ports chosen but the set-up not yet done: it comes up with them.
+        world.store_types({{0, 0, 17}, {1, 2, 17}});
+        if (!after_new)
+            QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).remove("/Controllerbox/status");
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.row_count(), after_new ? 2 : 0);
+        if (after_new) {
+            w.slotMenu_New();
+            QVERIFY(w.close_dialog()->isHidden());
+            QCOMPARE(w.row_count(), 0);
+        }
+        QVERIFY(!w.controller_view()->isHidden());
+        w.controller_view()->setting_complete();  // Done
+        QCOMPARE(w.row_count(), 2);
+        QVERIFY(!w.is_modified());
+        QCOMPARE(w.findChild<main_menu *>()->title(), QString("Untitled"));
+
+        int asked_for_open = 0;
+        w.ask_open_path = [&](const QString &) { ++asked_for_open; return QString(); };
+        w.slotMenu_Open();
+        QVERIFY(w.close_dialog()->isHidden());
+        QCOMPARE(asked_for_open, 1);
+        w.message_dialog();
+        QVERIFY(w.close_dialog()->isHidden());
+        QVERIFY(!w.isVisible());
+    }
+
+    // A failed save names the file once: the reason does not repeat it.
+    void a_failed_save_names_the_file_once_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder does not exist") << "missing-folder";
+        QTest::newRow("leftover folder in the way") << "leftover";
+    }
+    void a_failed_save_names_the_file_once()
+    {
+        QFETCH(QString, kind);
+        world.store_quads({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        const QString path = kind == "missing-folder" ? home.filePath("no-such-folder/p.db") : home.filePath("once.db");
+        if (kind == "leftover")
+            QVERIFY(QDir().mkpath(path + ".saving/in-the-way"));
+        paint_block(w, 0, 5);
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.slotMenu_Save();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.message_box());
+        const QString text = w.message_box()->text();
+        QVERIFY2(text.startsWith("Could not save " + path + ": "), qPrintable(text));
+        QVERIFY2(text.count(path) == 1, qPrintable(text));
+        QVERIFY2(text.contains(kind == "leftover" ? "in the way" : "does not exist"), qPrintable(text));
+        QVERIFY(w.is_modified());
+        QDir(path + ".saving").removeRecursively();
+    }
+
+    // Saving over a read-only file asks about that on its own, after any
+    // question of the file dialog; No leaves file and project as they were,
+    // and drops what was to follow the save (here: closing).
+    void saving_over_a_read_only_file_asks_first_data()
+    {
+        QTest::addColumn<QString>("command");  // "save" or "close"
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("save, yes") << "save" << true;
+        QTest::newRow("save, no") << "save" << false;
+        QTest::newRow("close, no") << "close" << false;
+    }
+    void saving_over_a_read_only_file_asks_first()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, replace);
+        world.store_quads({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString path = home.filePath("kept-read-only.db");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+        paint_block(w, 0, 5);
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.slotMenu_Save();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.message_box());
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = file_bytes(path);
+
+        paint_block(w, 0, 105);
+        if (command == "save") {
+            w.slotMenu_Save();  // to the project's own file: no file dialog
+        } else {
+            w.message_dialog();
+            w.close_dialog()->findChild<QPushButton *>("1")->click();  // Yes, save first
+        }
+        QMessageBox *question = w.message_box();
+        QVERIFY(question);
+        QVERIFY2(question->text().contains(path) && question->text().contains("read-only"), qPrintable(question->text()));
+        QVERIFY(!w.busy());  // nothing runs before the answer
+        QCOMPARE(file_bytes(path), before);
+        question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(w.isVisible());
+        if (replace) {
+            QVERIFY(file_bytes(path) != before);
+            QVERIFY(!w.is_modified());
+            ProjectData data;
+            QVERIFY(read_project(path, data));
+            QCOMPARE(int(data.rows[0].blocks.size()), 2);
+            QCOMPARE(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                     QFile::Permissions());  // still read-only
+        } else {
+            QCOMPARE(file_bytes(path), before);
+            QVERIFY(w.is_modified());
+            QCOMPARE(tables().block_count[0], 3);
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Motion is part of what a save writes: toggling it after a save is a
+    // change, toggling it back is none.
+    void a_motion_toggle_is_an_unsaved_change()
+    {
+        world.store_quads({{0, 0, "Orbix Plus"}});
+        MainWindow w;
+        paint_block(w, 0, 5);
+        const QString path = home.filePath("motion.db");
+        w.ask_save_path = [&](const QString &) { return path; };
+        w.slotMenu_Save();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
+        QVERIFY(!w.is_modified());
+        TimelineEditor &ed = w.timebar()->editor();
+        ed.edit_block(1, 0);
+        ed.new_motion_mode();
+        ed.commit(0);
+        QCOMPARE(tables().block_motion[0][1], std::uint8_t(1));
+        QVERIFY(w.is_modified());
+        w.message_dialog();
+        QVERIFY(w.close_dialog()->isVisible());  // closing asks
+        w.close_dialog()->findChild<QPushButton *>("3")->click();  // Cancel
+        ed.edit_block(1, 0);
+        ed.new_motion_mode();
+        ed.commit(0);
+        QCOMPARE(tables().block_motion[0][1], std::uint8_t(0));
+        QVERIFY(!w.is_modified());
+    }
+
+    // What went wrong around the start (a settings file skipped, no lock)
+    // stays in the title strip's note.
+    void start_notices_show_in_the_title_strip()
+    {
+        add_start_notice("window.ini skipped: a FIFO", "settings file /somewhere/window.ini skipped: a FIFO");
+        MainWindow w;
+        const QString note = w.findChild<main_menu *>()->note();
+        QVERIFY2(note.contains("window.ini skipped: a FIFO"), qPrintable(note));
+        QVERIFY2(!note.contains("/somewhere"), qPrintable(note));  // the full story went to stderr
     }
 };
 

@@ -161,6 +161,37 @@ private slots:
         QVERIFY(bar->duration_label()->isHidden());
     }
 
+    // The label shown over a hovered block leaves with the block.
+    void the_duration_label_goes_with_its_block_data()
+    {
+        QTest::addColumn<bool>("dragged");
+        QTest::newRow("dragged away") << true;
+        QTest::newRow("deleted") << false;
+    }
+    void the_duration_label_goes_with_its_block()
+    {
+        QFETCH(bool, dragged);
+        put_blocks(0, {{5, 55}, {105, 155}});
+        bar->openproject(0);
+        connect(bar, &TimeBar::frameselectionmove, &bar->editor(), &TimelineEditor::move_selection_to);
+        QMouseEvent hover(QEvent::MouseMove, QPoint(130, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &hover);
+        QVERIFY(!bar->duration_label()->isHidden());
+        ColorBlock *b = bar->block_widget(0, 2);
+        if (dragged) {
+            QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+            QMouseEvent move(QEvent::MouseMove, QPoint(210, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &move);
+            QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(210, 10));
+            QCOMPARE(tables().block_x1[0][2], 305);
+        } else {
+            bar->edit_block(2, 0);
+            bar->editor().delete_function();  // the Delete key
+            QCOMPARE(tables().block_count[0], 2);
+        }
+        QVERIFY(bar->duration_label()->isHidden());
+    }
+
     void a_press_on_the_timeline_over_a_block_drives_its_resize()
     {
         put_blocks(0, {{5, 55}});

@@ -226,6 +226,47 @@ private slots:
         HD_EXPECT_CONSISTENT(ed);
     }
 
+    // The self-check the other tests lean on must itself see a broken table.
+    void consistency_check_sees_broken_tables_data()
+    {
+        QTest::addColumn<QList<QPoint>>("blocks");  // (x1, x2) of row 1, from index 1
+        QTest::addColumn<int>("stray");             // a used slot past the row, 0 for none
+        QTest::addColumn<QString>("report");        // part of the answer; empty: consistent
+        QTest::newRow("touching blocks are fine") << QList<QPoint>{{5, 55}, {55, 105}} << 0 << QString();
+        QTest::newRow("left edge inside the predecessor")
+            << QList<QPoint>{{5, 55}, {30, 80}} << 0 << QString("block 2: overlaps its predecessor");
+        QTest::newRow("out of order") << QList<QPoint>{{105, 155}, {5, 55}} << 0
+                                      << QString("block 2: overlaps its predecessor");
+        QTest::newRow("left of the origin") << QList<QPoint>{{3, 55}} << 0 << QString("block 1: bad edges");
+        QTest::newRow("past the end") << QList<QPoint>{{1995, 2007}} << 0 << QString("block 1: bad edges");
+        QTest::newRow("no width") << QList<QPoint>{{55, 55}} << 0 << QString("block 1: bad edges");
+        QTest::newRow("committed slot empty") << QList<QPoint>{{5, 55}, {0, 0}, {105, 155}} << 0
+                                              << QString("committed slot 2 empty");
+        QTest::newRow("slot used past the row") << QList<QPoint>{{5, 55}} << 3 << QString("slot 3 beyond the row");
+    }
+    void consistency_check_sees_broken_tables()
+    {
+        QFETCH(QList<QPoint>, blocks);
+        QFETCH(int, stray);
+        QFETCH(QString, report);
+        {
+            WriteLock lock(timeline_guard);
+            BlockTables &t = tables();
+            for (int i = 0; i < blocks.size(); ++i) {
+                t.block_x1[1][i + 1] = blocks[i].x();
+                t.block_x2[1][i + 1] = blocks[i].y();
+            }
+            t.block_count[1] = blocks.size() + 1;
+            if (stray)
+                t.block_x1[1][stray] = t.block_x2[1][stray] = 505;
+        }
+        const QString got = ed.check_consistency();
+        if (report.isEmpty())
+            QVERIFY2(got.isEmpty(), qPrintable(got));
+        else
+            QVERIFY2(got.startsWith("row 1") && got.contains(report), qPrintable(got));
+    }
+
     void end_of_content_picks_the_furthest_row()
     {
         put_blocks(0, {{5, 55}, {105, 305}});

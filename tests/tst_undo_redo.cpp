@@ -165,6 +165,7 @@ class TstUndoRedo : public QObject {
                 TimelineEditor::Effect::Tempo2, TimelineEditor::Effect::Motion, TimelineEditor::Effect::HeapUp};
             ed.set_current_row(1);
             ed.move_playhead(205);
+            ed.set_block_length(1);  // short blocks: Heap Up's 90 fit before the end too
             QVERIFY(ed.run_effect(effects[int(e) - int(Edit::Wave)]));
             break;
         }

@@ -246,11 +246,13 @@ private slots:
         // Presses land between cells, so only the band paints.
         QTest::newRow("radiator, left to right") << V << 7 << QPoint(40, 20) << QPoint(110, 80) << QList<int>{1, 2};
         QTest::newRow("radiator, right to left") << V << 7 << QPoint(110, 80) << QPoint(40, 20) << QList<int>{1, 2};
-        QTest::newRow("radiator, end clamped below") << V << 7 << QPoint(40, 20) << QPoint(120, 110) << QList<int>{1, 2, 3};
-        // The band's area ends at y 85, above the GPU block's line.
-        QTest::newRow("GPU block, the line is out of reach") << V << 10 << QPoint(30, 50) << QPoint(480, 270) << QList<int>{};
-        // LED 0's corner (x 4) lies left of the clamped end (x 5).
-        QTest::newRow("strip, right to left") << V << 11 << QPoint(490, 10) << QPoint(3, 40) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("radiator, end clamped below") << V << 7 << QPoint(40, 20) << QPoint(120, 200) << QList<int>{1, 2, 3};
+        // The GPU block's line lies low in its enlarged picture (y 240); the
+        // band reaches it like any other.
+        QTest::newRow("GPU block, the whole line") << V << 10 << QPoint(2, 235) << QPoint(490, 270)
+                                                   << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("GPU block, from above the line") << V << 10 << QPoint(30, 50) << QPoint(130, 270) << QList<int>{1, 2, 3};
+        QTest::newRow("strip, right to left") << V << 11 << QPoint(490, 10) << QPoint(3, 40) << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         QTest::newRow("panel, top to bottom") << S << 6 << QPoint(40, 300) << QPoint(100, 380) << QList<int>{9, 10, 25, 26};
         QTest::newRow("panel, bottom to top") << S << 6 << QPoint(100, 380) << QPoint(40, 300) << QList<int>{9, 10, 25, 26};
         QTest::newRow("memory, second column") << A << 15 << QPoint(125, 10) << QPoint(160, 390) << QList<int>{6, 7, 8, 9, 10, 11};
@@ -272,7 +274,7 @@ private slots:
         move(v.get(), (from + to) / 2);
         move(v.get(), to);
         QVERIFY(v->band_visible());
-        QCOMPARE(v->band_rect(), QRect(from, clamp_band_end(kind, to)).normalized());
+        QCOMPARE(v->band_rect(), QRect(from, clamp_band_end(v->layout(), to)).normalized());
         QVERIFY(leds_with(*v, kCurrent).isEmpty());  // only the release paints
 
         block_edit_active = 0;
@@ -315,10 +317,12 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
-        QTest::newRow("radiator, left margin") << V << 7 << QPoint(5, 60) << QPoint(480, 110);
-        QTest::newRow("radiator, below the area") << V << 10 << QPoint(100, 85) << QPoint(480, 260);
-        QTest::newRow("panel, top margin") << S << 6 << QPoint(100, 3) << QPoint(10, 400);
-        QTest::newRow("memory, left margin") << A << 15 << QPoint(5, 75) << QPoint(160, 390);
+        // The area is the layout's picture and cells and 10 pixels round
+        // them; the enlarged views are larger than that.
+        QTest::newRow("radiator, below the area") << V << 7 << QPoint(100, 130) << QPoint(480, 140);
+        QTest::newRow("GPU block, below the area") << V << 10 << QPoint(100, 285) << QPoint(480, 290);
+        QTest::newRow("panel, right of the area") << S << 6 << QPoint(180, 100) << QPoint(10, 400);
+        QTest::newRow("memory, right of the area") << A << 15 << QPoint(165, 75) << QPoint(10, 390);
     }
     void band_needs_a_press_in_the_drag_area()
     {
@@ -343,9 +347,10 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QRect>("band");
-        QTest::newRow("radiator") << CellKind::Vane360 << 7 << QPoint(40, 20) << QPoint(2000, 300) << QRect(QPoint(40, 20), QPoint(985, 85));
-        QTest::newRow("panel") << CellKind::Square_36 << 6 << QPoint(40, 20) << QPoint(-30, 1000) << QRect(QPoint(5, 20), QPoint(40, 628));
-        QTest::newRow("memory") << CellKind::AquaMem << 15 << QPoint(60, 150) << QPoint(900, -4) << QRect(QPoint(60, 5), QPoint(220, 150));
+        QTest::newRow("radiator") << CellKind::Vane360 << 7 << QPoint(40, 20) << QPoint(2000, 300) << QRect(QPoint(40, 20), QPoint(494, 124));
+        QTest::newRow("GPU block") << CellKind::Vane360 << 10 << QPoint(40, 20) << QPoint(2000, 2000) << QRect(QPoint(40, 20), QPoint(494, 274));
+        QTest::newRow("panel") << CellKind::Square_36 << 6 << QPoint(40, 20) << QPoint(-30, 1000) << QRect(QPoint(0, 20), QPoint(40, 409));
+        QTest::newRow("memory") << CellKind::AquaMem << 15 << QPoint(60, 150) << QPoint(900, -4) << QRect(QPoint(60, 0), QPoint(159, 150));
     }
     void band_end_is_clamped()
     {
@@ -760,7 +765,7 @@ private slots:
         QFETCH(CellKind, kind);
         QFETCH(int, type);
         auto v = make_view(kind, type);
-        const QPoint from(40, 8), to = clamp_band_end(kind, QPoint(300, 200));
+        const QPoint from(40, 8), to = clamp_band_end(v->layout(), QPoint(300, 200));
         const QImage before = v->grab().toImage();
         press(v.get(), from);
         move(v.get(), to);

@@ -2,6 +2,7 @@
 // which cell a point hits, what a rubber band selects and where a band may
 // start and end.
 #include <QtTest>
+#include <utility>
 #include <vector>
 
 #include "views/cell_geometry.h"
@@ -234,40 +235,70 @@ private slots:
         QCOMPARE(band(kind, type, kCellEnlarged, QPoint(from.x(), to.y()), QPoint(to.x(), from.y())), leds);
     }
 
+    // The band's area follows the layout in use: the picture and the cells,
+    // 10 pixels round them, nothing left of or above the view.
     void band_limits_data()
     {
         QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<bool>("press_accepted");
         QTest::addColumn<QPoint>("clamped");
         const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
-        QTest::newRow("radiator, inside") << V << QPoint(100, 50) << true << QPoint(100, 50);
-        QTest::newRow("radiator, lowest corner") << V << QPoint(6, 3) << true << QPoint(6, 3);
-        QTest::newRow("radiator, highest corner") << V << QPoint(984, 84) << true << QPoint(984, 84);
-        QTest::newRow("radiator, left of it") << V << QPoint(5, 50) << false << QPoint(5, 50);
-        QTest::newRow("radiator, above it") << V << QPoint(100, 2) << false << QPoint(100, 2);
-        QTest::newRow("radiator, below it") << V << QPoint(100, 85) << false << QPoint(100, 85);
-        QTest::newRow("radiator, far away") << V << QPoint(-50, 500) << false << QPoint(5, 85);
-        QTest::newRow("radiator, far right and up") << V << QPoint(2000, -9) << false << QPoint(985, 2);
-        QTest::newRow("panel, inside") << S << QPoint(100, 300) << true << QPoint(100, 300);
-        QTest::newRow("panel, right of it") << S << QPoint(440, 300) << false << QPoint(440, 300);
-        QTest::newRow("panel, below it") << S << QPoint(100, 628) << false << QPoint(100, 628);
-        QTest::newRow("panel, far away") << S << QPoint(0, 0) << false << QPoint(5, 3);
-        QTest::newRow("panel, far down") << S << QPoint(900, 900) << false << QPoint(440, 628);
-        QTest::newRow("memory, inside") << A << QPoint(6, 6) << true << QPoint(6, 6);
-        QTest::newRow("memory, corner") << A << QPoint(219, 484) << true << QPoint(219, 484);
-        QTest::newRow("memory, above") << A << QPoint(100, 5) << false << QPoint(100, 5);
-        QTest::newRow("memory, far away") << A << QPoint(-3, 700) << false << QPoint(5, 485);
-        QTest::newRow("memory, far right") << A << QPoint(300, 0) << false << QPoint(220, 5);
+        const int small = kCellSmall, big = kCellEnlarged;
+        // The GPU block's LEDs lie low in its enlarged picture (485 x 265, line at y 240).
+        QTest::newRow("GPU block, on its LED line") << V << 10 << big << QPoint(100, 250) << true << QPoint(100, 250);
+        QTest::newRow("GPU block, lowest corner") << V << 10 << big << QPoint(494, 274) << true << QPoint(494, 274);
+        QTest::newRow("GPU block, below it") << V << 10 << big << QPoint(100, 275) << false << QPoint(100, 274);
+        QTest::newRow("GPU block, right of it") << V << 10 << big << QPoint(495, 10) << false << QPoint(494, 10);
+        QTest::newRow("GPU block small, on its line") << V << 10 << small << QPoint(60, 60) << true << QPoint(60, 60);
+        QTest::newRow("GPU block small, far away") << V << 10 << small << QPoint(500, 500) << false << QPoint(131, 74);
+        QTest::newRow("radiator, top left corner") << V << 7 << big << QPoint(0, 0) << true << QPoint(0, 0);
+        QTest::newRow("radiator, far left and down") << V << 7 << big << QPoint(-50, 500) << false << QPoint(0, 124);
+        QTest::newRow("radiator, far right and up") << V << 7 << big << QPoint(2000, -9) << false << QPoint(494, 0);
+        QTest::newRow("strip, below it") << V << 11 << big << QPoint(100, 60) << false << QPoint(100, 59);
+        QTest::newRow("panel, inside") << S << 6 << big << QPoint(100, 300) << true << QPoint(100, 300);
+        QTest::newRow("panel, right of it") << S << 6 << big << QPoint(160, 300) << false << QPoint(159, 300);
+        QTest::newRow("panel, far down") << S << 6 << big << QPoint(900, 900) << false << QPoint(159, 409);
+        QTest::newRow("memory, corner") << A << 15 << big << QPoint(159, 409) << true << QPoint(159, 409);
+        QTest::newRow("memory small, corner") << A << 15 << small << QPoint(39, 97) << true << QPoint(39, 97);
+        QTest::newRow("memory small, far right") << A << 15 << small << QPoint(300, 0) << false << QPoint(39, 0);
     }
     void band_limits()
     {
         QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
         QFETCH(QPoint, point);
         QFETCH(bool, press_accepted);
         QFETCH(QPoint, clamped);
-        QCOMPARE(band_press_accepted(kind, point), press_accepted);
-        QCOMPARE(clamp_band_end(kind, point), clamped);
+        const CellLayout l = cell_layout(kind, type, mode);
+        QCOMPARE(band_press_accepted(l, point), press_accepted);
+        QCOMPARE(clamp_band_end(l, point), clamped);
+    }
+
+    // In every layout, a band from just above-left of the cells to just
+    // below-right of them starts, is not cut short, and takes every cell;
+    // drawn the other way round too.
+    void a_band_over_the_cells_takes_them_all_data() { all_layouts(); }
+    void a_band_over_the_cells_takes_them_all()
+    {
+        QFETCH(CellKind, kind);
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        const CellLayout l = layout_of(kind, type, mode);
+        QRect cells;
+        for (const QPoint &c : l.cells)
+            cells |= QRect(c, l.cell);
+        const QPoint above_left = cells.topLeft() - QPoint(1, 1);
+        const QPoint below_right = cells.bottomRight() + QPoint(2, 2);  // past the last cell's far edge
+        for (auto [from, to] : {std::pair{above_left, below_right}, std::pair{below_right, above_left}}) {
+            QVERIFY2(band_press_accepted(l, from), qPrintable(QString("press at %1,%2").arg(from.x()).arg(from.y())));
+            const QPoint end = clamp_band_end(l, to);
+            QCOMPARE(end, to);
+            QCOMPARE(cells_in_band(l, from, end).size(), l.cells.size());
+        }
     }
 
     void pictures_data()

@@ -206,21 +206,148 @@ void Clipboard::delete_function()
     selection_.mode = 0;
 }
 
-void Clipboard::move_selection_to(int x)
+std::vector<int> Clipboard::blocks_to_move(int row) const
 {
-    history_.begin_gesture();  // the cut and the paste are one edit
-    const bool was = replay_.selection_dragging;
-    replay_.selection_dragging = true;
-    const int remembered = playhead_.x();
-    playhead_.move(std::max(x, kOrigin));
+    if (selection_.mode)
+        return selected_blocks(row);
+    if (rules_.block_exists(row, cursor_.block) && cursor_.block < tables().block_count[row])
+        return {cursor_.block};
+    return {};
+}
+
+bool Clipboard::move_extent(int *left, int *right) const
+{
+    const int row = cursor_.row;
+    if (row < 0 || row >= kMaxRows)
+        return false;
+    const std::vector<int> moving = blocks_to_move(row);
+    if (moving.empty())
+        return false;
+    *left = tables().block_x1[row][moving.front()];
+    *right = tables().block_x2[row][moving.back()];
+    return true;
+}
+
+Clipboard::MoveResult Clipboard::move_selection_to(int x)
+{
+    const int row = cursor_.row;
+    if (row < 0 || row >= kMaxRows)
+        return MoveResult::NothingSelected;
+    // A block still being painted is placed for good before anything moves.
+    if (rules_.pending_holds_block(row))
+        rules_.commit_pending_rows();
+    BlockTables &t = tables();
+    const int count = std::min(t.block_count[row], kBlockSlots);
+    std::vector<int> moving = blocks_to_move(row);
+    moving.erase(std::remove_if(moving.begin(), moving.end(), [count](int i) { return i >= count; }), moving.end());
+    if (moving.empty())
+        return MoveResult::NothingSelected;
+
+    // The row as it will be, planned before anything changes: the blocks
+    // that stay, with the moved run put in among them.
+    struct Placed {
+        int from, x1, x2;
+    };
+    std::vector<Placed> rest, run;
+    rest.reserve(std::size_t(count));
+    for (int i = 1, k = 0; i < count; ++i) {
+        const Placed b{i, t.block_x1[row][i], t.block_x2[row][i]};
+        if (k < int(moving.size()) && moving[std::size_t(k)] == i) {
+            run.push_back(b);
+            ++k;
+        } else {
+            rest.push_back(b);
+        }
+    }
+    const int end = timeline_end(paint_.zoom);
+    int start = std::max(snap_to_frame(x, paint_.zoom), kOrigin);
+    // Dropped inside a block, the run goes behind it.
+    for (const Placed &b : rest)
+        if (b.x1 < start && start < b.x2) {
+            start = b.x2;
+            break;
+        }
+    const int shift = start - run.front().x1;
+    const int run_end = run.back().x2 + shift;
+    if (run_end > end)
+        return MoveResult::NoRoom;
+    const auto after = std::find_if(rest.begin(), rest.end(), [start](const Placed &b) { return b.x1 >= start; });
+    // Blocks in the run's way move on together, all of them, as after a paste.
+    const int push = after != rest.end() && after->x1 < run_end ? run_end - after->x1 : 0;
+    if (push > 0 && rest.back().x2 + push > end)
+        return MoveResult::NoRoom;
+
+    std::vector<Placed> layout(rest.begin(), after);
+    for (const Placed &b : run)
+        layout.push_back({b.from, b.x1 + shift, b.x2 + shift});
+    for (auto it = after; it != rest.end(); ++it)
+        layout.push_back({it->from, it->x1 + push, it->x2 + push});
+    bool same = true;
+    for (std::size_t k = 0; k < layout.size() && same; ++k)
+        same = layout[k].from == int(k) + 1 && layout[k].x1 == t.block_x1[row][k + 1];
+    if (same)
+        return MoveResult::Unchanged;
+
+    fill_auto_clipboard();  // what moved is what a later Ctrl+V without Ctrl+C pastes
+    history_.begin_gesture();
+    history_.will_change();  // the whole move is one undo step
+    const RowRecord rec = model().rows[row];
+    std::vector<std::uint8_t> moved(std::size_t(count), 0);
+    for (int i : moving)
+        moved[std::size_t(i)] = 1;
+    // Per slot that gets another block: its colors, Motion flag and marker.
+    struct Carried {
+        std::uint8_t motion, marker, selected, has_colors;
+        BlockColors colors;
+    };
+    std::vector<Carried> carried(layout.size());
+    int new_cursor = -1, first_moved = -1;
+    {
+        WriteLock lock(timeline_guard);
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const int from = layout[k].from;
+            Carried &c = carried[k];
+            c.motion = t.block_motion[row][from];
+            c.marker = rows_.marker_width[row][from];
+            c.selected = moved[std::size_t(from)];
+            const BlockColors *colors = model().block_colors(rec.box, rec.port, from);
+            c.has_colors = colors != nullptr;
+            if (colors && from != int(k) + 1)
+                c.colors = *colors;
+            if (from == cursor_.block)
+                new_cursor = int(k) + 1;
+            if (c.selected && first_moved < 0)
+                first_moved = int(k) + 1;
+        }
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const int j = int(k) + 1;
+            const Carried &c = carried[k];
+            t.block_x1[row][j] = layout[k].x1;
+            t.block_x2[row][j] = layout[k].x2;
+            t.block_motion[row][j] = c.motion;
+            if (layout[k].from == j)
+                continue;
+            if (!c.has_colors) {
+                model().drop_colors(rec.box, rec.port, j, j);
+                continue;
+            }
+            for (int l = 0; l < kMaxLeds; ++l)
+                model().set_led(rec.box, rec.port, j, l, c.colors.r[l], c.colors.g[l], c.colors.b[l]);
+        }
+    }
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const int j = int(k) + 1;
+        selection_.selected[row][j] = carried[k].selected;
+        rows_.marker_width[row][j] = carried[k].marker;
+    }
+    // The moved blocks stay taken up, so they can be moved or recolored again.
+    cursor_.block = moved[std::size_t(std::clamp(cursor_.block, 0, count - 1))] ? new_cursor : first_moved;
+    cursor_.last_block = cursor_.block;
+    cursor_.last_row = row;
     block_edit_active = 1;
-    fill_auto_clipboard();
-    const int target = playhead_.x();
-    delete_function();
-    playhead_.move(target);
-    paste_from(auto_);
-    playhead_.move(remembered);
-    replay_.selection_dragging = was;
+    notices_.row_changed(row);
+    notices_.selection_changed();
+    return MoveResult::Moved;
 }
 
 }  // namespace hd

@@ -1,7 +1,7 @@
 // The clipboard and the commands that cut and paste: Ctrl+C copies the
 // selected blocks of the current row, Ctrl+V rebuilds them at the playhead,
 // Delete removes the selection or the current block, and a dragged
-// selection moves by a cut and a paste that are one edit.
+// selection moves as a whole, in one edit, or not at all.
 //
 // It owns the explicit clipboard (Ctrl+C) and the automatic one (filled
 // before a deletion, a move or after an effect), and whether Ctrl+C was used.
@@ -42,11 +42,29 @@ public:
     void paste();
     void delete_block();
     void delete_function();
-    void move_selection_to(int x);
+
+    // What a move of the selection did.
+    enum class MoveResult {
+        Moved,
+        Unchanged,        // the blocks are where they were asked to go
+        NothingSelected,  // no block to move
+        NoRoom,           // a block would have to be cut at the end: refused, nothing changed
+    };
+    // Moves the selected blocks of the current row (the current block alone
+    // outside multi-selection) so that the first lands at x on the frame
+    // grid, keeping their spacing, as one undo step. Landing inside a block
+    // puts them behind it; blocks in their way move on together, as after a
+    // paste. All or nothing: a move that would cut a block is refused.
+    MoveResult move_selection_to(int x);
+    // Left edge of the first and right edge of the last block a move takes;
+    // false when there is none.
+    bool move_extent(int *left, int *right) const;
 
 private:
     // Selected blocks of a row in index order, the pending block included.
     std::vector<int> selected_blocks(int row) const;
+    // The blocks a move takes: the selection in multi-selection mode, else the current block.
+    std::vector<int> blocks_to_move(int row) const;
     void fill_entries(int row, std::vector<Entry> &out) const;
 
     HandEdit &hand_;

@@ -71,8 +71,14 @@ void ColorBlock::mousePressEvent(QMouseEvent *e)
     if (ctrl) {
         emit block_true(index_, row_);
     } else if (body_hit_) {
-        set_selected(true);
-        emit block_true(index_, row_);
+        // A block of a multi-selection keeps the selection: a drag moves it
+        // all; a click without a drag takes this block up alone on release.
+        const bool in_selection = editor_->frameselection_mode() && editor_->current_row() == row_ &&
+                                  editor_->block_selected(row_, index_);
+        if (!in_selection) {
+            set_selected(true);
+            emit block_true(index_, row_);
+        }
         selection_drag_ = true;
         emit send_selection_move(press_pos_, index_);
     } else {

@@ -17,6 +17,15 @@ TimelineEditor::TimelineEditor(QObject *parent)
 {
 }
 
+TimelineEditor::MoveResult TimelineEditor::move_selection_to(int x)
+{
+    const MoveResult result = clipboard_.move_selection_to(x);
+    emit move_reported(result == MoveResult::NoRoom
+                           ? tr("The blocks do not fit there without being cut short; nothing was moved.")
+                           : QString());
+    return result;
+}
+
 void TimelineEditor::reset()
 {
     {

@@ -225,8 +225,14 @@ public:
     // The Delete command: the selection in multi-selection mode, else the
     // current block.
     void delete_function() { clipboard_.delete_function(); }
-    // Moves the selected blocks to x by cutting and pasting them.
-    void move_selection_to(int x) { clipboard_.move_selection_to(x); }
+    using MoveResult = Clipboard::MoveResult;
+    // Moves the selected blocks of the current row (the current block alone
+    // outside multi-selection) so the first lands at x, snapped to the frame
+    // grid, spacing kept, as one undo step; refused as a whole when a block
+    // would have to be cut. move_reported says why nothing moved.
+    MoveResult move_selection_to(int x);
+    // Left edge of the first and right edge of the last block a move takes.
+    bool move_extent(int *left, int *right) const { return clipboard_.move_extent(left, right); }
     // An undo step of its own, taken now.
     void take_snapshot() { history_.take_snapshot(); }
     // A new edit begins: its first change to the blocks or their colors
@@ -248,8 +254,15 @@ public:
     void set_add_object(std::uint8_t on) { effects_.set_add_object(on); }
     // Draws for random colors; seeded from the time of day unless a test sets it.
     void set_random_draw(std::function<int()> draw) { effects_.set_random_draw(std::move(draw)); }
-    // Writes the effect's blocks at the playhead into the current row.
-    bool run_effect(Effect effect) { return effects_.run_effect(effect); }
+    using EffectOutcome = EffectRuns::Outcome;
+    // Writes the effect's blocks at the playhead into the current row, all
+    // or none; effect_reported says what was not done.
+    EffectOutcome run_effect(Effect effect)
+    {
+        const EffectOutcome outcome = effects_.run_effect(effect);
+        emit effect_reported(EffectRuns::describe(outcome));
+        return outcome;
+    }
     void rotate_color(int dir) { effects_.rotate_color(dir); }
     void cycle_color(int dir) { effects_.cycle_color(dir); }
     void uncycle_color(int) {}
@@ -328,6 +341,12 @@ signals:
     void playhead_moved(int x);
     void white_line_moved(int x);
     void selection_changed();
+    // After every effect run: why it wrote nothing (or less than it makes),
+    // for the status line; empty when it wrote every step.
+    void effect_reported(const QString &text);
+    // After every move of blocks: why nothing moved, for the status line;
+    // empty when the blocks moved (or were already there).
+    void move_reported(const QString &text);
 };
 
 }  // namespace hd

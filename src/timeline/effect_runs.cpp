@@ -1,12 +1,88 @@
 #include "timeline/effect_runs.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTime>
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace hd {
+
+namespace {
+
+using Effect = EffectRuns::Effect;
+using Status = EffectRuns::Outcome::Status;
+
+// Steps of a run on n LEDs and its width in block lengths, before it is made.
+std::pair<int, int> run_size(Effect effect, int n)
+{
+    switch (effect) {
+    case Effect::Wave: return {wave_steps(n), wave_steps(n)};
+    case Effect::Pulse: return {kPulseSteps, kPulseSteps};
+    case Effect::Tempo1: return {kTempoSteps, kTempoSteps};
+    case Effect::Tempo2: {
+        int lengths = 0;
+        for (int j = 0; j < kTempoSteps; ++j)
+            lengths += tempo2_width_factor(j);
+        return {kTempoSteps, lengths};
+    }
+    case Effect::Motion: return {kMotionSteps, kMotionSteps};
+    case Effect::HeapUp: return {kHeapUpSteps, kHeapUpSteps};
+    }
+    return {0, 0};
+}
+
+// Frames are 0.04 s: two decimals are exact, one is when it is enough.
+QString seconds(int frames)
+{
+    return QString::number(frames / 25.0, 'f', frames % 5 == 0 ? 1 : 2);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("EffectRuns", text);
+}
+
+}  // namespace
+
+QString EffectRuns::effect_name(Effect effect)
+{
+    switch (effect) {
+    case Effect::Wave: return tr("Wave");
+    case Effect::Pulse: return tr("Pulse");
+    case Effect::Tempo1: return tr("Tempo 1");
+    case Effect::Tempo2: return tr("Tempo 2");
+    case Effect::Motion: return tr("Motion");
+    case Effect::HeapUp: return tr("Heap Up");
+    }
+    return {};
+}
+
+QString EffectRuns::describe(const Outcome &o)
+{
+    const QString name = effect_name(o.effect);
+    switch (o.status) {
+    case Status::Done: return {};
+    case Status::Busy:
+        return tr("%1 was not written: a block is being edited. Click an empty spot of the timeline to "
+                  "finish it first.").arg(name);
+    case Status::NotForRow:
+        return tr("%1 was not written: effects are made for fans and strips; this row is painted by hand.")
+            .arg(name);
+    case Status::NoRoom:
+        return tr("%1 was not written: it needs %2 s from the playhead, only %3 s are free before the end of the "
+                  "timeline. A shorter block length or an earlier playhead makes it fit.")
+            .arg(name, seconds(o.needed_frames), seconds(o.free_frames));
+    case Status::RowFull:
+        return tr("%1 was not written: it makes %2 blocks, this row has room for %3 more.")
+            .arg(name).arg(o.wanted).arg(o.free_blocks);
+    case Status::Cut:
+        return tr("%1 stopped after %2 of its %3 steps.").arg(name).arg(o.made).arg(o.wanted);
+    }
+    return {};
+}
 
 EffectRuns::EffectRuns(HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules,
                        History &history, Cursor &cursor, RowState &rows, Replay &replay, PaintState &paint,
@@ -71,16 +147,69 @@ void EffectRuns::rotate_current(int dir, bool whole)
     hand_.edit_block(cursor_.block, row);
 }
 
-bool EffectRuns::run_effect(Effect effect)
+EffectRuns::Outcome EffectRuns::check_fit(Effect effect, int steps, int lengths) const
 {
-    if (block_edit_active)
-        return false;
+    Outcome out;
+    out.effect = effect;
+    out.wanted = steps;
+    const int row = cursor_.row;
+    const BlockTables &t = tables();
+    const int n = t.block_count[row];
+    // Every step takes a block slot of the row.
+    if (n + steps > kBlockSlots) {
+        out.status = Status::RowFull;
+        out.free_blocks = std::max(0, kBlockSlots - n);
+        return out;
+    }
+    // The run starts at the playhead, or after the block the playhead is in
+    // (where the first block goes). The blocks after its start move right to
+    // make room, so the space they take is not free.
+    int start = playhead_.x();
+    for (int i = 1; i < n; ++i)
+        if (t.block_x1[row][i] < start && start < t.block_x2[row][i])
+            start = t.block_x2[row][i];
+    int first_after = 0, last_after = 0;
+    for (int i = 1; i < n; ++i) {
+        if (t.block_x1[row][i] < start)
+            continue;
+        if (first_after == 0)
+            first_after = t.block_x1[row][i];
+        last_after = std::max(last_after, t.block_x2[row][i]);
+    }
+    const int pixels_per_frame = 2 * paint_.zoom;
+    const int free_px = std::max(0, timeline_end(paint_.zoom) - start - (last_after - first_after));
+    const int needed_frames = lengths * paint_.block_length;
+    if (needed_frames * pixels_per_frame > free_px) {
+        out.status = Status::NoRoom;
+        out.needed_frames = needed_frames;
+        out.free_frames = free_px / pixels_per_frame;
+    }
+    return out;
+}
+
+EffectRuns::Outcome EffectRuns::run_effect(Effect effect)
+{
     const int row = cursor_.row;
     const int type = rows_.device[row][0] >= 0 ? rows_.device[row][0] : model().rows[row].type;
-    if (type < 1 || type > 17)
-        return false;
-    paint_.has_content = 1;
     const int n = std::max(1, model().rows[row].led_count > 0 ? model().rows[row].led_count : 12);
+    const auto [step_count, lengths] = run_size(effect, n);
+    Outcome out;
+    out.effect = effect;
+    out.wanted = step_count;
+    if (block_edit_active) {
+        out.status = Status::Busy;
+        return out;
+    }
+    if (!takes_effects(type)) {
+        out.status = Status::NotForRow;
+        return out;
+    }
+    // Nothing is made (no palette turned, no color drawn) for a run that
+    // would not fit.
+    out = check_fit(effect, step_count, lengths);
+    if (out.status != Status::Done)
+        return out;
+    paint_.has_content = 1;
     if (!random_draw_) {
         auto rng = std::make_shared<QRandomGenerator>(quint32(QTime::currentTime().msecsSinceStartOfDay()));
         random_draw_ = [rng] { return int(rng->bounded(1 << 30)); };
@@ -124,19 +253,17 @@ bool EffectRuns::run_effect(Effect effect)
     replay_.generating = true;
     const int start = playhead_.x();
     rows_.first[row] = 1;
+    const int block_length = paint_.block_length;
     for (const GenStep &step : steps) {
-        if (!write_block(step.leds, type))
+        // A wider step is made wide from the start, so the blocks after it
+        // move along as they do for any block put in before them.
+        paint_.block_length = block_length * step.width_factor;
+        const bool written = write_block(step.leds, type);
+        paint_.block_length = block_length;
+        if (!written)
             break;
+        ++out.made;
         const int i = cursor_.block;
-        if (step.width_factor > 1 && rules_.block_exists(row, i)) {
-            WriteLock lock(timeline_guard);
-            BlockTables &t = tables();
-            int x2 = t.block_x1[row][i] + (t.block_x2[row][i] - t.block_x1[row][i]) * step.width_factor;
-            const int next_x1 = i + 1 < kTableSlots ? t.block_x1[row][i + 1] : 0;
-            if (next_x1 != 0)
-                x2 = std::min(x2, next_x1);
-            t.block_x2[row][i] = std::min(x2, timeline_end(paint_.zoom));
-        }
         if (rules_.block_exists(row, i))
             playhead_.move(tables().block_x2[row][i]);
         paint_.unsaved_block = 0;
@@ -149,7 +276,8 @@ bool EffectRuns::run_effect(Effect effect)
         playhead_.move(start);
     }
     clipboard_.fill_auto_clipboard();
-    return true;
+    out.status = out.made == out.wanted ? Status::Done : Status::Cut;
+    return out;
 }
 
 void EffectRuns::rotate_color(int dir)

@@ -22,6 +22,18 @@ Rgb random_color(int draw)
     return kRandomColors[((draw % 5) + 5) % 5];
 }
 
+int wave_steps(int leds)
+{
+    // The 54-LED wave stops after 17 steps; the others go once round.
+    const int n = std::clamp(leds, 1, 60);
+    return n == 54 ? 17 : n;
+}
+
+int tempo2_width_factor(int step)
+{
+    return step >= 11 && step <= 14 ? step - 9 : 1;
+}
+
 std::vector<GenStep> make_wave(GeneratorState &st, int n)
 {
     n = std::clamp(n, 1, 60);
@@ -32,7 +44,7 @@ std::vector<GenStep> make_wave(GeneratorState &st, int n)
         std::copy(kColorWheel6, kColorWheel6 + 6, p + 12);
         std::copy(kColorWheel6, kColorWheel6 + 6, p + 30);
     }
-    const int steps = n == 54 ? 17 : n;
+    const int steps = wave_steps(n);
     std::vector<GenStep> out;
     for (int s = 0; s < steps; ++s) {
         GenStep step;
@@ -53,8 +65,8 @@ std::vector<GenStep> make_pulse(GeneratorState &st, Rgb color, int n)
 {
     const Rgb d{color.r / 12, color.g / 12, color.b / 12};
     std::vector<GenStep> out;
-    for (int s = 0; s < 24; ++s) {
-        const int sign = s < 12 ? 1 : -1;
+    for (int s = 0; s < kPulseSteps; ++s) {
+        const int sign = s < kPulseSteps / 2 ? 1 : -1;
         st.pulse.r += sign * d.r;
         st.pulse.g += sign * d.g;
         st.pulse.b += sign * d.b;
@@ -69,7 +81,7 @@ std::vector<GenStep> make_tempo1(Rgb k, int n)
     Rgb arr[54] = {};
     int a = 0, b = 18, c = 36, d = 45;
     std::vector<GenStep> out;
-    for (int j = 0; j <= 17; ++j) {
+    for (int j = 0; j < kTempoSteps; ++j) {
         const Rgb color = j <= 8 ? k : Rgb{};
         GenStep step;
         step.leds.assign(std::size_t(n), Rgb{});
@@ -97,7 +109,7 @@ std::vector<GenStep> make_tempo2(const Rgb col[4], int n)
 {
     int g0[5] = {0, 1, 2, 3, 4}, g1[5] = {18, 19, 20, 21, 22}, g2[3] = {36, 37, 38}, g3[3] = {45, 46, 47};
     std::vector<GenStep> out;
-    for (int j = 0; j <= 17; ++j) {
+    for (int j = 0; j < kTempoSteps; ++j) {
         GenStep step;
         step.leds.assign(std::size_t(n), Rgb{});
         for (int l = 0; l < n; ++l) {
@@ -112,8 +124,7 @@ std::vector<GenStep> make_tempo2(const Rgb col[4], int n)
                 c = col[3];
             step.leds[std::size_t(l)] = c;
         }
-        if (j >= 11 && j <= 14)
-            step.width_factor = j - 9;
+        step.width_factor = tempo2_width_factor(j);
         for (int &v : g0)
             v = v + 1 >= 18 ? 0 : v + 1;
         for (int &v : g1)
@@ -134,7 +145,7 @@ std::vector<GenStep> make_motion(const Rgb col[4], int n)
     int a = 9, c = 9, b = 40, d = 41;
     const int leds = std::min(n, 54);
     std::vector<GenStep> out;
-    for (int j = 0; j <= 8; ++j) {
+    for (int j = 0; j < kMotionSteps; ++j) {
         GenStep step;
         step.leds.assign(std::size_t(leds), Rgb{});
         for (int l = 0; l < leds; ++l) {

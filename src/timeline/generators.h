@@ -28,6 +28,17 @@ extern const Rgb kRandomColors[9];
 // A random color: entry (draw mod 5) of the random-color table.
 Rgb random_color(int draw);
 
+// How many steps each generator makes, known before it runs, so a run that
+// cannot fit is refused before it changes anything (the wave's palette and
+// the pulse's accumulator included).
+constexpr int kPulseSteps = 24;
+constexpr int kTempoSteps = 18;  // Tempo 1 and Tempo 2
+constexpr int kMotionSteps = 9;
+constexpr int kHeapUpSteps = 90;
+int wave_steps(int leds);
+// Tempo 2 slows down: steps 11 to 14 are 2 to 5 block lengths wide.
+int tempo2_width_factor(int step);
+
 std::vector<GenStep> make_wave(GeneratorState &st, int leds);
 std::vector<GenStep> make_pulse(GeneratorState &st, Rgb color, int leds);
 std::vector<GenStep> make_tempo1(Rgb k, int leds);

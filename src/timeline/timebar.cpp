@@ -263,6 +263,12 @@ void TimeBar::sync_row(int row)
         else
             drop_live(k);
     }
+    if (row == label_row_ && !duration_label_->isHidden()) {
+        if (block_present(row, label_index_) && tables().block_x1[row][label_index_] == label_x1_)
+            receive_block_time(row, label_index_);  // a resize: the label follows the right edge
+        else
+            duration_label_->hide();
+    }
     update_row(row);
 }
 
@@ -354,6 +360,9 @@ void TimeBar::receive_block_time(int row, int index)
     const int w = x2 - x1;
     duration_label_->setText(QString::fromStdString(duration_text(w, editor_.zoom())));
     duration_label_->move(w < 26 ? x1 : x2 - 25, kRowHeight * row + 1 + 11);
+    label_row_ = row;
+    label_index_ = index;
+    label_x1_ = x1;
     duration_label_->show();
     duration_label_->raise();
 }
@@ -391,25 +400,21 @@ void TimeBar::delete_block()
     editor_.delete_block();
 }
 
-void TimeBar::move_selection_function(QPoint, int index)
+void TimeBar::move_selection_function(QPoint p, int index)
 {
     const int row = editor_.current_row();
     editor_.set_current_block(index);
     drag_index_ = index;
     drag_moved_ = false;
-    // Picture of the selected blocks, from the first one's left edge to the last one's right edge.
+    drag_press_x_ = p.x();
+    // Picture of the blocks the move takes, from the first one's left edge to the last one's right edge.
     const BlockTables &t = tables();
-    int left = -1, right = -1;
-    for (int i = 1; i <= std::min(t.block_count[row], kBlockSlots - 1); ++i)
-        if (editor_.block_selected(row, i) && editor_.block_exists(row, i)) {
-            if (left < 0)
-                left = t.block_x1[row][i];
-            right = t.block_x2[row][i];
-        }
-    if (left < 0) {
+    int left = 0, right = 0;
+    if (!editor_.move_extent(&left, &right)) {
         left = t.block_x1[row][index];
         right = t.block_x2[row][index];
     }
+    drag_left_ = left;
     if (!ghost_) {
         ghost_ = new QLabel(this);
         ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -430,14 +435,20 @@ void TimeBar::move_selection_function(QPoint, int index)
     ghost_->raise();
 }
 
+int TimeBar::drag_target(int pointer_x) const
+{
+    return std::max(snap_to_frame(drag_left_ + pointer_x - drag_press_x_, editor_.zoom()), kOrigin);
+}
+
 void TimeBar::move_function(QPoint p, int drop)
 {
     const int row = editor_.current_row();
+    const int x = drag_target(p.x());
     if (drop == 0) {
         drag_moved_ = true;  // the move takes its undo step when it is dropped
-        if (p.x() >= kOrigin && !editor_.ctrl_held() && ghost_) {
-            ghost_->move(p.x(), kRowHeight * row + 2);
-            white_line_->move(p.x(), 0);
+        if (!editor_.ctrl_held() && ghost_) {
+            ghost_->move(x, kRowHeight * row + 2);
+            white_line_->move(x, 0);
             white_line_->show();
             white_line_->raise();
         }
@@ -446,9 +457,10 @@ void TimeBar::move_function(QPoint p, int drop)
     if (ghost_)
         ghost_->hide();
     white_line_->hide();
-    if (drag_moved_ && editor_.block_exists(row, drag_index_) && tables().block_x1[row][drag_index_] != p.x()) {
-        emit frameselectionmove(p.x());
+    if (drag_moved_ && editor_.block_exists(row, drag_index_) && x != drag_left_) {
+        emit frameselectionmove(x);
     } else {
+        // No move: the press counts as a click, which takes up this block alone.
         edit_block(drag_index_, row);
     }
     drag_moved_ = false;

@@ -146,6 +146,9 @@ private:
     void update_row(int row);
     // Hands a mouse event that reached the timeline itself to a block's widget.
     void forward(ColorBlock *w, QMouseEvent *e);
+    // Where the first dragged block lands for a pointer at x: it keeps its
+    // distance to the pointer, on the frame grid.
+    int drag_target(int pointer_x) const;
 
     TimelineEditor editor_;
     std::vector<LiveBlock> live_;
@@ -168,6 +171,10 @@ private:
     QLabel *ghost_ = nullptr;  // half-transparent picture of dragged blocks
     bool drag_moved_ = false;
     int drag_index_ = 0;
+    int drag_press_x_ = 0;  // where the drag was taken
+    int drag_left_ = 0;     // left edge of the first dragged block when it was taken
+    // The block the duration label tells of; it goes when that block moves or goes.
+    int label_row_ = -1, label_index_ = -1, label_x1_ = 0;
 
 public:
     QTimer *playback_timer() const { return playback_timer_; }

@@ -13,7 +13,7 @@ const QStringList &help_view::texts()
     static const QStringList t = {
         QStringLiteral("Drag & Hold Mouse Key: Move the color block object."),
         QStringLiteral("Ctrl + Mouse Click: Multiple choose color block objects."),
-        QStringLiteral("Mouse Right Click: Move multiple color block objects."),
+        QStringLiteral("Drag a selected block: Move all selected color block objects of the row together."),
         QStringLiteral("Shift + Left and Right key: Move the timeline to color block object top & bottom."),
         QStringLiteral("Ctrl + C: Copy the selected color block objects"),
         QStringLiteral("Ctrl + V: Paste the color block objects behind the timeline."),

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -91,12 +91,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     geometry_timer_->setInterval(500);
     connect(geometry_timer_, &QTimer::timeout, this, &MainWindow::store_geometry);
 
-    // 4. Settings folder and paths.
-    {
-        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vk/HaloDraft/"),
-                    QStringLiteral("application"));
-        settings_folder = QFileInfo(s.fileName()).absolutePath();
-    }
+    // 4. Settings folder and paths. The folder is found without reading
+    // application.ini: a FIFO of that name would hold the window up forever.
+    settings_folder = user_settings_folder();
     custom_color_path_ = settings_folder + QStringLiteral("/Customizationcolor.ini");
     controller_settings_path = settings_folder + QStringLiteral("/BoxInformatin.ini");
     fan_position_path_ = settings_folder + QStringLiteral("/Fanpositionini.ini");
@@ -104,7 +101,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     window_settings_path_ = settings_folder + QStringLiteral("/window.ini");
     // The size and place the user left the window at; the rows below are
     // then laid out for it.
-    if (!restoreGeometry(QSettings(window_settings_path_, QSettings::IniFormat)
+    if (!settings_file_usable(window_settings_path_) ||
+        !restoreGeometry(QSettings(window_settings_path_, QSettings::IniFormat)
                              .value(QStringLiteral("Window/geometry"))
                              .toByteArray()))
         resize(kDefaultWidth, kDefaultHeight);
@@ -175,7 +173,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     controller_view_->installEventFilter(new SetupVisibility(setup_area_));
     controller_view_->set_box_handover([this] { send_synccommand(); });
     setup_area_->raise();
-    connect(controller_view_, &Controller_view::controller_close, this, &MainWindow::view_off);
+    // Done builds the rows. It follows a start or New, so the timeline has
+    // no block yet: rows alone are nothing to save, and the saved state is
+    // taken once they exist (the set-up has already counted them in).
+    connect(controller_view_, &Controller_view::controller_close, this, [this] {
+        view_off();
+        bool blocks = false;
+        {
+            ReadLock lock(timeline_guard);
+            for (int r = 0; r < tables().device_row_count && r < kMaxRows && !blocks; ++r)
+                blocks = tables().block_count[r] > 1;
+        }
+        if (!blocks)
+            mark_saved_state();
+    });
     const int status = read_layout_status(controller_settings_path);
     qCDebug(lcUi) << "isboxstatus" << (status != 0);
     if (status != 0 && !controller_view_->done_pressed())
@@ -249,10 +260,13 @@ void MainWindow::relayout()
     // timeline's rows; below it, the device area gives it up.
     const int extra_h = h - kDefaultHeight;
     const int rows_extra = std::max(0, extra_h / 2);
-    const int top_h = std::max(100, 560 + extra_h - rows_extra);
-    const int strip_y = kStripHeight + top_h;  // the transport line: 590 at the default size
+    // The status line's height comes out of the device area, so the
+    // timeline shows as many rows as without it.
+    const int status_h = kStatusLineHeight;
+    const int top_h = std::max(100, 560 + extra_h - rows_extra - status_h);
+    const int strip_y = kStripHeight + top_h;  // the transport line: about 570 at the default size
     const int rows_y = strip_y + 30;
-    const int rows_h = std::max(25, h - rows_y);
+    const int rows_h = std::max(25, h - rows_y - status_h);
     const int right_w = 220;                   // the palette's column
 
     menu_->setGeometry(0, 0, w, kStripHeight);
@@ -302,6 +316,8 @@ void MainWindow::moveEvent(QMoveEvent *e)
 
 void MainWindow::store_geometry()
 {
+    if (!settings_file_usable(window_settings_path_))
+        return;
     QSettings(window_settings_path_, QSettings::IniFormat)
         .setValue(QStringLiteral("Window/geometry"), saveGeometry());
 }

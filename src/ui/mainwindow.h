@@ -266,6 +266,9 @@ private:
     void follow_playhead(bool right);
     void start_new_project();
     void send_synccommand();
+    // The effect buttons work only while the current row's device takes
+    // effects; on the keyboard row they are disabled and say why.
+    void refresh_effect_buttons();
 
     // Row table, -1 at construction.
     int rows_[kMaxRows][5];

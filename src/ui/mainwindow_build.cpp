@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include "app/globals.h"
 #include "companion/background_player.h"
@@ -321,6 +322,21 @@ void MainWindow::build_buttons()
         connect(picture_button(t.name, t.picture, t.x, t.y), &QPushButton::clicked, timebar_, effects[e++]);
         caption(QString::fromLatin1(t.text), t.x, t.label_y);
     }
+    // What an effect or a move could not do is said in the status line at
+    // the foot of the window; an edit that worked clears it.
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("statusline"));
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(kStatusLineHeight);
+    status->setStyleSheet(QStringLiteral("QStatusBar{background-color:rgb(45,45,45);color:rgb(255,200,90);}"));
+    const auto say = [status](const QString &text) {
+        if (text.isEmpty())
+            status->clearMessage();
+        else
+            status->showMessage(text, 15000);
+    };
+    connect(&timebar_->editor(), &TimelineEditor::effect_reported, status, say);
+    connect(&timebar_->editor(), &TimelineEditor::move_reported, status, say);
 
     plain_label("featurestext", QStringLiteral("Functions"), QRect(0, 370, 180, 15), panel)->setAlignment(Qt::AlignCenter);
     const struct {

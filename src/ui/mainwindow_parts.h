@@ -29,5 +29,8 @@ constexpr int kDefaultHeight = 800;
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 640;
 constexpr int kStripHeight = 30;
+// The status line at the window's foot, always there so nothing jumps when
+// it speaks.
+constexpr int kStatusLineHeight = 22;
 
 }  // namespace hd

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <optional>
 
 #include "app/globals.h"
 #include "app/logging.h"
@@ -100,24 +101,28 @@ void MainWindow::view_off()
     set_timewindow(timeline_width);
     set_devicewindow(plan.panel_height());
 
-    QSettings positions(fan_position_path_, QSettings::IniFormat);
+    std::optional<QSettings> positions;  // none: a skipped file, as if missing
+    if (settings_file_usable(fan_position_path_))
+        positions.emplace(fan_position_path_, QSettings::IniFormat);
     for (int i = 0; i < row_count_; ++i) {
         EditFan *fan = fans_[i];
         wire_row(fan);
         fan->shrink(kDeviceViewSize);
         fan->set_panel_size(device_panel_->width(), device_panel_->height());
         const QString base = QStringLiteral("/Fanini%1").arg(i);
-        const int box = positions.value(base + QStringLiteral("/box")).toInt();
-        const int port = positions.value(base + QStringLiteral("/device")).toInt();
-        if (positions.contains(base + QStringLiteral("/X")) && box == rows_[i][Box] && port == rows_[i][Port]) {
+        if (!positions)
+            continue;
+        const int box = positions->value(base + QStringLiteral("/box")).toInt();
+        const int port = positions->value(base + QStringLiteral("/device")).toInt();
+        if (positions->contains(base + QStringLiteral("/X")) && box == rows_[i][Box] && port == rows_[i][Port]) {
             // A stored position may come from a larger panel or a hand-edited
             // file; keep the picture where a drag could have left it (up to
             // 50 px past the top-left, wholly inside at the right and bottom),
             // or it could never be reached again.
             const int max_x = std::max(-50, device_panel_->width() - fan->width());
             const int max_y = std::max(-50, device_panel_->height() - fan->height());
-            const int x = std::clamp(positions.value(base + QStringLiteral("/X")).toInt(), -50, max_x);
-            const int y = std::clamp(positions.value(base + QStringLiteral("/Y")).toInt(), -50, max_y);
+            const int x = std::clamp(positions->value(base + QStringLiteral("/X")).toInt(), -50, max_x);
+            const int y = std::clamp(positions->value(base + QStringLiteral("/Y")).toInt(), -50, max_y);
             fan->move(x, y);
         }
     }
@@ -143,6 +148,7 @@ void MainWindow::view_off()
     for (int i = row_count_; i < kMaxRows; ++i)
         timebar_->editor().set_row_device(i, 0, -1);
     timebar_->update();
+    refresh_effect_buttons();
 }
 
 void MainWindow::wire_row(EditFan *fan)
@@ -197,6 +203,7 @@ void MainWindow::set_device()
     row_count_ = 0;
     selected_count_ = 0;
     selected_row_ = last_selected_row_ = -1;
+    refresh_effect_buttons();
 }
 
 void MainWindow::set_timewindow(int width)
@@ -293,6 +300,7 @@ void MainWindow::receive_edit_fan(int row)
     }
     scroll_to_row(row);
     after_picture_press_ = false;  // the last step of a press on a picture
+    refresh_effect_buttons();
     update();
 }
 
@@ -315,6 +323,7 @@ void MainWindow::receive_block(int, int row)
     if (led_editor_open && !fans_[row]->is_enlarged())
         enlarge_row(row);
     scroll_to_row(row);
+    refresh_effect_buttons();
 }
 
 void MainWindow::scroll_to_row(int row)
@@ -416,6 +425,8 @@ void MainWindow::select_cmd(int row, int box, int port)
 
 void MainWindow::ini_fan_pos()
 {
+    if (!settings_file_usable(fan_position_path_))
+        return;
     QSettings s(fan_position_path_, QSettings::IniFormat);
     for (int r = 0; r < tables().device_row_count && r < kMaxRows; ++r) {
         if (!fans_[r])

@@ -47,20 +47,8 @@ CellLayout memory(int w, int h, int x0, int y0, QSize picture, int g)
     return l;
 }
 
-struct BandBoxes {
-    QRect press;
-    QRect end;
-};
-
-BandBoxes band_boxes(CellKind kind)
-{
-    switch (kind) {
-    case CellKind::Vane360: return {QRect(QPoint(6, 3), QPoint(984, 84)), QRect(QPoint(5, 2), QPoint(985, 85))};
-    case CellKind::Square_36: return {QRect(QPoint(6, 4), QPoint(439, 627)), QRect(QPoint(5, 3), QPoint(440, 628))};
-    case CellKind::AquaMem: return {QRect(QPoint(6, 6), QPoint(219, 484)), QRect(QPoint(5, 5), QPoint(220, 485))};
-    }
-    return {};
-}
+// How far past the picture and the outer cells a band may start and reach.
+constexpr int kBandMargin = 10;
 
 }  // namespace
 
@@ -145,11 +133,22 @@ std::vector<int> cells_in_band(const CellLayout &layout, QPoint a, QPoint b)
     return out;
 }
 
-bool band_press_accepted(CellKind kind, QPoint press) { return band_boxes(kind).press.contains(press); }
-
-QPoint clamp_band_end(CellKind kind, QPoint p)
+QRect band_area(const CellLayout &layout)
 {
-    const QRect box = band_boxes(kind).end;
+    QRect area(QPoint(0, 0), layout.picture);
+    for (const QPoint &c : layout.cells)
+        area |= QRect(c, layout.cell);
+    area.adjust(-kBandMargin, -kBandMargin, kBandMargin, kBandMargin);
+    // Nothing lies left of or above the view.
+    area.setTopLeft(QPoint(std::max(0, area.left()), std::max(0, area.top())));
+    return area;
+}
+
+bool band_press_accepted(const CellLayout &layout, QPoint press) { return band_area(layout).contains(press); }
+
+QPoint clamp_band_end(const CellLayout &layout, QPoint p)
+{
+    const QRect box = band_area(layout);
     return {std::clamp(p.x(), box.left(), box.right()), std::clamp(p.y(), box.top(), box.bottom())};
 }
 

@@ -47,9 +47,13 @@ int cell_hit(const CellLayout &layout, QPoint p);
 // either direction, edges included.
 std::vector<int> cells_in_band(const CellLayout &layout, QPoint a, QPoint b);
 
-// A band is only drawn when its press lay in the view's drag area; its end
-// point is clamped to a slightly larger box.
-bool band_press_accepted(CellKind kind, QPoint press);
-QPoint clamp_band_end(CellKind kind, QPoint p);
+// The area a rubber band may take in a layout: the picture and every cell,
+// with a small margin. It follows the layout in use, whose cells lie
+// elsewhere for each type and mode.
+QRect band_area(const CellLayout &layout);
+// A band is only drawn when its press lay in the band area; its end point is
+// clamped to that area.
+bool band_press_accepted(const CellLayout &layout, QPoint press);
+QPoint clamp_band_end(const CellLayout &layout, QPoint p);
 
 }  // namespace hd

@@ -193,10 +193,10 @@ void CellView::mousePressEvent(QMouseEvent *e)
 
 void CellView::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!left_pressed_ || !band_press_accepted(kind_, band_start_))
+    if (!left_pressed_ || !band_press_accepted(layout_, band_start_))
         return;
     moved_ = true;
-    band_end_ = clamp_band_end(kind_, e->pos());
+    band_end_ = clamp_band_end(layout_, e->pos());
     band_->set_rect(QRect(band_start_, band_end_).normalized());
     band_->show();
     band_->raise();
