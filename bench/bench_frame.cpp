@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "largest_project.h"
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "output/hid_handle.h"
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
@@ -112,11 +112,11 @@ bool largest_project_in_tables()
 }
 
 struct Fixture {
-    std::unique_ptr<cmd_compute> cc;
+    std::unique_ptr<FrameComputer> cc;
     Sink sink;
     bool ready = true;
 
-    explicit Fixture(const char *boxes, cmd_compute::WriterThreads threads = cmd_compute::WriterThreads::None,
+    explicit Fixture(const char *boxes, FrameComputer::WriterThreads threads = FrameComputer::WriterThreads::None,
                      Project project = Project::FourBlocks)
     {
         vbox::configure(boxes, nullptr, nullptr);
@@ -127,15 +127,15 @@ struct Fixture {
         } else {
             fill_project();
         }
-        cc = std::make_unique<cmd_compute>(nullptr, threads);
+        cc = std::make_unique<FrameComputer>(nullptr, threads);
         for (int r = 0; r < kRows; ++r)
             cc->set_row_route(r, r / 5, r % 5, 4);
         // With the writers on their threads the GUI side is left out: it runs
         // on another thread than the frame's road.
-        if (threads == cmd_compute::WriterThreads::None)
+        if (threads == FrameComputer::WriterThreads::None)
             QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
         for (int b = 0; b < kBoxNumbers; ++b) {
-            sendcmdthread probe;
+            BoxWriter probe;
             box_present[4][b] = probe.open_box(b) ? 1 : 0;
         }
     }
@@ -205,11 +205,11 @@ void run_threaded_frames(benchmark::State &state, Fixture &f, KeyboardRow keyboa
         f.cc->set_row_route(kRows - 1, kKeyboardBoxIndex, 0, 10);
     const int per_frame = kRows + (keyboard == KeyboardRow::Posted ? 1 : 0);
     FrameSource source;
-    QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &cmd_compute::receive_frame);
+    QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &FrameComputer::receive_frame);
     // Shared with the writers' threads, which may outlive a failed run here.
     const auto written = std::make_shared<QSemaphore>();
-    for (sendcmdthread *w : f.cc->writers)
-        QObject::connect(w, &sendcmdthread::reports_written, w, [written](int commands) { written->release(commands); },
+    for (BoxWriter *w : f.cc->writers)
+        QObject::connect(w, &BoxWriter::reports_written, w, [written](int commands) { written->release(commands); },
                          Qt::DirectConnection);
     f.cc->start_own_thread();
     long long frames = 0;
@@ -251,7 +251,7 @@ void run_threaded_frames(benchmark::State &state, Fixture &f, KeyboardRow keyboa
 
 void BM_FrameScanLargest(benchmark::State &state)
 {
-    Fixture f("", cmd_compute::WriterThreads::None, Project::Largest);
+    Fixture f("", FrameComputer::WriterThreads::None, Project::Largest);
     if (!f.ready) {
         state.SkipWithError("the tables do not hold the largest project; run these cases first");
         return;
@@ -267,7 +267,7 @@ BENCHMARK(BM_FrameScanLargest)->Unit(benchmark::kMicrosecond);
 // reports to 16 virtual boxes, the writers on their own threads.
 void BM_WholeFrameThreadsLargest(benchmark::State &state)
 {
-    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started, Project::Largest);
+    Fixture f(kSixteenBoxes, FrameComputer::WriterThreads::Started, Project::Largest);
     run_threaded_frames(state, f);
 }
 BENCHMARK(BM_WholeFrameThreadsLargest)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -276,7 +276,7 @@ BENCHMARK(BM_WholeFrameThreadsLargest)->UseRealTime()->Unit(benchmark::kMicrosec
 // thread, four blocks per row.
 void BM_WholeFrameThreadsVirtualBoxes(benchmark::State &state)
 {
-    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    Fixture f(kSixteenBoxes, FrameComputer::WriterThreads::Started);
     run_threaded_frames(state, f);
 }
 BENCHMARK(BM_WholeFrameThreadsVirtualBoxes)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -284,7 +284,7 @@ BENCHMARK(BM_WholeFrameThreadsVirtualBoxes)->UseRealTime()->Unit(benchmark::kMic
 // 80 box rows plus the keyboard on writer 16, every writer on its thread.
 void BM_WholeFrameThreadsKeyboard(benchmark::State &state)
 {
-    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    Fixture f(kSixteenBoxes, FrameComputer::WriterThreads::Started);
     run_threaded_frames(state, f, KeyboardRow::Posted);
 }
 BENCHMARK(BM_WholeFrameThreadsKeyboard)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -292,7 +292,7 @@ BENCHMARK(BM_WholeFrameThreadsKeyboard)->UseRealTime()->Unit(benchmark::kMillise
 // 79 box rows and the keyboard as row 79, all through the frame scan.
 void BM_WholeFrameThreadsKeyboardScanned(benchmark::State &state)
 {
-    Fixture f(kSixteenBoxes, cmd_compute::WriterThreads::Started);
+    Fixture f(kSixteenBoxes, FrameComputer::WriterThreads::Started);
     run_threaded_frames(state, f, KeyboardRow::Scanned);
 }
 BENCHMARK(BM_WholeFrameThreadsKeyboardScanned)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -306,7 +306,7 @@ void BM_KeyboardFrame(benchmark::State &state)
         state.SkipWithError("the virtual keyboard did not start");
         return;
     }
-    sendcmdthread *w = f.cc->writers[kKeyboardBoxIndex];
+    BoxWriter *w = f.cc->writers[kKeyboardBoxIndex];
     double cpu = 0;
     long long reports = 0;
     for (auto _ : state) {

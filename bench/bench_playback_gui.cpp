@@ -19,8 +19,8 @@
 #include "app/resources.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "timeline/timebar.h"
-#include "ui/mainwindow.h"
+#include "timeline/time_bar.h"
+#include "ui/main_window.h"
 
 using namespace hd;
 

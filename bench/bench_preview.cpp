@@ -19,9 +19,9 @@
 #include "app/globals.h"
 #include "app/resources.h"
 #include "output/preview_relay.h"
-#include "views/editfan.h"
+#include "views/edit_fan.h"
 #include "views/ring_picture.h"
-#include "views/ringview.h"
+#include "views/ring_view.h"
 
 using namespace hd;
 
@@ -144,7 +144,7 @@ std::array<Rgb, kLeds> frame_colors(int frame)
 void BM_RingDrawing_PaintedPlan(benchmark::State &state)
 {
     const int side = int(state.range(0)), pen = side > 100 ? 3 : 1;
-    const RingShape shape = ring_shape(RingMember::TaiChi_54);
+    const RingShape shape = ring_shape(RingMember::QuadRingView);
     QImage target(ring_widget_side(side), ring_widget_side(side), QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
     for (auto _ : state) {
@@ -158,7 +158,7 @@ void BM_RingDrawing_PaintedPlan(benchmark::State &state)
 void BM_RingDrawing_Cached(benchmark::State &state)
 {
     const int side = int(state.range(0)), pen = side > 100 ? 3 : 1;
-    const RingShape shape = ring_shape(RingMember::TaiChi_54);
+    const RingShape shape = ring_shape(RingMember::QuadRingView);
     QImage target(ring_widget_side(side), ring_widget_side(side), QImage::Format_ARGB32_Premultiplied);
     RingPicture picture;
     picture.build(shape, side, pen, kQuadFan, 1.0);
@@ -175,7 +175,7 @@ void BM_RingDrawing_Cached(benchmark::State &state)
 void BM_RingDrawing_CacheBuild(benchmark::State &state)
 {
     const int side = int(state.range(0)), pen = side > 100 ? 3 : 1;
-    const RingShape shape = ring_shape(RingMember::TaiChi_54);
+    const RingShape shape = ring_shape(RingMember::QuadRingView);
     for (auto _ : state) {
         RingPicture picture;
         picture.build(shape, side, pen, kQuadFan, 1.0);

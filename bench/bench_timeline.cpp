@@ -1,7 +1,7 @@
 // Locate and the end-of-content scan on a full timeline: 80 rows x 999 blocks.
 #include <benchmark/benchmark.h>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
 
 using namespace hd;

@@ -15,7 +15,7 @@
 #include "resident_memory.h"
 #include "sqlite_reference.h"
 #include "storage/project_db.h"
-#include "timeline/timebar.h"
+#include "timeline/time_bar.h"
 
 using namespace hd;
 

@@ -3,7 +3,7 @@
 // steps hold in memory.
 #include <benchmark/benchmark.h>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "largest_project.h"
 #include "timeline/model.h"
 
@@ -28,7 +28,7 @@ void BM_UndoFirstSnapshot(benchmark::State &state)
 {
     fill_largest_project();
     for (auto _ : state) {
-        Undo_list undo;
+        UndoList undo;
         undo.take(1);
         benchmark::DoNotOptimize(undo.depth());
         state.PauseTiming();
@@ -42,7 +42,7 @@ BENCHMARK(BM_UndoFirstSnapshot)->Unit(benchmark::kMillisecond);
 void BM_UndoSnapshotAfterOneRowEdit(benchmark::State &state)
 {
     fill_largest_project();
-    Undo_list undo;
+    UndoList undo;
     undo.take(1);
     int v = 0;
     for (auto _ : state) {
@@ -60,8 +60,8 @@ void BM_UndoTenStepsMemory(benchmark::State &state)
 {
     fill_largest_project();
     for (auto _ : state) {
-        Undo_list undo;
-        for (int n = 0; n < Undo_list::kDepth; ++n) {
+        UndoList undo;
+        for (int n = 0; n < UndoList::kDepth; ++n) {
             touch_row(n * 7 % kMaxRows, n);
             undo.take(1);
         }

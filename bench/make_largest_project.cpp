@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "largest_project.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "setup/layout.h"
 #include "storage/project_db.h"
 

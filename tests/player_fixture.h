@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "setup/layout.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"

@@ -6,7 +6,7 @@ set(HD_SETUP_DIR ${PROJECT_SOURCE_DIR}/src/setup)
 set(HD_SETUP_WIDGETS
   ${HD_SETUP_DIR}/controller_box.h ${HD_SETUP_DIR}/controller_box.cpp
   ${HD_SETUP_DIR}/warning_view.h ${HD_SETUP_DIR}/warning_view.cpp
-  ${HD_SETUP_DIR}/controller_view.h ${HD_SETUP_DIR}/controller_view.cpp)
+  ${HD_SETUP_DIR}/setup_view.h ${HD_SETUP_DIR}/setup_view.cpp)
 
 hd_test(tst_controller_view_logic
   SOURCES tst_controller_view_logic.cpp

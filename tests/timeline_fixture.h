@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
 
 namespace hd::test {

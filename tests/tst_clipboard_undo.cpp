@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <cstring>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline_fixture.h"
 
 using namespace hd;

@@ -14,9 +14,9 @@
 
 #include <QPushButton>
 
-#include "companion/notification_sync_event.h"
-#include "timeline/timebar.h"
-#include "ui/mainwindow.h"
+#include "companion/companion_channel.h"
+#include "timeline/time_bar.h"
+#include "ui/main_window.h"
 #include "window_world.h"
 
 using namespace hd;
@@ -77,7 +77,7 @@ private:
                 received_ += got;
             }
             if (mode_ == Answer) {
-                const QByteArray a = Notification_Sync_Event::released_answer();
+                const QByteArray a = CompanionChannel::released_answer();
                 [[maybe_unused]] ssize_t w = ::write(c, a.constData(), size_t(a.size()));
             } else if (mode_ == Stream) {
                 // As fast as the peer takes it, until it hangs up.
@@ -120,7 +120,7 @@ long long resident_kib()
 
 QByteArray release_payload()
 {
-    return Notification_Sync_Event::payload(Notification_Sync_Event::release_command());
+    return CompanionChannel::payload(CompanionChannel::release_command());
 }
 
 }  // namespace
@@ -158,9 +158,9 @@ private slots:
 
     void payload_is_base64_of_the_simplified_json_and_an_ampersand()
     {
-        const QString cmd = Notification_Sync_Event::release_command();
+        const QString cmd = CompanionChannel::release_command();
         QVERIFY(cmd.indexOf("Close") < cmd.indexOf("VK"));
-        const QByteArray p = Notification_Sync_Event::payload(cmd);
+        const QByteArray p = CompanionChannel::payload(cmd);
         QVERIFY(p.endsWith('&'));
         QVERIFY(!p.contains('\n'));
         QCOMPARE(QByteArray::fromBase64(p.chopped(1)), QByteArray("{ \"Close\": \"1\", \"VK\": \"uHOLD\" }"));
@@ -171,10 +171,10 @@ private slots:
     void each_command_arrives_whole_on_its_own_connection()
     {
         ThreadListener listener(ThreadListener::Silent);
-        Notification_Sync_Event channel(nullptr, listener.port());
+        CompanionChannel channel(nullptr, listener.port());
         channel.switchSyncCommand("first");
-        channel.switchSyncCommand(Notification_Sync_Event::release_command());
-        QTRY_COMPARE_WITH_TIMEOUT(listener.received(), Notification_Sync_Event::payload("first") + release_payload(),
+        channel.switchSyncCommand(CompanionChannel::release_command());
+        QTRY_COMPARE_WITH_TIMEOUT(listener.received(), CompanionChannel::payload("first") + release_payload(),
                                   5000);
     }
 
@@ -188,9 +188,9 @@ private slots:
         QTest::newRow("nobody listens") << "nobody" << false << 0 << 300;
         QTest::newRow("the player answers") << "player" << true << 0 << 500;
         // A listener that never answers costs the wait, and no more.
-        QTest::newRow("a silent listener") << "silent" << false << Notification_Sync_Event::kAnswerWaitMs - 50
-                                           << Notification_Sync_Event::kAnswerWaitMs + 500;
-        QTest::newRow("a listener that streams") << "stream" << false << 0 << Notification_Sync_Event::kAnswerWaitMs + 500;
+        QTest::newRow("a silent listener") << "silent" << false << CompanionChannel::kAnswerWaitMs - 50
+                                           << CompanionChannel::kAnswerWaitMs + 500;
+        QTest::newRow("a listener that streams") << "stream" << false << 0 << CompanionChannel::kAnswerWaitMs + 500;
     }
 
     void the_wait_for_the_answer_is_bounded()
@@ -211,10 +211,10 @@ private slots:
                                                                           : ThreadListener::Stream);
             port = listener->port();
         }
-        Notification_Sync_Event channel(nullptr, port);
+        CompanionChannel channel(nullptr, port);
         QElapsedTimer t;
         t.start();
-        channel.switchSyncCommand(Notification_Sync_Event::release_command());
+        channel.switchSyncCommand(CompanionChannel::release_command());
         const qint64 took = t.elapsed();
         QVERIFY2(took >= least_ms && took <= most_ms, qPrintable(QString::number(took)));
         QCOMPARE(channel.last_answered(), answered);
@@ -227,12 +227,12 @@ private slots:
     void a_listener_that_streams_back_leaves_memory_flat()
     {
         ThreadListener listener(ThreadListener::Stream);
-        Notification_Sync_Event channel(nullptr, listener.port());
-        channel.switchSyncCommand(Notification_Sync_Event::release_command());  // warm-up
+        CompanionChannel channel(nullptr, listener.port());
+        channel.switchSyncCommand(CompanionChannel::release_command());  // warm-up
         const long long before = resident_kib();
         QVERIFY(before > 0);
         for (int i = 0; i < 5; ++i)
-            channel.switchSyncCommand(Notification_Sync_Event::release_command());
+            channel.switchSyncCommand(CompanionChannel::release_command());
         // The channel closed each connection; let the event loop run too, as
         // the editor's would, to show nothing is read behind its back.
         QTest::qWait(300);

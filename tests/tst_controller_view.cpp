@@ -16,13 +16,13 @@
 
 #include "app/globals.h"
 #include "output/keyboard_usb.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "output/hid_port.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "setup/controller_box.h"
 #include "setup/controller_logic.h"
-#include "setup/controller_view.h"
+#include "setup/setup_view.h"
 #include "setup/layout.h"
 #include "setup/warning_view.h"
 #include "timeline/model.h"
@@ -105,9 +105,9 @@ Q_DECLARE_METATYPE(StoredPort)
 class TstControllerView : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    std::unique_ptr<Controller_view> view;
+    std::unique_ptr<SetupView> view;
 
-    Controller_view *open(const char *boxes)
+    SetupView *open(const char *boxes)
     {
         view.reset();
         qputenv("HALODRAFT_VIRTUAL_BOXES", boxes);
@@ -115,7 +115,7 @@ class TstControllerView : public QObject {
         qunsetenv("HALODRAFT_CAPTURE");
         vbox::reset();
         use_virtual_boxes();
-        view.reset(new Controller_view);
+        view.reset(new SetupView);
         return view.get();
     }
 
@@ -163,7 +163,7 @@ private slots:
 
     void construction_places_every_part()
     {
-        Controller_view *v = open("0,1");
+        SetupView *v = open("0,1");
         QCOMPARE(v->geometry(), QRect(50, 50, 1100, 700));
         QVERIFY(v->hasMouseTracking());
         QCOMPARE(v->cover()->geometry(), QRect(0, 0, 1200, 800));
@@ -206,7 +206,7 @@ private slots:
             QCOMPARE(b->font().pointSize(), 15);
         }
 
-        warning_view *w = v->warning_panel();
+        WarningView *w = v->warning_panel();
         QCOMPARE(w->picture()->geometry(), QRect(350, 0, 100, 100));
         QCOMPARE(w->rescan_button()->geometry(), QRect(335, 250, 130, 30));
         QCOMPARE(w->rescan_button()->text(), QString("Rescan"));
@@ -218,7 +218,7 @@ private slots:
 
     void boxes_2_and_5_take_slots_0_and_1()
     {
-        Controller_view *v = open("2,5");
+        SetupView *v = open("2,5");
         QCOMPARE(v->setup().found, 2);
         QCOMPARE(v->setup().box_slot[0], 2);
         QCOMPARE(v->setup().box_slot[1], 5);
@@ -271,7 +271,7 @@ private slots:
         QFETCH(int, found);
         QFETCH(QRect, last_tile);
         QFETCH(QRect, last_check);
-        Controller_view *v = open(boxes.constData());
+        SetupView *v = open(boxes.constData());
         QCOMPARE(v->setup().found, found);
         QCOMPARE(v->tile(found - 1)->geometry(), last_tile);
         QCOMPARE(v->check_box(found - 1)->geometry(), last_check);
@@ -288,7 +288,7 @@ private slots:
 
     void every_list_picture_names_its_device()
     {
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         for (int kind : {0, 1, 2, 4}) {
             QVERIFY(!list_places(kind).empty());
             for (const ListPlace &place : list_places(kind)) {
@@ -302,7 +302,7 @@ private slots:
 
     void a_tile_release_selects_its_box()
     {
-        Controller_view *v = open("2,5");
+        SetupView *v = open("2,5");
         QSignalSpy first(v->tile(0), &ControllerBox::box_true);
         QSignalSpy second(v->tile(1), &ControllerBox::box_true);
         click(v, centre(2));  // box 2, port 2 lit
@@ -334,7 +334,7 @@ private slots:
     void the_ports_show_the_selected_box()
     {
         store({{2, 0, 17, "Orbix Quad"}, {5, 4, 17, "Orbix Quad"}});
-        Controller_view *v = open("2,5");
+        SetupView *v = open("2,5");
         QVERIFY(shows_picture(v->port_button(1), 17));
         QCOMPARE(v->port_button(5)->text(), QString("5"));
         v->edit_box(1);
@@ -351,7 +351,7 @@ private slots:
     void selecting_a_port_lights_only_that_port()
     {
         QFETCH(int, port);
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         const int before = reports_to(0).size();
         press(v, centre(port));
         QCOMPARE(v->selected_port(), port);
@@ -390,7 +390,7 @@ private slots:
     {
         QFETCH(QPoint, target);
         QFETCH(int, port);
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         click(v, centre(2));  // shows the list
         QVERIFY(!v->list_panel(4)->isHidden());
 
@@ -454,7 +454,7 @@ private slots:
         QFETCH(QPoint, target);
         QFETCH(bool, kept);
         store({{0, 2, 17, "Orbix Quad"}});
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         QVERIFY(shows_picture(v->port_button(3), 17));
 
         const QPoint grab = centre(3) + QPoint(5, -5);
@@ -497,10 +497,10 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, untick);
         store(ports, status);
-        Controller_view *v = open(boxes.constData());
+        SetupView *v = open(boxes.constData());
         if (untick >= 0)
             QTest::mouseClick(v->check_box(untick), Qt::LeftButton, {}, indicator(v->check_box(untick)));
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         {
             WriteLock lock(timeline_guard);
             tables().device_row_count = 7;
@@ -524,9 +524,9 @@ private slots:
     void done_with_devices_hands_over()
     {
         store({{0, 0, 17, "Orbix Quad"}, {1, 3, 1, "Orbix Plus"}, {1, 4, 1, "Orbix Plus"}});
-        Controller_view *v = open("0,1");
+        SetupView *v = open("0,1");
         click(v, centre(4));  // lit before "Done"
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         const int before[2] = {int(reports_to(0).size()), int(reports_to(1).size())};
         v->setting_complete();
         QCOMPARE(closed.count(), 1);
@@ -564,14 +564,14 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         // The unplugged box stands in the set-up with its devices, marked.
         QCOMPARE(v->setup().found, 2);
         QVERIFY(!v->message_shown());
         QVERIFY(v->tile(0)->is_connected());
         QVERIFY(!v->tile(1)->is_connected());
         QVERIFY(!v->tile(1)->toolTip().isEmpty());
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         v->complete_stored_layout();  // as the main window does at start-up
         QCOMPARE(closed.count(), 1);
         QCOMPARE(tables().device_row_count, rows);
@@ -600,8 +600,8 @@ private slots:
         qunsetenv("HALODRAFT_VIRTUAL_BOXES");
         init_hid_backend(nullptr);
         QVERIFY(!using_virtual_boxes());
-        view.reset(new Controller_view);
-        Controller_view *v = view.get();
+        view.reset(new SetupView);
+        SetupView *v = view.get();
         QVERIFY(v->message_shown());
         QCOMPARE(v->warning_panel()->text(), QString("Could not search controller."));
         QCOMPARE(v->warning_panel()->detail(), QString("No controller box is connected."));
@@ -616,7 +616,7 @@ private slots:
                          "install the udev rule: see README."));
 
         // One click later the set-up has two virtual boxes.
-        QSignalSpy chosen(v, &Controller_view::virtual_boxes_chosen);
+        QSignalSpy chosen(v, &SetupView::virtual_boxes_chosen);
         QTest::mouseClick(v->warning_panel()->virtual_button(), Qt::LeftButton);
         QCOMPARE(chosen.count(), 1);
         QVERIFY(using_virtual_boxes());
@@ -628,7 +628,7 @@ private slots:
 
     void no_box_shows_the_message_until_rescan_finds_one()
     {
-        Controller_view *v = open("nokeyboard");
+        SetupView *v = open("nokeyboard");
         QCOMPARE(v->setup().found, 0);
         QVERIFY(v->message_shown());
         QVERIFY(!v->warning_panel()->isHidden());
@@ -679,7 +679,7 @@ private slots:
     {
         QFETCH(QByteArray, boxes);
         QFETCH(bool, enabled);
-        Controller_view *v = open(boxes.constData());
+        SetupView *v = open(boxes.constData());
         QCheckBox *check = v->check_box(0);
         QVERIFY(check->isChecked());
         QTest::mouseClick(check, Qt::LeftButton, {}, indicator(check));
@@ -690,7 +690,7 @@ private slots:
     void stored_ports_that_do_not_fit()
     {
         store({{0, 0, 5, "Mystery Fan"}, {0, 1, 30, "Orbix Plus"}, {0, 2, -4, "Orbix Plus"}});
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         const BoxRecord &box = v->setup().boxes[0];
         // An unknown name keeps its picture but is no device.
         QVERIFY(shows_picture(v->port_button(1), 5));
@@ -702,7 +702,7 @@ private slots:
         QCOMPARE(box.port_code[1], 1);
         QCOMPARE(box.port_code[2], 1);
 
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         v->setting_complete();
         QCOMPARE(closed.count(), 1);  // the two Orbix Plus make rows
         QCOMPARE(v->port_button(1)->text(), QString("1"));
@@ -725,7 +725,7 @@ private slots:
         QFETCH(QByteArray, boxes);
         QFETCH(int, found);
         box_present[3][2] = 1;
-        Controller_view *v = open(boxes.constData());
+        SetupView *v = open(boxes.constData());
         QCOMPARE(v->setup().found, found);
         QCOMPARE(v->message_shown(), found == 0);
         QCOMPARE(v->cover()->isHidden(), found != 0);
@@ -742,7 +742,7 @@ private slots:
     void a_box_without_a_list_only_selects_ports()
     {
         box_present[3][5] = 1;
-        Controller_view *v = open("");
+        SetupView *v = open("");
         QCOMPARE(v->setup().found, 1);
         QCOMPARE(v->current_kind(), 3);
         QCOMPARE(v->current_box(), 5);
@@ -755,7 +755,7 @@ private slots:
 
     void hover_follows_the_mouse_over_the_ports()
     {
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         // Moves go through the window, as the pointer's do, so whatever lies
         // over the ports gets them first.
         v->show();
@@ -783,7 +783,7 @@ private slots:
     void a_connected_keyboard_is_offered_and_done_builds_its_row()
     {
         // Only the keyboard: no message, the keyboard part instead.
-        Controller_view *v = open("nokeyboard");
+        SetupView *v = open("nokeyboard");
         QVERIFY(!v->keyboard_picture());
         v = open("");
         QCOMPARE(v->setup().found, 0);
@@ -797,7 +797,7 @@ private slots:
         QVERIFY(vbox::reports_to("keyboard").empty());  // offered, not started
 
         // Done without the tick: no row, the set-up stays.
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         QTest::mouseClick(v->done_button(), Qt::LeftButton);
         QCOMPARE(closed.count(), 0);
 
@@ -823,12 +823,12 @@ private slots:
             QSettings s(controller_settings_path, QSettings::IniFormat);
             s.setValue("/Controllerbox/keyboard", 1);
         }
-        Controller_view *v = open("0,nokeyboard");
+        SetupView *v = open("0,nokeyboard");
         QVERIFY(!v->setup().keyboard_found);
         QVERIFY(v->setup().keyboard_in_use);
         QVERIFY(v->keyboard_check()->isChecked());
         QCOMPARE(v->keyboard_caption()->text(), QString("Kestra20 GT (not connected)"));
-        QSignalSpy closed(v, &Controller_view::controller_close);
+        QSignalSpy closed(v, &SetupView::controller_close);
         v->complete_stored_layout();
         QCOMPARE(closed.count(), 1);
         QCOMPARE(tables().device_row_count, 2);  // the port device and the keyboard
@@ -843,7 +843,7 @@ private slots:
 
     void show_list_view_hides_shown_lists()
     {
-        Controller_view *v = open("0");
+        SetupView *v = open("0");
         click(v, centre(1));
         QVERIFY(!v->list_panel(4)->isHidden());
         v->show_list_view();
@@ -857,7 +857,7 @@ private slots:
     void the_view_renders()
     {
         store({{0, 1, 17, "Orbix Quad"}});
-        Controller_view *v = open("0,1");
+        SetupView *v = open("0,1");
         click(v, centre(4));
         const QImage img = v->grab().toImage();
         const QString snapshot = qEnvironmentVariable("HALODRAFT_SETUP_SNAPSHOT");

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "app/globals.h"
-#include "output/sendcmdthread.h"
-#include "setup/catalogue.h"
+#include "output/box_writer.h"
+#include "devices/catalogue.h"
 #include "setup/controller_logic.h"
 #include "setup/layout.h"
 #include "setup/row_plan.h"

@@ -18,7 +18,7 @@
 #include "bus_fixture.h"
 #include "player/player_settings.h"
 #include "ui/background_play_dialog.h"
-#include "ui/main_menu.h"
+#include "ui/title_strip.h"
 #include "x_session.h"
 
 using namespace hd;
@@ -120,7 +120,7 @@ private slots:
         // The editor has asked the manager about the unit by itself.
         QTRY_VERIFY_WITH_TIMEOUT(manager.calls().contains("GetUnitFileState halodraft-player.service"), 20000);
 
-        click_at(main_window.geometry.topLeft() + QPoint(main_menu::kBackgroundX + 20, 15));
+        click_at(main_window.geometry.topLeft() + QPoint(TitleStrip::kBackgroundX + 20, 15));
         XWindow dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = find_window([](const XWindow &w) {
                                        return w.name == "Play in the background";

@@ -22,7 +22,7 @@
 #include <algorithm>
 
 #include "output/keyboard_usb.h"
-#include "views/keyboard_geometry.h"
+#include "devices/keyboard_geometry.h"
 #include "x_session.h"
 
 using namespace hd;

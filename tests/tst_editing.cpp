@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "timeline/colorblock.h"
-#include "timeline/editor.h"
-#include "timeline/timebar.h"
+#include "timeline/color_block.h"
+#include "timeline/timeline_editor.h"
+#include "timeline/time_bar.h"
 #include "timeline_fixture.h"
 
 using namespace hd;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/generators.h"
 #include "timeline_fixture.h"
 

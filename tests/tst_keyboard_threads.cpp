@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "output/keyboard_usb.h"
 #include "output/usb_port.h"
 #include "platform/virtual_box/virtual_keyboard.h"
@@ -61,13 +61,13 @@ private slots:
             QVERIFY(open_present(b));
         QVERIFY(keyboard_start());  // no settings folder in this test: the built-in ids
 
-        std::unique_ptr<cmd_compute> cc(new cmd_compute);
+        std::unique_ptr<FrameComputer> cc(new FrameComputer);
         FrameSource source;
-        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &cmd_compute::receive_frame);
+        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
         // What the main window hears: a lost box, told on this thread.
-        QSignalSpy lost(cc.get(), &cmd_compute::send_box_lost);
+        QSignalSpy lost(cc.get(), &FrameComputer::send_box_lost);
         std::atomic<int> keyboard_commands{0};
-        QObject::connect(cc->writers[16], &sendcmdthread::reports_written, cc->writers[16],
+        QObject::connect(cc->writers[16], &BoxWriter::reports_written, cc->writers[16],
                          [&keyboard_commands](int n) { keyboard_commands += n; }, Qt::DirectConnection);
         cc->start_own_thread();
 

@@ -11,7 +11,7 @@
 
 #include "output/keyboard_usb.h"
 #include "output/preview_relay.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "output/usb_port.h"
 #include "platform/virtual_box/virtual_keyboard.h"
 #include "tst_output_fixture.h"
@@ -73,7 +73,7 @@ QByteArray start_report() { return hex("4103") + QByteArray(62, '\0'); }
 // Writer 16 as the frame computation sets it up, with the keyboard's row.
 struct KeyboardWriter {
     PreviewRelay relay;
-    sendcmdthread w;
+    BoxWriter w;
     explicit KeyboardWriter(int box_index = 16)
     {
         w.box_index = box_index;
@@ -166,7 +166,7 @@ private slots:
         paint_keyboard();
         QVERIFY(keyboard_start(dir()));
         KeyboardWriter kw;
-        QSignalSpy sent(&kw.w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(mode, block, 16);
 
         auto expected = [&](int led) { return mode == 1 ? painted(block, led) : Rgb3{}; };
@@ -218,7 +218,7 @@ private slots:
             model().port_row[16][0] = 9;
         }
         PreviewRelay relay;
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 16;
         w.preview = &relay;
         w.send_Command_k20GT(1, 4, 16);
@@ -245,7 +245,7 @@ private slots:
         paint_keyboard();
         QVERIFY(keyboard_start(dir()));
         KeyboardWriter kw(writer);
-        QSignalSpy sent(&kw.w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, box);
         QCOMPARE(keyboard_reports(), QList<QByteArray>{start_report()});
         QCOMPARE(sent.size(), 0);
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(!keyboard_start(dir()));
         QVERIFY(!keyboard_present());
         KeyboardWriter kw;
-        QSignalSpy sent(&kw.w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, 16);
         QVERIFY(keyboard_reports().isEmpty());
         const vbox::KeyboardStats st = vbox::keyboard_stats();
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(!keyboard_present());
         paint_keyboard();
         KeyboardWriter kw;
-        QSignalSpy sent(&kw.w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, 16);
         QCOMPARE(sent.size(), 113);
         // Nothing went to the virtual keyboard either.
@@ -388,7 +388,7 @@ private slots:
         paint_keyboard();
         QVERIFY(keyboard_start(dir()));
         KeyboardWriter kw;
-        QSignalSpy lost(&kw.w, &sendcmdthread::box_lost);
+        QSignalSpy lost(&kw.w, &BoxWriter::box_lost);
         int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
 
         kw.w.send_Command_k20GT(1, 4, 16);  // returns: the transfers are time-limited
@@ -425,7 +425,7 @@ private slots:
         paint_keyboard();
         QVERIFY(keyboard_start(dir()));
         KeyboardWriter kw;
-        QSignalSpy lost(&kw.w, &sendcmdthread::box_lost);
+        QSignalSpy lost(&kw.w, &BoxWriter::box_lost);
 
         kw.w.send_Command_k20GT(1, 4, 16);
         vbox::KeyboardStats st = vbox::keyboard_stats();

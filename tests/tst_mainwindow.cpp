@@ -24,26 +24,26 @@
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "setup/time_device_name.h"
-#include "timeline/colorblock.h"
+#include "setup/row_labels.h"
+#include "timeline/color_block.h"
 #include "timeline/time_ruler.h"
-#include "timeline/timebar.h"
-#include "palette/palettewidget.h"
-#include "storage/dataprocessing.h"
+#include "timeline/time_bar.h"
+#include "palette/palette_widget.h"
+#include "storage/data_processing.h"
 #include "storage/project_db.h"
 #include "ui/help_view.h"
-#include "ui/loading_view.h"
-#include "ui/mainwindow.h"
-#include "ui/main_menu.h"
-#include "ui/messagecloseapp.h"
-#include "setup/catalogue.h"
+#include "ui/busy_overlay.h"
+#include "ui/main_window.h"
+#include "ui/title_strip.h"
+#include "ui/close_dialog.h"
+#include "devices/catalogue.h"
 #include "setup/controller_box.h"
-#include "setup/controller_view.h"
-#include "palette/text_lineedit.h"
-#include "views/editfan.h"
+#include "setup/setup_view.h"
+#include "palette/palette_number_edit.h"
+#include "views/edit_fan.h"
 #include "views/keyboard_view.h"
 #include "views/vane360.h"
-#include "views/ringview.h"
+#include "views/ring_view.h"
 
 using namespace hd;
 
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.windowTitle(), QString("HaloDraft"));
         QVERIFY(!w.is_modified());
-        QCOMPARE(w.findChild<main_menu *>()->title(), QString("Untitled"));
+        QCOMPARE(w.findChild<TitleStrip *>()->title(), QString("Untitled"));
         QCOMPARE(settings_folder, folder);
         QCOMPARE(controller_settings_path, folder + "/BoxInformatin.ini");
         QCOMPARE(w.fan_position_path(), folder + "/Fanpositionini.ini");
@@ -165,9 +165,9 @@ private slots:
         QVERIFY(w.help()->isHidden());
         w.findChild<QPushButton *>("helpbtn")->click();
         QVERIFY(!w.help()->isHidden());
-        QCOMPARE(help_view::texts().size(), 15);
-        QCOMPARE(help_view::texts().at(9), QString("Ctrl + Shift + Z or Ctrl + Y: Redo"));
-        QCOMPARE(help_view::texts().at(10),
+        QCOMPARE(HelpView::texts().size(), 15);
+        QCOMPARE(HelpView::texts().at(9), QString("Ctrl + Shift + Z or Ctrl + Y: Redo"));
+        QCOMPARE(HelpView::texts().at(10),
                  QString("Home and End: Move the playhead to the start, and to the end of the content."));
         QVERIFY(w.help()->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
         w.help()->findChild<QPushButton *>("close_btn")->click();
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(w.row_count(), 2);
         EditFan *fan = w.row_widget(1);
         QVERIFY(fan && fan->keyboard_view());
-        keyboard_kestra20_view *kb = fan->keyboard_view();
+        KeyboardView *kb = fan->keyboard_view();
         QCOMPARE(kb->objectName(), QString("k20_view"));
         QCOMPARE(model().rows[1].type, 20);
         QCOMPARE(model().rows[1].box, 16);
@@ -643,7 +643,7 @@ private slots:
     void busy_overlay_covers_the_window_and_spins()
     {
         MainWindow w;
-        Loading_View *busy = w.busy_overlay();
+        BusyOverlay *busy = w.busy_overlay();
         QCOMPARE(busy->geometry(), w.rect());
         QVERIFY(busy->isHidden());
         QVERIFY(busy->spin_timer()->isActive());  // keeps turning until the first stop
@@ -862,7 +862,7 @@ private slots:
         QVERIFY(ed.newblock(0, 0, 255, 0, 1));
         w.timebar()->save_color(0, 0, 255, 0, ed.current_block(), 0, 1, 1, model().rows[1].kind);
         QVERIFY(ed.pending_holds_block(1));  // still being painted
-        QTRY_COMPARE(w.findChild<main_menu *>()->title(), QString("Untitled*"));
+        QTRY_COMPARE(w.findChild<TitleStrip *>()->title(), QString("Untitled*"));
 
         const QString base = home.filePath("noext");
         w.ask_save_path = [&](const QString &) { return base; };
@@ -873,7 +873,7 @@ private slots:
         QVERIFY(!QFile::exists(base));
         QCOMPARE(w.current_file(), base + ".db");
         QVERIFY(!w.is_modified());
-        QCOMPARE(w.findChild<main_menu *>()->title(), QString("noext.db"));
+        QCOMPARE(w.findChild<TitleStrip *>()->title(), QString("noext.db"));
         QCOMPARE(w.windowTitle(), QString("noext.db - HaloDraft"));
         QCOMPARE(tables().block_count[1], 2);  // committed on screen as well
 
@@ -1080,7 +1080,7 @@ private slots:
             QCOMPARE(w.row_count(), 2);
             QVERIFY(w.dimming_overlay()->isHidden());
             QCOMPARE(w.row_field(1, MainWindow::Box), 3);
-            Controller_view *setup = w.controller_view();
+            SetupView *setup = w.controller_view();
             QVERIFY(!setup->message_shown());
             QCOMPARE(setup->setup().found, 2);
             QVERIFY(setup->tile(0)->is_connected());
@@ -1183,9 +1183,9 @@ private slots:
         QCOMPARE(w.row_count(), 2);
         paint_block(w, 0, 5);
         paint_block(w, 1, 5);
-        QVERIFY(w.findChild<main_menu *>()->note().contains("Virtual boxes"));
+        QVERIFY(w.findChild<TitleStrip *>()->note().contains("Virtual boxes"));
         w.play_button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<main_menu *>()->note().contains("Controller box 1 stopped answering"),
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<TitleStrip *>()->note().contains("Controller box 1 stopped answering"),
                                  20000);
         const int before = vbox::stats(0).accepted;
         QTRY_VERIFY_WITH_TIMEOUT(vbox::stats(0).accepted > before + 10, 10000);  // box 0 keeps playing
@@ -1267,7 +1267,7 @@ private slots:
         w.controller_view()->setting_complete();  // Done
         QCOMPARE(w.row_count(), 2);
         QVERIFY(!w.is_modified());
-        QCOMPARE(w.findChild<main_menu *>()->title(), QString("Untitled"));
+        QCOMPARE(w.findChild<TitleStrip *>()->title(), QString("Untitled"));
 
         int asked_for_open = 0;
         w.ask_open_path = [&](const QString &) { ++asked_for_open; return QString(); };
@@ -1402,7 +1402,7 @@ private slots:
     {
         add_start_notice("window.ini skipped: a FIFO", "settings file /somewhere/window.ini skipped: a FIFO");
         MainWindow w;
-        const QString note = w.findChild<main_menu *>()->note();
+        const QString note = w.findChild<TitleStrip *>()->note();
         QVERIFY2(note.contains("window.ini skipped: a FIFO"), qPrintable(note));
         QVERIFY2(!note.contains("/somewhere"), qPrintable(note));  // the full story went to stderr
     }

@@ -8,7 +8,7 @@
 
 #include "output/hid_handle.h"
 #include "output/hid_port.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "timeline/model.h"
 
@@ -56,7 +56,7 @@ inline QList<QByteArray> reports_to(int box)
 // as the controller scan does. The greeting is then the box's first report.
 inline bool open_present(int box)
 {
-    sendcmdthread probe;
+    BoxWriter probe;
     const bool ok = probe.open_box(box);
     box_present[4][box] = ok ? 1 : 0;
     return ok;

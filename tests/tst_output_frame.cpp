@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "tst_output_fixture.h"
 
 using namespace hd;
@@ -17,18 +17,18 @@ struct CommandLog {
     QStringList lines;
     int tick = 0;
 
-    void watch(cmd_compute &cc)
+    void watch(FrameComputer &cc)
     {
         auto add5 = [this](const char *name) {
             return [this, name](int a, int b, int c, int d, int e) {
                 lines << QStringLiteral("%1:%2(%3,%4,%5,%6,%7)").arg(tick).arg(name).arg(a).arg(b).arg(c).arg(d).arg(e);
             };
         };
-        QObject::connect(&cc, &cmd_compute::send_cmd, add5("cmd"));
-        QObject::connect(&cc, &cmd_compute::send_cmd36, add5("cmd36"));
-        QObject::connect(&cc, &cmd_compute::send_cmdtemp, add5("cmdtemp"));
-        QObject::connect(&cc, &cmd_compute::send_cmd180, add5("cmd180"));
-        QObject::connect(&cc, &cmd_compute::send_k20GT, [this](int a, int b, int c) {
+        QObject::connect(&cc, &FrameComputer::send_cmd, add5("cmd"));
+        QObject::connect(&cc, &FrameComputer::send_cmd36, add5("cmd36"));
+        QObject::connect(&cc, &FrameComputer::send_cmdtemp, add5("cmdtemp"));
+        QObject::connect(&cc, &FrameComputer::send_cmd180, add5("cmd180"));
+        QObject::connect(&cc, &FrameComputer::send_k20GT, [this](int a, int b, int c) {
             lines << QStringLiteral("%1:k20GT(%2,%3,%4)").arg(tick).arg(a).arg(b).arg(c);
         });
     }
@@ -54,18 +54,18 @@ private slots:
 
     void meta_objects_keep_their_order()
     {
-        QCOMPARE(methods_of(cmd_compute::staticMetaObject),
+        QCOMPARE(methods_of(FrameComputer::staticMetaObject),
                  (QStringList{"signal send_cmd(int,int,int,int,int)", "signal send_cmd36(int,int,int,int,int)",
                               "signal send_cmdtemp(int,int,int,int,int)", "signal send_cmd180(int,int,int,int,int)",
                               "signal send_rgb(int,int,int,int,int)", "signal send_k20GT(int,int,int)",
                               "signal send_box_lost(int)", "slot receive_frame(int)", "slot change_color_mode()"}));
-        QCOMPARE(methods_of(sendcmdthread::staticMetaObject),
+        QCOMPARE(methods_of(BoxWriter::staticMetaObject),
                  (QStringList{"signal send_rgb(int,int,int,int,int)", "signal box_lost(int)",
                               "signal reports_written(int)", "slot send_Command(int,int,int,int,int)",
                               "slot send_Command_36(int,int,int,int,int)", "slot send_Command_temp(int,int,int,int,int)",
                               "slot send_Command_180(int,int,int,int,int)", "slot send_Command_k20GT(int,int,int)"}));
-        QVERIFY(cmd_compute::staticMetaObject.inherits(&QThread::staticMetaObject));
-        QVERIFY(sendcmdthread::staticMetaObject.inherits(&QThread::staticMetaObject));
+        QVERIFY(FrameComputer::staticMetaObject.inherits(&QThread::staticMetaObject));
+        QVERIFY(BoxWriter::staticMetaObject.inherits(&QThread::staticMetaObject));
     }
 
     void receive_frame_data()
@@ -123,7 +123,7 @@ private slots:
             WriteLock lock(timeline_guard);
             tables().device_row_count = 1;
         }
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         if (kind != -1)
             cc.set_row_route(0, 3, 2, kind);
         cc.was_lit[0] = lit;
@@ -139,7 +139,7 @@ private slots:
         // With the keyboard the off-command names the visited block, so the
         // first visit after the end closes the gate for the rest of the row.
         put_row_blocks(0, {10, 20, 30, 40, 50, 60});
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.set_row_route(0, 16, 0, 10);
         cc.was_lit[0] = 1;
         CommandLog log;
@@ -160,7 +160,7 @@ private slots:
             WriteLock lock(timeline_guard);
             tables().device_row_count = 2;
         }
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         for (int r = 0; r < 3; ++r)
             cc.set_row_route(r, r, 0, 4);
         CommandLog log;
@@ -173,7 +173,7 @@ private slots:
     void change_color_mode_changes_nothing()
     {
         put_row_blocks(0, {10, 50});
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.set_row_route(0, 0, 0, 4);
         CommandLog log;
         log.watch(cc);
@@ -191,12 +191,12 @@ private slots:
         QVERIFY(open_present(4));
         put_row_blocks(0, {10, 50});
         put_row_blocks(1, {100, 150});
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(9, 8, 7, 0, 1, 3, 1, 0, 4);
         cc.set_led_color(1, 2, 3, 0, 1, 4, 2, 1, 4);
         QList<QSignalSpy *> spies;
-        for (sendcmdthread *w : cc.writers)
-            spies << new QSignalSpy(w, &sendcmdthread::send_rgb);
+        for (BoxWriter *w : cc.writers)
+            spies << new QSignalSpy(w, &BoxWriter::send_rgb);
         cc.receive_frame(20);  // row 0 on, row 1 before its block: off
         QVERIFY(reports_to(3).size() == 1 && reports_to(4).size() == 1);  // greetings only
         QCoreApplication::processEvents();  // the writers run their inboxes
@@ -209,7 +209,7 @@ private slots:
 
     void set_led_color_records_the_route_once()
     {
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(10, 20, 30, 5, 2, 3, 4, 7, 4);
         {
             ReadLock lock(timeline_guard);
@@ -237,7 +237,7 @@ private slots:
 
     void set_row_route_replaces_the_route()
     {
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(1, 1, 1, 0, 1, 3, 4, 7, 4);
         cc.set_row_route(7, 5, 1, 0);
         QCOMPARE(cc.row_route[7].box, 5);
@@ -250,7 +250,7 @@ private slots:
 
     void shifts_move_block_colors()
     {
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         for (int k = 1; k <= 3; ++k)
             cc.set_led_color(10 * k, 0, 0, 112, k, 1, 2, 0, 4);
         cc.shift_blocks_up(1, 4, 1, 2);  // opens slot 2 with a copy of block 1
@@ -293,7 +293,7 @@ private slots:
             box_handle[k][2] = h;
             box_present[k][2] = 1;
         }
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         cc.test_port(11, 2, 2, kind, on);
         const QList<QByteArray> got = reports_to(2);
         QCOMPARE(got.size(), expected.size());
@@ -303,10 +303,10 @@ private slots:
 
     void preview_reaches_the_gui_in_one_queued_call()
     {
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         PreviewRelay *relay = cc.preview_relay();
         QSignalSpy relayed(relay, &PreviewRelay::send_rgb);
-        QSignalSpy compat(&cc, &cmd_compute::send_rgb);
+        QSignalSpy compat(&cc, &FrameComputer::send_rgb);
         int r[54], g[54], b[54];
         for (int i = 0; i < 54; ++i) {
             r[i] = i;
@@ -388,7 +388,7 @@ private slots:
             WriteLock lock(timeline_guard);
             tables().device_row_count = kMaxRows;
         }
-        cmd_compute cc(nullptr, cmd_compute::WriterThreads::None);
+        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
         for (int row = 0; row < kMaxRows; ++row) {
             put_row_blocks(row, {10, 50});
             cc.set_led_color(row, 0, 0, 0, 1, row / 5, row % 5, row, 4);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "tst_output_fixture.h"
 
 using namespace hd;
@@ -24,12 +24,12 @@ namespace {
 constexpr int kWait = 20000;  // ms; generous for sanitizer builds
 
 struct RunningOutput {
-    std::unique_ptr<cmd_compute> cc{new cmd_compute};
+    std::unique_ptr<FrameComputer> cc{new FrameComputer};
     FrameSource source;
 
     RunningOutput()
     {
-        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &cmd_compute::receive_frame);
+        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
         cc->start_own_thread();
     }
 };
@@ -128,7 +128,7 @@ private slots:
         for (int b = 0; b < 3; ++b)
             QVERIFY(open_present(b));  // box 1 stays silent, box 2 answers its greeting
         RunningOutput out;
-        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
+        QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         for (int r = 0; r < 3; ++r) {
             put_row_blocks(r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
@@ -161,9 +161,9 @@ private slots:
         QVERIFY(open_present(0));
         QVERIFY(open_present(1));  // its greeting is the first of the four reports it takes
         RunningOutput out;
-        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
+        QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         QList<QThread *> told_on;
-        QObject::connect(out.cc.get(), &cmd_compute::send_box_lost, out.cc.get(),
+        QObject::connect(out.cc.get(), &FrameComputer::send_box_lost, out.cc.get(),
                          [&told_on] { told_on << QThread::currentThread(); }, Qt::DirectConnection);
         for (int r = 0; r < 2; ++r) {
             put_row_blocks(r, {5, 2005});
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(open_present(0));
         QVERIFY(open_present(1));
         RunningOutput out;
-        QSignalSpy lost(out.cc.get(), &cmd_compute::send_box_lost);
+        QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         for (int r = 0; r < 2; ++r) {
             put_row_blocks(r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
@@ -209,7 +209,7 @@ private slots:
         // The set-up's writer reopens the boxes on this thread, as a rescan
         // does, while the writers' threads send frames through the handles
         // being replaced.
-        sendcmdthread setup;
+        BoxWriter setup;
         constexpr int kFrames = 200;
         int reopens[2] = {0, 0};
         for (int k = 0; k < kFrames; ++k) {

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "output/preview_relay.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "tst_output_fixture.h"
 
 using namespace hd;
@@ -47,7 +47,7 @@ private slots:
         QVERIFY(open_present(3));
         paint_fan(3, 2, 5);
         place_row(7, 3, 2);
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 3;
         w.send_Command_180(3, 2, 5, 1, 0);
         const QList<QByteArray> got = reports_to(3);
@@ -62,10 +62,10 @@ private slots:
         paint_fan(2, 0, 1);
         place_row(4, 2, 0);
         PreviewRelay relay;
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 2;
         w.preview = &relay;
-        QSignalSpy sent(&w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&w, &BoxWriter::send_rgb);
         w.send_Command_180(2, 0, 1, 1, 0);
         QVERIFY(reports_to(2).isEmpty());
         QCOMPARE(sent.size(), 54);
@@ -103,9 +103,9 @@ private slots:
         paint_led(1, 0, 1, 18, 4, 5, 6);
         paint_led(1, 0, 1, 19, 7, 8, 9);
         paint_led(1, 0, 1, 37, 10, 11, 12);
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 1;
-        QSignalSpy sent(&w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&w, &BoxWriter::send_rgb);
         switch (kind) {
         case 0: w.send_Command(1, 0, 1, 1, 0); break;
         case 1: w.send_Command_36(1, 0, 1, 1, 0); break;
@@ -124,11 +124,11 @@ private slots:
         QVERIFY(open_present(0));
         paint_fan(0, 4, 1);
         place_row(9, 0, 4);
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 0;
         w.send_Command_180(0, 4, 1, 1, 0);
         QCOMPARE(w.led_level[0][4][0], 0x10);
-        QSignalSpy sent(&w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&w, &BoxWriter::send_rgb);
         w.send_Command_180(0, 4, 1, 0, 0);
         const QByteArray off = reports_to(0).last();
         QCOMPARE(off.toHex(), (hex("0032520524") + zeros(188)).toHex());
@@ -152,10 +152,10 @@ private slots:
     {
         QFETCH(int, on);
         QFETCH(QByteArray, expected);
-        sendcmdthread w;  // the set-up's writers have no box index of their own
+        BoxWriter w;  // the set-up's writers have no box index of their own
         QVERIFY(w.open_box(5));
         w.led_level[1][1][0] = 77;
-        QSignalSpy sent(&w, &sendcmdthread::send_rgb);
+        QSignalSpy sent(&w, &BoxWriter::send_rgb);
         w.light_port(5, 1, on);
         QCOMPARE(reports_to(5).last().toHex(), expected.toHex());
         QCOMPARE(vbox::stats(5).answered, 2);
@@ -185,7 +185,7 @@ private slots:
         vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
         HidHandle stranger;  // no backend's: must be replaced, and closing it is a no-op
         box_handle[4][6] = &stranger;
-        sendcmdthread w;
+        BoxWriter w;
         QCOMPARE(w.open_box(6), opened);
         QCOMPARE(box_handle[4][6].load() != nullptr, handle);
         QVERIFY(box_handle[4][6].load() != &stranger);
@@ -216,7 +216,7 @@ private slots:
         QFETCH(bool, reopened);
         QFETCH(int, closes);
         vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
-        sendcmdthread w;
+        BoxWriter w;
         w.open_box(6);
         HidHandle *first = box_handle[4][6];
         std::uint8_t report[kReport4Size] = {};
@@ -249,11 +249,11 @@ private slots:
         QVERIFY(open_present(6));
         paint_fan(7, 0, 1);
         place_row(3, 7, 0);
-        sendcmdthread writers[kBoxes];
+        BoxWriter writers[kBoxes];
         QList<QSignalSpy *> spies;
         for (int i = 0; i < kBoxes; ++i) {
             writers[i].box_index = i;
-            spies << new QSignalSpy(&writers[i], &sendcmdthread::send_rgb);
+            spies << new QSignalSpy(&writers[i], &BoxWriter::send_rgb);
         }
         for (auto &w : writers)
             w.send_Command_180(7, 0, 1, 1, 0);
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(open_present(0));
         for (int k = 1; k <= 300; ++k)
             paint_led(0, 0, k, 0, k & 0xFF, 0, 0);
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 0;
         int refused = 0;
         for (int k = 1; k <= 300; ++k) {
@@ -282,16 +282,16 @@ private slots:
             c.a[3] = 1;
             refused += w.post(c) ? 0 : 1;
         }
-        QCOMPARE(refused, 300 - sendcmdthread::kInboxCapacity);
+        QCOMPARE(refused, 300 - BoxWriter::kInboxCapacity);
         QCOMPARE(w.dropped_commands(), refused);
         QCoreApplication::processEvents();  // one queued wake-up runs them all
         QList<int> reds;
         const QList<QByteArray> got = reports_to(0);
         for (int k = 1; k < got.size(); ++k)
             reds << std::uint8_t(got[k][6]);
-        QCOMPARE(reds.size(), sendcmdthread::kInboxCapacity);
+        QCOMPARE(reds.size(), BoxWriter::kInboxCapacity);
         for (int k = 0; k < reds.size(); ++k)
-            QCOMPARE(reds[k], (300 - sendcmdthread::kInboxCapacity + 1 + k) & 0xFF);
+            QCOMPARE(reds[k], (300 - BoxWriter::kInboxCapacity + 1 + k) & 0xFF);
     }
 
     void fade_data()
@@ -326,7 +326,7 @@ private slots:
         place_row(6, 2, 3);
         paint_led(2, 3, 1, 0, target, 0, 0);
         paint_led(2, 3, 2, 0, start, 0, 0);
-        sendcmdthread w;
+        BoxWriter w;
         w.box_index = 2;
         w.send_Command_180(2, 3, 2, 1, 0);  // the start level, without fading
         QCOMPARE(w.led_level[0][3][0], start);

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "palette/colorpickview.h"
-#include "palette/palettewidget.h"
-#include "palette/square_key.h"
-#include "palette/text_lineedit.h"
+#include "palette/color_pick_view.h"
+#include "palette/palette_widget.h"
+#include "palette/color_swatch.h"
+#include "palette/palette_number_edit.h"
 #include "storage/settings_files.h"
 
 using namespace hd;
@@ -30,7 +30,7 @@ QList<int> rgb_of(const QList<QVariant> &args) { return {args.at(0).toInt(), arg
 
 // Drags a swatch so that its top-left corner ends at `target` (content
 // coordinates) and drops it there.
-void drag_swatch(Square_key *key, QPoint target)
+void drag_swatch(ColorSwatch *key, QPoint target)
 {
     const QPoint grip(15, 15);
     const QPoint delta = target - key->pos();
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(pal->custom_count(), 20);
         QCOMPARE(model().custom_colors[20].r, 20);  // beyond the shown list: untouched
 
-        Square_key *third = pal->swatch(3);
+        ColorSwatch *third = pal->swatch(3);
         QSignalSpy selected(pal.get(), &PaletteWidget::sendSelectRGB);
         drag_swatch(third, QPoint(0, 40));
         QCOMPARE(rgb_of(selected.first()), (QList<int>{3, 103, 203}));  // pressing it selected its color
@@ -405,9 +405,9 @@ private slots:
     void swatch_dropped_elsewhere_returns_and_stays_selected()
     {
         pal->open_block(4);
-        Square_key *key = pal->swatch(1);
+        ColorSwatch *key = pal->swatch(1);
         const QPoint home = key->pos();
-        QSignalSpy hover(key, &Square_key::send_delete);
+        QSignalSpy hover(key, &ColorSwatch::send_delete);
         drag_swatch(key, QPoint(150, 100));
         QCOMPARE(key->pos(), home);
         QCOMPARE(pal->custom_count(), 4);
@@ -421,8 +421,8 @@ private slots:
     void hovering_highlights_the_delete_target()
     {
         pal->open_block(2);
-        Square_key *key = pal->swatch(0);
-        QSignalSpy hover(key, &Square_key::send_delete);
+        ColorSwatch *key = pal->swatch(0);
+        QSignalSpy hover(key, &ColorSwatch::send_delete);
         const QPoint grip(15, 15);
         mouse(key, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
         mouse(key, QEvent::MouseMove, grip + (QPoint(5, 35) - key->pos()), Qt::NoButton, Qt::LeftButton);

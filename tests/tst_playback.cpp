@@ -6,12 +6,12 @@
 
 #include "app/globals.h"
 #include "output/hid_port.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "timeline/timebar.h"
-#include "ui/mainwindow.h"
-#include "views/editfan.h"
-#include "views/ringview.h"
+#include "timeline/time_bar.h"
+#include "ui/main_window.h"
+#include "views/edit_fan.h"
+#include "views/ring_view.h"
 
 using namespace hd;
 

@@ -23,7 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "companion/notification_sync_event.h"
+#include "companion/companion_channel.h"
 #include "platform/single_instance.h"
 #include "player/player_state.h"
 #include "player_fixture.h"
@@ -128,8 +128,8 @@ struct StandIn {
 
 std::unique_ptr<StandIn> start_stand_in(quint16 port, uid_t as_user = ::getuid())
 {
-    const QByteArray payload = hd::Notification_Sync_Event::payload(hd::Notification_Sync_Event::release_command());
-    const QByteArray wanted = hd::Notification_Sync_Event::released_answer();
+    const QByteArray payload = hd::CompanionChannel::payload(hd::CompanionChannel::release_command());
+    const QByteArray wanted = hd::CompanionChannel::released_answer();
     int result[2];
     if (::pipe(result) != 0)
         return nullptr;
@@ -757,7 +757,7 @@ private slots:
         auto p = w.start({"--play", w.project, "--virtual=0,1"});
         QTRY_VERIFY_WITH_TIMEOUT(read_capture(w.capture).size() >= 10, 15000);
 
-        const QByteArray release = hd::Notification_Sync_Event::payload(hd::Notification_Sync_Event::release_command());
+        const QByteArray release = hd::CompanionChannel::payload(hd::CompanionChannel::release_command());
         const QList<QByteArray> messages = {
             QByteArray("hello&"),
             release.left(release.size() - 1) + "x",  // almost the release

@@ -10,9 +10,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "companion/notification_sync_event.h"
+#include "companion/companion_channel.h"
 #include "output/hid_port.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "player/player.h"
 #include "player/release_listener.h"
@@ -22,7 +22,7 @@ using namespace hd;
 namespace {
 QByteArray release_payload()
 {
-    return Notification_Sync_Event::payload(Notification_Sync_Event::release_command());
+    return CompanionChannel::payload(CompanionChannel::release_command());
 }
 
 // Sends the release as the editor does, from this process, and returns what
@@ -51,12 +51,12 @@ class TstPlayerParts : public QObject {
 private slots:
     void the_editors_release_is_heard()
     {
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
         // Answered once the receivers have returned, and it names this
         // process: the player watches it to know when the editor has ended.
-        QCOMPARE(send_release(listener.port()), Notification_Sync_Event::released_answer());
+        QCOMPARE(send_release(listener.port()), CompanionChannel::released_answer());
         QCOMPARE(released.count(), 1);
         QCOMPARE(released.first().first().toLongLong(), QCoreApplication::applicationPid());
         QCOMPARE(listener.foreign_count(), 0);
@@ -64,7 +64,7 @@ private slots:
 
     void a_release_in_pieces_is_heard()
     {
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
         QTcpSocket s;
@@ -89,14 +89,14 @@ private slots:
         QTest::newRow("text") << QByteArray("GET / HTTP/1.0\r\n\r\n");
         QTest::newRow("release with a newline") << p + "\n";
         QTest::newRow("release of another command")
-            << Notification_Sync_Event::payload(QStringLiteral("{ \"Close\": \"0\", \"VK\": \"uHOLD\" }"));
+            << CompanionChannel::payload(QStringLiteral("{ \"Close\": \"0\", \"VK\": \"uHOLD\" }"));
         QTest::newRow("flood") << QByteArray(1 << 20, 'x');
     }
 
     void other_messages_are_dropped()
     {
         QFETCH(QByteArray, message);
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
         QSignalSpy released(&listener, &ReleaseListener::release_received);
         QSignalSpy foreign(&listener, &ReleaseListener::foreign_message);
@@ -110,14 +110,14 @@ private slots:
         QCOMPARE(released.count(), 0);
         // No answer to any of them, and the listener still hears a release
         // afterwards.
-        QVERIFY(!s.readAll().contains(Notification_Sync_Event::released_answer()));
-        QCOMPARE(send_release(listener.port()), Notification_Sync_Event::released_answer());
+        QVERIFY(!s.readAll().contains(CompanionChannel::released_answer()));
+        QCOMPARE(send_release(listener.port()), CompanionChannel::released_answer());
         QCOMPARE(released.count(), 1);
     }
 
     void a_silent_client_is_closed()
     {
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, listener.port());
@@ -129,7 +129,7 @@ private slots:
 
     void too_many_clients_are_turned_away()
     {
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < ReleaseListener::kMaxConnections + 3; ++i) {
@@ -152,9 +152,9 @@ private slots:
 
     void listens_on_loopback_only()
     {
-        ReleaseListener listener(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener listener(release_payload(), CompanionChannel::released_answer());
         QVERIFY(listener.listen(0));
-        ReleaseListener second(release_payload(), Notification_Sync_Event::released_answer());
+        ReleaseListener second(release_payload(), CompanionChannel::released_answer());
         QString error;
         QVERIFY(!second.listen(listener.port(), &error));  // the port is taken
         QVERIFY(!error.isEmpty());
@@ -167,7 +167,7 @@ private slots:
     {
         vbox::configure("3", "", nullptr);
         use_virtual_boxes();
-        sendcmdthread writer;
+        BoxWriter writer;
         QVERIFY(writer.open_box(3));
         box_present[4][3] = 1;
         QVERIFY(box_handle[4][3].load());

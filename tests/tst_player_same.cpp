@@ -13,8 +13,8 @@
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "player_fixture.h"
-#include "timeline/timebar.h"
-#include "ui/mainwindow.h"
+#include "timeline/time_bar.h"
+#include "ui/main_window.h"
 
 using namespace hd;
 using namespace player_fixture;

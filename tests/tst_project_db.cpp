@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
 

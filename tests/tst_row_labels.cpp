@@ -17,13 +17,13 @@
 #include "app/globals.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "setup/catalogue.h"
-#include "setup/controller_view.h"
-#include "setup/time_device_name.h"
-#include "timeline/timebar.h"
-#include "ui/loading_view.h"
-#include "ui/mainwindow.h"
-#include "ui/messagecloseapp.h"
+#include "devices/catalogue.h"
+#include "setup/setup_view.h"
+#include "setup/row_labels.h"
+#include "timeline/time_bar.h"
+#include "ui/busy_overlay.h"
+#include "ui/main_window.h"
+#include "ui/close_dialog.h"
 
 using namespace hd;
 
@@ -53,7 +53,7 @@ void set_name(int r, const std::string &name)
 }
 
 // The row's context menu, opened as a right-click on its label opens it.
-QMenu *open_menu(time_device_name &labels, int row)
+QMenu *open_menu(RowLabels &labels, int row)
 {
     QLabel *l = labels.label(row);
     if (!l)
@@ -93,11 +93,11 @@ class TstRowLabels : public QObject {
     struct Column {
         QWidget window;
         QLineEdit *other = nullptr;  // somewhere else to click to
-        time_device_name *labels = nullptr;
+        RowLabels *labels = nullptr;
         Column()
         {
             window.resize(400, 300);
-            labels = new time_device_name(&window);
+            labels = new RowLabels(&window);
             other = new QLineEdit(&window);
             other->setGeometry(200, 10, 150, 24);
             {
@@ -191,7 +191,7 @@ private slots:
     void double_click_edits_in_place_enter_keeps_escape_drops()
     {
         Column c;
-        QSignalSpy renamed(c.labels, &time_device_name::row_renamed);
+        QSignalSpy renamed(c.labels, &RowLabels::row_renamed);
         QLabel *l = c.labels->label(1);
         QTest::mouseDClick(l, Qt::LeftButton, Qt::NoModifier, l->rect().center());
         QLineEdit *edit = c.labels->name_editor();
@@ -240,7 +240,7 @@ private slots:
     void leaving_the_editor_keeps_the_name()
     {
         Column c;
-        QSignalSpy renamed(c.labels, &time_device_name::row_renamed);
+        QSignalSpy renamed(c.labels, &RowLabels::row_renamed);
         c.labels->begin_rename(0);
         QLineEdit *edit = c.labels->name_editor();
         QVERIFY(edit);
@@ -269,7 +269,7 @@ private slots:
     void the_context_menu_renames_and_clears()
     {
         Column c;
-        QSignalSpy renamed(c.labels, &time_device_name::row_renamed);
+        QSignalSpy renamed(c.labels, &RowLabels::row_renamed);
         QMenu *menu = open_menu(*c.labels, 2);
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());

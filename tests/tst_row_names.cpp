@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
 

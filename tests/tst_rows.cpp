@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "setup/layout.h"
 #include "setup/row_plan.h"
 

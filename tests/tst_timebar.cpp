@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "timeline/block_look.h"
-#include "timeline/colorblock.h"
-#include "timeline/timebar.h"
+#include "timeline/color_block.h"
+#include "timeline/time_bar.h"
 #include "timeline_fixture.h"
 
 using namespace hd;

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
 #include "timeline_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "timeline/ruler_zoom.h"
 #include "timeline/time_ruler.h"
-#include "timeline/timebar.h"
+#include "timeline/time_bar.h"
 #include "timeline_fixture.h"
 
 using namespace hd;
@@ -243,8 +243,8 @@ private slots:
 
     void five_wheel_ups_reach_zoom_8_with_three_signals()
     {
-        Time ruler;
-        QSignalSpy sizes(&ruler, &Time::send_change_size);
+        TimeRuler ruler;
+        QSignalSpy sizes(&ruler, &TimeRuler::send_change_size);
         QList<int> zooms;
         for (int i = 0; i < 5; ++i) {
             QWheelEvent up(QPointF(50, 10), QPointF(50, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
@@ -278,8 +278,8 @@ private slots:
     void ruler_reset_from_zoom_8_restores_the_positions()
     {
         put_blocks(0, {{25, 45}});
-        Time ruler;
-        connect(&ruler, &Time::send_change_size, bar, &TimeBar::change_block_size);
+        TimeRuler ruler;
+        connect(&ruler, &TimeRuler::send_change_size, bar, &TimeBar::change_block_size);
         for (int i = 0; i < 3; ++i) {
             QWheelEvent up(QPointF(50, 10), QPointF(50, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline_fixture.h"
 
 using namespace hd;
@@ -350,12 +350,12 @@ private slots:
             ed.edit_block(1, 0);
             ed.new_motion_mode();
         }
-        QCOMPARE(ed.undo().depth(), Undo_list::kDepth);
+        QCOMPARE(ed.undo().depth(), UndoList::kDepth);
         int undone = 0;
         while (ed.restore_snapshot())
             ++undone;
-        QCOMPARE(undone, Undo_list::kDepth);
-        QCOMPARE(ed.undo().redo_depth(), Undo_list::kDepth);
+        QCOMPARE(undone, UndoList::kDepth);
+        QCOMPARE(ed.undo().redo_depth(), UndoList::kDepth);
         // Twelve toggles, ten undone: two toggles remain, so the flag is back as it was.
         QCOMPARE(int(tables().block_motion[0][1]), 0);
     }

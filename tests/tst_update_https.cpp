@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "update/autoupdate.h"
+#include "update/auto_update.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
-#include "views/aquamem.h"
-#include "views/editfan.h"
-#include "views/host_geometry.h"
-#include "views/square36.h"
+#include "views/aqua_mem.h"
+#include "views/edit_fan.h"
+#include "devices/host_geometry.h"
+#include "views/panel_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
 
@@ -29,14 +29,14 @@ namespace {
 constexpr int kRow = 5, kBlock = 7, kBox = 2, kPort = 3, kKind = 4;
 const Rgb kCurrent{10, 20, 30};
 
-int type_of(CellKind kind, int type) { return kind == CellKind::Square_36 ? 6 : kind == CellKind::AquaMem ? 15 : type; }
+int type_of(CellKind kind, int type) { return kind == CellKind::PanelView ? 6 : kind == CellKind::AquaMem ? 15 : type; }
 
 std::unique_ptr<CellView> make_view(CellKind kind, int type = 7, int mode = kCellEnlarged)
 {
     std::unique_ptr<CellView> v;
     switch (kind) {
     case CellKind::Vane360: v.reset(new Vane360); break;
-    case CellKind::Square_36: v.reset(new Square_36); break;
+    case CellKind::PanelView: v.reset(new PanelView); break;
     case CellKind::AquaMem: v.reset(new AquaMem); break;
     }
     type = type_of(kind, type);
@@ -125,7 +125,7 @@ void add_kinds()
     QTest::newRow("radiator") << CellKind::Vane360 << 7;
     QTest::newRow("GPU block") << CellKind::Vane360 << 10;
     QTest::newRow("strip") << CellKind::Vane360 << 11;
-    QTest::newRow("panel") << CellKind::Square_36 << 6;
+    QTest::newRow("panel") << CellKind::PanelView << 6;
     QTest::newRow("memory") << CellKind::AquaMem << 15;
 }
 
@@ -154,7 +154,7 @@ private slots:
         QTest::addColumn<bool>("lit_before");  // every cell lit before the press
         QTest::addColumn<QList<int>>("black_after");
         QTest::addColumn<bool>("reports");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         const Qt::MouseButton L = Qt::LeftButton, R = Qt::RightButton;
         QList<int> all_but_3 = all_leds(12), all_but_9 = all_leds(36), all_but_6 = all_leds(12);
         all_but_3.removeAll(3);
@@ -242,7 +242,7 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QList<int>>("leds");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         // Presses land between cells, so only the band paints.
         QTest::newRow("radiator, left to right") << V << 7 << QPoint(40, 20) << QPoint(110, 80) << QList<int>{1, 2};
         QTest::newRow("radiator, right to left") << V << 7 << QPoint(110, 80) << QPoint(40, 20) << QList<int>{1, 2};
@@ -316,7 +316,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         // The area is the layout's picture and cells and 10 pixels round
         // them; the enlarged views are larger than that.
         QTest::newRow("radiator, below the area") << V << 7 << QPoint(100, 130) << QPoint(480, 140);
@@ -349,7 +349,7 @@ private slots:
         QTest::addColumn<QRect>("band");
         QTest::newRow("radiator") << CellKind::Vane360 << 7 << QPoint(40, 20) << QPoint(2000, 300) << QRect(QPoint(40, 20), QPoint(494, 124));
         QTest::newRow("GPU block") << CellKind::Vane360 << 10 << QPoint(40, 20) << QPoint(2000, 2000) << QRect(QPoint(40, 20), QPoint(494, 274));
-        QTest::newRow("panel") << CellKind::Square_36 << 6 << QPoint(40, 20) << QPoint(-30, 1000) << QRect(QPoint(0, 20), QPoint(40, 409));
+        QTest::newRow("panel") << CellKind::PanelView << 6 << QPoint(40, 20) << QPoint(-30, 1000) << QRect(QPoint(0, 20), QPoint(40, 409));
         QTest::newRow("memory") << CellKind::AquaMem << 15 << QPoint(60, 150) << QPoint(900, -4) << QRect(QPoint(60, 0), QPoint(159, 150));
     }
     void band_end_is_clamped()
@@ -380,7 +380,7 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("repaints");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         QTest::newRow("radiator, first LED") << V << 7 << 0 << kRow << true << false;
         QTest::newRow("radiator, last LED") << V << 7 << 11 << kRow << true << true;
         QTest::newRow("radiator, LED 12 ignored") << V << 7 << 12 << kRow << false << false;
@@ -495,7 +495,7 @@ private slots:
 
     void receive_id_only_sets_the_block()
     {
-        auto v = make_view(CellKind::Square_36);
+        auto v = make_view(CellKind::PanelView);
         v->fill_all();
         v->receive_id(40, kRow);
         QCOMPARE(v->block(), 40);
@@ -508,7 +508,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("keeps");
         QTest::newRow("radiator keeps nothing") << CellKind::Vane360 << 7 << false;
-        QTest::newRow("panel keeps nothing") << CellKind::Square_36 << 6 << false;
+        QTest::newRow("panel keeps nothing") << CellKind::PanelView << 6 << false;
         QTest::newRow("memory keeps its cells") << CellKind::AquaMem << 15 << true;
     }
     void saved_maps()
@@ -551,7 +551,7 @@ private slots:
         QTest::addColumn<QSize>("big_host");
         QTest::addColumn<QRect>("big_view");
         QTest::addColumn<QSize>("big_cell");
-        QTest::newRow("Tessel") << 6 << "hd::Square_36" << "" << QRect(25, 25, 90, 115) << QSize(58, 116) << QRect(26, 26, 62, 88)
+        QTest::newRow("Tessel") << 6 << "hd::PanelView" << "" << QRect(25, 25, 90, 115) << QSize(58, 116) << QRect(26, 26, 62, 88)
                                 << QSize(5, 8) << QSize(250, 460) << QRect(30, 30, 220, 430) << QSize(20, 34);
         QTest::newRow("Vane360 Plus") << 7 << "hd::Vane360" << "Vane360Plus" << QRect(25, 25, 180, 50) << QSize(150, 80)
                                       << QRect(26, 26, 122, 27) << QSize(7, 18) << QSize(522, 180) << QRect(30, 30, 492, 150) << QSize(27, 78);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "views/cell_geometry.h"
+#include "devices/cell_geometry.h"
 
 using namespace hd;
 
@@ -46,9 +46,9 @@ class TstViewsCellsGeometry : public QObject {
         QTest::newRow("GPU block, enlarged") << CellKind::Vane360 << 10 << kCellEnlarged;
         QTest::newRow("strip, small, never enlarged") << CellKind::Vane360 << 11 << kCellSmall;
         QTest::newRow("strip, enlarged") << CellKind::Vane360 << 11 << kCellEnlarged;
-        QTest::newRow("panel, first") << CellKind::Square_36 << 6 << kInitial;
-        QTest::newRow("panel, small") << CellKind::Square_36 << 6 << kCellSmall;
-        QTest::newRow("panel, enlarged") << CellKind::Square_36 << 6 << kCellEnlarged;
+        QTest::newRow("panel, first") << CellKind::PanelView << 6 << kInitial;
+        QTest::newRow("panel, small") << CellKind::PanelView << 6 << kCellSmall;
+        QTest::newRow("panel, enlarged") << CellKind::PanelView << 6 << kCellEnlarged;
         QTest::newRow("memory, first") << CellKind::AquaMem << 15 << kInitial;
         QTest::newRow("memory, small") << CellKind::AquaMem << 15 << kCellSmall;
         QTest::newRow("memory, enlarged") << CellKind::AquaMem << 15 << kCellEnlarged;
@@ -65,7 +65,7 @@ private slots:
         QTest::addColumn<QSize>("cell");
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<double>("factor");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         // One line of 12; each next x is the previous + trunc(w * f).
         QTest::newRow("radiator first, LED 11") << V << 7 << kInitial << 11 << QPoint(120, 10) << QSize(8, 8) << QSize(200, 100) << 1.3;
         QTest::newRow("radiator small, LED 0") << V << 7 << kCellSmall << 0 << QPoint(5, 7) << QSize(7, 18) << QSize(122, 27) << 1.3;
@@ -152,7 +152,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<int>("led");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         // Radiator enlarged: cell 0 spans x 10..37, cell 1 45..72, y 28..106.
         QTest::newRow("radiator, centre of LED 0") << V << 7 << kCellEnlarged << QPoint(23, 67) << 0;
         QTest::newRow("radiator, left edge included") << V << 7 << kCellEnlarged << QPoint(10, 67) << 0;
@@ -212,7 +212,7 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QList<int>>("leds");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         QTest::newRow("radiator, three corners") << V << 7 << QPoint(5, 20) << QPoint(80, 100) << QList<int>{0, 1, 2};
         QTest::newRow("radiator, corner on the edge counts") << V << 7 << QPoint(10, 28) << QPoint(45, 28) << QList<int>{0, 1};
         QTest::newRow("radiator, below the corners") << V << 7 << QPoint(5, 29) << QPoint(400, 100) << QList<int>{};
@@ -245,7 +245,7 @@ private slots:
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<bool>("press_accepted");
         QTest::addColumn<QPoint>("clamped");
-        const CellKind V = CellKind::Vane360, S = CellKind::Square_36, A = CellKind::AquaMem;
+        const CellKind V = CellKind::Vane360, S = CellKind::PanelView, A = CellKind::AquaMem;
         const int small = kCellSmall, big = kCellEnlarged;
         // The GPU block's LEDs lie low in its enlarged picture (485 x 265, line at y 240).
         QTest::newRow("GPU block, on its LED line") << V << 10 << big << QPoint(100, 250) << true << QPoint(100, 250);
@@ -310,7 +310,7 @@ private slots:
         QTest::newRow("radiator") << CellKind::Vane360 << 7 << "Images/Vane360 Plus.png" << 12;
         QTest::newRow("GPU block") << CellKind::Vane360 << 10 << "Images/GFX Plus.png" << 12;
         QTest::newRow("strip") << CellKind::Vane360 << 11 << "Images/Glint Plus.png" << 12;
-        QTest::newRow("panel") << CellKind::Square_36 << 6 << "Images/Tessel.png" << 36;
+        QTest::newRow("panel") << CellKind::PanelView << 6 << "Images/Tessel.png" << 36;
         QTest::newRow("memory") << CellKind::AquaMem << 15 << "Images/AquaMem.png" << 12;
     }
     void pictures()
@@ -325,7 +325,7 @@ private slots:
 
     void initial_widget_sizes()
     {
-        QCOMPARE(cell_initial_widget(CellKind::Square_36), QSize(200, 250));
+        QCOMPARE(cell_initial_widget(CellKind::PanelView), QSize(200, 250));
         QCOMPARE(cell_initial_widget(CellKind::Vane360), QSize(200, 100));
         QCOMPARE(cell_initial_widget(CellKind::AquaMem), QSize(100, 80));
     }

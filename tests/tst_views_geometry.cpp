@@ -2,8 +2,8 @@
 #include <QtTest>
 #include <cmath>
 
-#include "views/host_geometry.h"
-#include "views/ring_geometry.h"
+#include "devices/host_geometry.h"
+#include "devices/ring_geometry.h"
 
 using namespace hd;
 
@@ -76,7 +76,7 @@ private slots:
         QFETCH(double, angle);
         QFETCH(double, r);
         QFETCH(int, led);
-        QCOMPARE(hit(RingMember::TaiChi_54, side, angle, r), led);
+        QCOMPARE(hit(RingMember::QuadRingView, side, angle, r), led);
     }
 
     // The same mapping in the two ways it is described: counter-clockwise
@@ -103,7 +103,7 @@ private slots:
             const double a = p * kPi / 180.0;
             const int x = int(std::lround(c + r * c * std::cos(a)));
             const int y = int(std::lround(c - r * c * std::sin(a)));
-            return ring_hit(ring_shape(RingMember::TaiChi_18), S, x, y);
+            return ring_hit(ring_shape(RingMember::Ring18View), S, x, y);
         };
         QCOMPARE(at_ccw(30.0 * sector + 15, 0.9), outer);
         if (inner >= 0)
@@ -129,7 +129,7 @@ private slots:
         QFETCH(double, angle);
         QFETCH(double, r);
         QFETCH(int, led);
-        QCOMPARE(hit(RingMember::TaiChi_18, 390, angle, r), led);
+        QCOMPARE(hit(RingMember::Ring18View, 390, angle, r), led);
     }
 
     void taichi30_rings_data()
@@ -154,7 +154,7 @@ private slots:
         QFETCH(double, angle);
         QFETCH(double, r);
         QFETCH(int, led);
-        QCOMPARE(hit(RingMember::TaiChi_30, 390, angle, r), led);
+        QCOMPARE(hit(RingMember::Ring30View, 390, angle, r), led);
     }
 
     void taichi_and_triad_data()
@@ -164,19 +164,19 @@ private slots:
         QTest::addColumn<double>("angle");
         QTest::addColumn<double>("r");
         QTest::addColumn<int>("led");
-        QTest::newRow("12 LEDs, straight above") << RingMember::TaiChi << 12 << 0.0 << 0.9 << 0;
-        QTest::newRow("12 LEDs, 20 degrees") << RingMember::TaiChi << 12 << 20.0 << 0.9 << 1;
-        QTest::newRow("12 LEDs, 350 degrees") << RingMember::TaiChi << 12 << 350.0 << 0.9 << 0;
-        QTest::newRow("12 LEDs, 340 degrees") << RingMember::TaiChi << 12 << 340.0 << 0.9 << 11;
-        QTest::newRow("6 LEDs, 50 degrees") << RingMember::TaiChi << 6 << 50.0 << 0.9 << 1;
-        QTest::newRow("6 LEDs, 40 degrees") << RingMember::TaiChi << 6 << 40.0 << 0.9 << 0;
-        QTest::newRow("9 LEDs, 30 degrees") << RingMember::TaiChi << 9 << 30.0 << 0.9 << 1;
-        QTest::newRow("9 LEDs, 340 degrees") << RingMember::TaiChi << 9 << 340.0 << 0.9 << 8;
-        QTest::newRow("inside the ring scale") << RingMember::TaiChi << 12 << 90.0 << 0.75 << -1;
-        QTest::newRow("triad outer") << RingMember::TaiChi_Triad20 << 36 << 15.0 << 0.92 << 0;
-        QTest::newRow("triad middle") << RingMember::TaiChi_Triad20 << 36 << 45.0 << 0.6 << 13;
-        QTest::newRow("triad inner") << RingMember::TaiChi_Triad20 << 36 << 345.0 << 0.3 << 35;
-        QTest::newRow("triad between rings") << RingMember::TaiChi_Triad20 << 36 << 45.0 << 0.45 << -1;
+        QTest::newRow("12 LEDs, straight above") << RingMember::SingleRingView << 12 << 0.0 << 0.9 << 0;
+        QTest::newRow("12 LEDs, 20 degrees") << RingMember::SingleRingView << 12 << 20.0 << 0.9 << 1;
+        QTest::newRow("12 LEDs, 350 degrees") << RingMember::SingleRingView << 12 << 350.0 << 0.9 << 0;
+        QTest::newRow("12 LEDs, 340 degrees") << RingMember::SingleRingView << 12 << 340.0 << 0.9 << 11;
+        QTest::newRow("6 LEDs, 50 degrees") << RingMember::SingleRingView << 6 << 50.0 << 0.9 << 1;
+        QTest::newRow("6 LEDs, 40 degrees") << RingMember::SingleRingView << 6 << 40.0 << 0.9 << 0;
+        QTest::newRow("9 LEDs, 30 degrees") << RingMember::SingleRingView << 9 << 30.0 << 0.9 << 1;
+        QTest::newRow("9 LEDs, 340 degrees") << RingMember::SingleRingView << 9 << 340.0 << 0.9 << 8;
+        QTest::newRow("inside the ring scale") << RingMember::SingleRingView << 12 << 90.0 << 0.75 << -1;
+        QTest::newRow("triad outer") << RingMember::TriadRingView << 36 << 15.0 << 0.92 << 0;
+        QTest::newRow("triad middle") << RingMember::TriadRingView << 36 << 45.0 << 0.6 << 13;
+        QTest::newRow("triad inner") << RingMember::TriadRingView << 36 << 345.0 << 0.3 << 35;
+        QTest::newRow("triad between rings") << RingMember::TriadRingView << 36 << 45.0 << 0.45 << -1;
     }
     void taichi_and_triad()
     {
@@ -217,13 +217,13 @@ private slots:
     {
         QTest::addColumn<RingMember>("member");
         QTest::addColumn<int>("leds");
-        QTest::newRow("TaiChi 12") << RingMember::TaiChi << 12;
-        QTest::newRow("TaiChi 9") << RingMember::TaiChi << 9;
-        QTest::newRow("TaiChi 6") << RingMember::TaiChi << 6;
-        QTest::newRow("TaiChi_18") << RingMember::TaiChi_18 << 18;
-        QTest::newRow("TaiChi_30") << RingMember::TaiChi_30 << 30;
-        QTest::newRow("TaiChi_Triad20") << RingMember::TaiChi_Triad20 << 36;
-        QTest::newRow("TaiChi_54") << RingMember::TaiChi_54 << 54;
+        QTest::newRow("TaiChi 12") << RingMember::SingleRingView << 12;
+        QTest::newRow("TaiChi 9") << RingMember::SingleRingView << 9;
+        QTest::newRow("TaiChi 6") << RingMember::SingleRingView << 6;
+        QTest::newRow("TaiChi_18") << RingMember::Ring18View << 18;
+        QTest::newRow("TaiChi_30") << RingMember::Ring30View << 30;
+        QTest::newRow("TaiChi_Triad20") << RingMember::TriadRingView << 36;
+        QTest::newRow("TaiChi_54") << RingMember::QuadRingView << 54;
     }
     void drawing_matches_hit_test()
     {
@@ -255,13 +255,13 @@ private slots:
         QCOMPARE(ring_diameter(390, 0.36, 2), 138);
         QCOMPARE(ring_centred_offset(390, 343), 23);   // (388 - 343) / 2 + 1
         QCOMPARE(ring_centred_offset(200, 176), 12);   // (198 - 176) / 2 + 1
-        QCOMPARE(sector_angle(ring_shape(RingMember::TaiChi_54)), 20);
-        QCOMPARE(sector_angle(ring_shape(RingMember::TaiChi, 9)), 40);
+        QCOMPARE(sector_angle(ring_shape(RingMember::QuadRingView)), 20);
+        QCOMPARE(sector_angle(ring_shape(RingMember::SingleRingView, 9)), 40);
     }
 
     void taichi54_plan()
     {
-        const auto plan = ring_plan(ring_shape(RingMember::TaiChi_54), 390, 3, 17);
+        const auto plan = ring_plan(ring_shape(RingMember::QuadRingView), 390, 3, 17);
         std::vector<const RingStep *> rings;
         for (const RingStep &s : plan)
             if (s.kind == RingStep::Pies)
@@ -292,16 +292,16 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("expected");
         const QString fan = "Images/Orbix_b.png", logo = "Images/VKLOGO.png";
-        QTest::newRow("fan 1") << RingMember::TaiChi << 1 << QStringList{fan, logo};
-        QTest::newRow("fan 3") << RingMember::TaiChi << 3 << QStringList{fan, logo};
-        QTest::newRow("pump 8") << RingMember::TaiChi << 8 << QStringList{logo};
-        QTest::newRow("block 9") << RingMember::TaiChi << 9 << QStringList{"Images/q5_b.png"};
-        QTest::newRow("block 12") << RingMember::TaiChi << 12 << QStringList{"Images/q5_b.png"};
-        QTest::newRow("block 13") << RingMember::TaiChi << 13 << QStringList{"Images/q6_b.png"};
-        QTest::newRow("fitting 14") << RingMember::TaiChi << 14 << QStringList{"Images/Glow Fitting.png"};
-        QTest::newRow("duo") << RingMember::TaiChi_18 << 4 << QStringList{fan, logo};
-        QTest::newRow("triad") << RingMember::TaiChi_30 << 5 << QStringList{fan, logo};
-        QTest::newRow("triad 20") << RingMember::TaiChi_Triad20 << 16 << QStringList{fan, logo};
+        QTest::newRow("fan 1") << RingMember::SingleRingView << 1 << QStringList{fan, logo};
+        QTest::newRow("fan 3") << RingMember::SingleRingView << 3 << QStringList{fan, logo};
+        QTest::newRow("pump 8") << RingMember::SingleRingView << 8 << QStringList{logo};
+        QTest::newRow("block 9") << RingMember::SingleRingView << 9 << QStringList{"Images/q5_b.png"};
+        QTest::newRow("block 12") << RingMember::SingleRingView << 12 << QStringList{"Images/q5_b.png"};
+        QTest::newRow("block 13") << RingMember::SingleRingView << 13 << QStringList{"Images/q6_b.png"};
+        QTest::newRow("fitting 14") << RingMember::SingleRingView << 14 << QStringList{"Images/Glow Fitting.png"};
+        QTest::newRow("duo") << RingMember::Ring18View << 4 << QStringList{fan, logo};
+        QTest::newRow("triad") << RingMember::Ring30View << 5 << QStringList{fan, logo};
+        QTest::newRow("triad 20") << RingMember::TriadRingView << 16 << QStringList{fan, logo};
     }
     void pictures_by_type()
     {
@@ -317,12 +317,12 @@ private slots:
         QTest::addColumn<int>("leds");
         QTest::addColumn<int>("limit");
         QTest::addColumn<int>("repaint");
-        QTest::newRow("TaiChi 6") << RingMember::TaiChi << 6 << 12 << 11;
-        QTest::newRow("TaiChi 12") << RingMember::TaiChi << 12 << 12 << 11;
-        QTest::newRow("TaiChi_18") << RingMember::TaiChi_18 << 0 << 18 << 17;
-        QTest::newRow("TaiChi_30") << RingMember::TaiChi_30 << 0 << 30 << 29;
-        QTest::newRow("Triad20") << RingMember::TaiChi_Triad20 << 0 << 36 << 35;
-        QTest::newRow("TaiChi_54") << RingMember::TaiChi_54 << 0 << 54 << 53;
+        QTest::newRow("TaiChi 6") << RingMember::SingleRingView << 6 << 12 << 11;
+        QTest::newRow("TaiChi 12") << RingMember::SingleRingView << 12 << 12 << 11;
+        QTest::newRow("TaiChi_18") << RingMember::Ring18View << 0 << 18 << 17;
+        QTest::newRow("TaiChi_30") << RingMember::Ring30View << 0 << 30 << 29;
+        QTest::newRow("Triad20") << RingMember::TriadRingView << 0 << 36 << 35;
+        QTest::newRow("TaiChi_54") << RingMember::QuadRingView << 0 << 54 << 53;
     }
     void playback_rules()
     {

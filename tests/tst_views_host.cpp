@@ -7,9 +7,9 @@
 #include <cmath>
 #include <memory>
 
-#include "timeline/editor.h"
-#include "views/editfan.h"
-#include "views/ringview.h"
+#include "timeline/timeline_editor.h"
+#include "views/edit_fan.h"
+#include "views/ring_view.h"
 
 using namespace hd;
 
@@ -77,18 +77,18 @@ private slots:
         QTest::addColumn<QString>("view_class");
         QTest::addColumn<int>("leds");
         QTest::addColumn<QRect>("label");
-        QTest::newRow("Orbix Plus") << 1 << "hd::TaiChi" << 12 << QRect(25, 25, 110, 110);
-        QTest::newRow("Glacio") << 2 << "hd::TaiChi" << 6 << QRect(25, 25, 110, 110);
-        QTest::newRow("Clara") << 3 << "hd::TaiChi" << 9 << QRect(25, 25, 110, 110);
-        QTest::newRow("Duo") << 4 << "hd::TaiChi_18" << 18 << QRect(25, 25, 110, 110);
-        QTest::newRow("Triad") << 5 << "hd::TaiChi_30" << 30 << QRect(25, 25, 110, 110);
-        QTest::newRow("Glow Fitting") << 14 << "hd::TaiChi" << 6 << QRect(25, 25, 110, 110);
-        QTest::newRow("Triad 20") << 16 << "hd::TaiChi_Triad20" << 36 << QRect(25, 25, 110, 110);
-        QTest::newRow("Quad") << 17 << "hd::TaiChi_54" << 54 << QRect(25, 25, 110, 110);
-        QTest::newRow("Tessel") << 6 << "hd::Square_36" << 36 << QRect(25, 25, 90, 115);
+        QTest::newRow("Orbix Plus") << 1 << "hd::SingleRingView" << 12 << QRect(25, 25, 110, 110);
+        QTest::newRow("Glacio") << 2 << "hd::SingleRingView" << 6 << QRect(25, 25, 110, 110);
+        QTest::newRow("Clara") << 3 << "hd::SingleRingView" << 9 << QRect(25, 25, 110, 110);
+        QTest::newRow("Duo") << 4 << "hd::Ring18View" << 18 << QRect(25, 25, 110, 110);
+        QTest::newRow("Triad") << 5 << "hd::Ring30View" << 30 << QRect(25, 25, 110, 110);
+        QTest::newRow("Glow Fitting") << 14 << "hd::SingleRingView" << 6 << QRect(25, 25, 110, 110);
+        QTest::newRow("Triad 20") << 16 << "hd::TriadRingView" << 36 << QRect(25, 25, 110, 110);
+        QTest::newRow("Quad") << 17 << "hd::QuadRingView" << 54 << QRect(25, 25, 110, 110);
+        QTest::newRow("Tessel") << 6 << "hd::PanelView" << 36 << QRect(25, 25, 90, 115);
         QTest::newRow("Vane360 Plus") << 7 << "hd::Vane360" << 12 << QRect(25, 25, 180, 50);
         QTest::newRow("AquaMem") << 15 << "hd::AquaMem" << 12 << QRect(25, 25, 60, 95);
-        QTest::newRow("keyboard") << 20 << "hd::keyboard_kestra20_view" << 113 << QRect(25, 25, 670, 310);
+        QTest::newRow("keyboard") << 20 << "hd::KeyboardView" << 113 << QRect(25, 25, 670, 310);
     }
     void view_per_type()
     {
@@ -279,11 +279,11 @@ private slots:
 
     void backdrop()
     {
-        device_widget w;
+        EditorBackdrop w;
         QCOMPARE(w.objectName(), QString("devicewidget"));
         QCOMPARE(w.size(), QSize(800, 570));
         w.set_row(4);
-        QSignalSpy close(&w, &device_widget::send_close);
+        QSignalSpy close(&w, &EditorBackdrop::send_close);
         QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QCOMPARE(close.count(), 1);
         QCOMPARE(close.first().at(0).toInt(), 4);

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
-#include "views/editfan.h"
+#include "views/edit_fan.h"
 #include "views/keyboard_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
@@ -38,16 +38,16 @@ void press(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(w, 
 void move(QWidget *w, QPoint p) { mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget *w, QPoint p) { mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
 
-std::unique_ptr<keyboard_kestra20_view> make_view()
+std::unique_ptr<KeyboardView> make_view()
 {
-    auto v = std::make_unique<keyboard_kestra20_view>();
+    auto v = std::make_unique<KeyboardView>();
     v->set_row(kRow);
     v->receive_id(kBlock, kRow);
     v->set_paint_color(kPaint.r, kPaint.g, kPaint.b);
     return v;
 }
 
-QPoint middle_of(const keyboard_kestra20_view &v, int key)
+QPoint middle_of(const KeyboardView &v, int key)
 {
     const QRect r = v.layout().keys[std::size_t(key)];
     return {r.x() + r.width() / 2, r.y() + std::min(r.height(), v.layout().unit) / 2};
@@ -55,7 +55,7 @@ QPoint middle_of(const keyboard_kestra20_view &v, int key)
 
 bool same(const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-QList<int> keys_with(const keyboard_kestra20_view &v, const Rgb &c)
+QList<int> keys_with(const KeyboardView &v, const Rgb &c)
 {
     QList<int> out;
     for (int k = 0; k < kKeyboardKeys; ++k)
@@ -75,7 +75,7 @@ QList<int> all_keys_but(QList<int> skip)
 
 // The two reports of every key, in the order they must arrive, with the
 // view's colors and block as they are now.
-QStringList expected_reports(const keyboard_kestra20_view &v, int block)
+QStringList expected_reports(const KeyboardView &v, int block)
 {
     QStringList out;
     for (int k = 0; k < kKeyboardKeys; ++k) {
@@ -131,9 +131,9 @@ private slots:
 
     void meta_object_order()
     {
-        keyboard_kestra20_view v;
+        KeyboardView v;
         const QMetaObject *mo = v.metaObject();
-        QCOMPARE(QString(mo->className()), QString("hd::keyboard_kestra20_view"));
+        QCOMPARE(QString(mo->className()), QString("hd::KeyboardView"));
         const QList<QPair<QMetaMethod::MethodType, QByteArray>> want = {
             {QMetaMethod::Signal, "send_fan_Num(int)"},
             {QMetaMethod::Signal, "send_mouse_press(QPoint,int)"},
@@ -167,12 +167,12 @@ private slots:
         QFETCH(QSize, view);
         QFETCH(QRect, esc);
         QFETCH(QRect, space);
-        keyboard_kestra20_view v;
+        KeyboardView v;
         // Built at normal size; a large view goes back to normal too.
         v.relayout(KeyboardSize::Large);
         v.relayout(size);
         QCOMPARE(v.view_size(), view);
-        QCOMPARE(v.size(), keyboard_kestra20_view::widget_size(size));
+        QCOMPARE(v.size(), KeyboardView::widget_size(size));
         QVERIFY(v.width() >= view.width() && v.height() >= view.height());
         QCOMPARE(v.key(0)->geometry(), esc);
         QCOMPARE(v.key(69)->geometry(), space);
@@ -214,7 +214,7 @@ private slots:
         const Rgb after = button == Qt::RightButton ? kBlack : kPaint;
         ReportSink sink;
         record(v.get(), &sink);
-        QSignalSpy pressed(v.get(), &keyboard_kestra20_view::send_mouse_press);
+        QSignalSpy pressed(v.get(), &KeyboardView::send_mouse_press);
         const QPoint at = key >= 0 ? middle_of(*v, key) : QPoint(75, 95);
 
         press(v.get(), at, button);
@@ -245,13 +245,13 @@ private slots:
     {
         auto v = make_view();
         bool answered = false;
-        connect(v.get(), &keyboard_kestra20_view::sendnewblock, v.get(), [&](int, int, int, int, int) {
+        connect(v.get(), &KeyboardView::sendnewblock, v.get(), [&](int, int, int, int, int) {
             if (!answered) {
                 answered = true;
                 v->receive_id(9, kRow);
             }
         });
-        QSignalSpy stored(v.get(), &keyboard_kestra20_view::send_comput_rgb);
+        QSignalSpy stored(v.get(), &KeyboardView::send_comput_rgb);
         press(v.get(), middle_of(*v, 26));
         QCOMPARE(stored.count(), kKeyboardKeys);
         for (const QList<QVariant> &args : stored)
@@ -332,7 +332,7 @@ private slots:
             QCOMPARE(v->band_rect(), band);
             QCOMPARE(v->band_end(), to.x() > from.x() ? band.bottomRight() : band.topLeft());
         }
-        QSignalSpy fresh(v.get(), &keyboard_kestra20_view::sendnewblock);
+        QSignalSpy fresh(v.get(), &KeyboardView::sendnewblock);
         release(v.get(), to);
         QCOMPARE(fresh.count(), shown ? kKeyboardKeys : 0);
     }
@@ -340,7 +340,7 @@ private slots:
     void release_without_a_band_changes_nothing_more()
     {
         auto v = make_view();
-        QSignalSpy fresh(v.get(), &keyboard_kestra20_view::sendnewblock);
+        QSignalSpy fresh(v.get(), &KeyboardView::sendnewblock);
         press(v.get(), middle_of(*v, 26));
         QCOMPARE(fresh.count(), kKeyboardKeys);
         release(v.get(), middle_of(*v, 26));
@@ -484,7 +484,7 @@ private slots:
         host->set_row(kRow);
         host->shrink(kDeviceViewSize);
 
-        auto *view = qobject_cast<keyboard_kestra20_view *>(host->view());
+        auto *view = qobject_cast<KeyboardView *>(host->view());
         QVERIFY(view);
         QCOMPARE(host->keyboard_view(), view);
         QCOMPARE(view->objectName(), QString("k20_view"));

@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <vector>
 
-#include "views/keyboard_geometry.h"
+#include "devices/keyboard_geometry.h"
 
 using namespace hd;
 

@@ -9,15 +9,15 @@
 #include <random>
 
 #include "app/globals.h"
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "output/hid_port.h"
 #include "output/preview_relay.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "timeline/timebar.h"
-#include "ui/mainwindow.h"
-#include "views/editfan.h"
+#include "timeline/time_bar.h"
+#include "ui/main_window.h"
+#include "views/edit_fan.h"
 #include "views/ring_picture.h"
-#include "views/ringview.h"
+#include "views/ring_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
 

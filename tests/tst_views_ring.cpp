@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "timeline/editor.h"
-#include "views/ringview.h"
+#include "timeline/timeline_editor.h"
+#include "views/ring_view.h"
 #include "paint_counter.h"
 
 using namespace hd;
@@ -31,11 +31,11 @@ std::unique_ptr<RingView> make_view(RingMember m, int leds = 12)
 {
     std::unique_ptr<RingView> v;
     switch (m) {
-    case RingMember::TaiChi: v.reset(new TaiChi(leds, 0.8, 200)); break;
-    case RingMember::TaiChi_18: v.reset(new TaiChi_18(18, 0.8, 200)); break;
-    case RingMember::TaiChi_30: v.reset(new TaiChi_30(30, 0.85, 200)); break;
-    case RingMember::TaiChi_Triad20: v.reset(new TaiChi_Triad20(36, 0.85, 200)); break;
-    case RingMember::TaiChi_54: v.reset(new TaiChi_54(54, 0.85, 200)); break;
+    case RingMember::SingleRingView: v.reset(new SingleRingView(leds, 0.8, 200)); break;
+    case RingMember::Ring18View: v.reset(new Ring18View(18, 0.8, 200)); break;
+    case RingMember::Ring30View: v.reset(new Ring30View(30, 0.85, 200)); break;
+    case RingMember::TriadRingView: v.reset(new TriadRingView(36, 0.85, 200)); break;
+    case RingMember::QuadRingView: v.reset(new QuadRingView(54, 0.85, 200)); break;
     }
     const int types[] = {1, 4, 5, 16, 17};
     v->set_side(kSide);
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(QString, led_color);
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         v->fill_all();  // a lit row, so erasing is visible
         v->setRGB(10, 20, 30);
         QStringList *log = record(v.get());
@@ -123,7 +123,7 @@ private slots:
 
     void press_between_rings_hits_nothing_but_starts_editing()
     {
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         QSignalSpy newblock(v.get(), &RingView::sendnewblock);
         QSignalSpy pressed(v.get(), &RingView::send_mouse_press);
         QTest::mousePress(v.get(), Qt::LeftButton, Qt::NoModifier, polar(45, 0.82));
@@ -134,7 +134,7 @@ private slots:
 
     void middle_button_only_starts_editing()
     {
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         QSignalSpy newblock(v.get(), &RingView::sendnewblock);
         QTest::mousePress(v.get(), Qt::MiddleButton, Qt::NoModifier, polar(30, 0.45));
         QCOMPARE(newblock.count(), 0);
@@ -144,7 +144,7 @@ private slots:
     // The single-ring fans report the hit LED for every k of the loop.
     void taichi_repeats_the_hit_led()
     {
-        auto v = make_view(RingMember::TaiChi, 12);
+        auto v = make_view(RingMember::SingleRingView, 12);
         v->setRGB(1, 2, 3);
         QSignalSpy newblock(v.get(), &RingView::sendnewblock);
         QSignalSpy comput(v.get(), &RingView::send_comput_rgb);
@@ -168,10 +168,10 @@ private slots:
         QTest::addColumn<int>("moved_led");
         QTest::addColumn<bool>("moved_lit");
         // The row starts lit with (9, 9, 9) wherever a stroke does not reach.
-        QTest::newRow("left drag paints") << RingMember::TaiChi_54 << int(Qt::LeftButton) << 0.0 << 30.0 << 0.45 << 37 << true;
-        QTest::newRow("right drag erases ring 3") << RingMember::TaiChi_54 << int(Qt::RightButton) << 0.0 << 30.0 << 0.45 << 37 << false;
-        QTest::newRow("right drag on the duo") << RingMember::TaiChi_18 << int(Qt::RightButton) << 15.0 << 45.0 << 0.9 << 1 << false;
-        QTest::newRow("left drag on the triad") << RingMember::TaiChi_30 << int(Qt::LeftButton) << 15.0 << 45.0 << 0.6 << 13 << true;
+        QTest::newRow("left drag paints") << RingMember::QuadRingView << int(Qt::LeftButton) << 0.0 << 30.0 << 0.45 << 37 << true;
+        QTest::newRow("right drag erases ring 3") << RingMember::QuadRingView << int(Qt::RightButton) << 0.0 << 30.0 << 0.45 << 37 << false;
+        QTest::newRow("right drag on the duo") << RingMember::Ring18View << int(Qt::RightButton) << 15.0 << 45.0 << 0.9 << 1 << false;
+        QTest::newRow("left drag on the triad") << RingMember::Ring30View << int(Qt::LeftButton) << 15.0 << 45.0 << 0.6 << 13 << true;
     }
     void drag_rules()
     {
@@ -197,7 +197,7 @@ private slots:
     // A left click and a right drag over the same spot reach the same LED.
     void right_drag_erases_what_left_click_paints()
     {
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         v->setRGB(50, 60, 70);
         const QPoint spot = polar(200, 0.44);
         QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, spot);
@@ -213,7 +213,7 @@ private slots:
 
     void left_release_ends_painting()
     {
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         v->setRGB(50, 60, 70);
         QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, polar(0, 0.92));
         QSignalSpy newblock(v.get(), &RingView::sendnewblock);
@@ -225,7 +225,7 @@ private slots:
     // The single-ring fans erase on any move without the left button.
     void taichi_erases_on_move_without_left()
     {
-        auto v = make_view(RingMember::TaiChi, 12);
+        auto v = make_view(RingMember::SingleRingView, 12);
         v->setRGB(7, 7, 7);
         v->fill_all();
         mouse(v.get(), QEvent::MouseMove, polar(75, 0.9), Qt::NoButton, Qt::MiddleButton);
@@ -241,17 +241,17 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("repaints");
-        QTest::newRow("quad, first LED") << RingMember::TaiChi_54 << 54 << 0 << kRow << true << false;
-        QTest::newRow("quad, last LED") << RingMember::TaiChi_54 << 54 << 53 << kRow << true << true;
-        QTest::newRow("quad, LED n ignored") << RingMember::TaiChi_54 << 54 << 54 << kRow << false << false;
-        QTest::newRow("quad, other row ignored") << RingMember::TaiChi_54 << 54 << 53 << kRow + 1 << false << false;
-        QTest::newRow("duo, last LED") << RingMember::TaiChi_18 << 18 << 17 << kRow << true << true;
-        QTest::newRow("duo, LED 18 ignored") << RingMember::TaiChi_18 << 18 << 18 << kRow << false << false;
-        QTest::newRow("triad, last LED") << RingMember::TaiChi_30 << 30 << 29 << kRow << true << true;
-        QTest::newRow("triad 20, LED 36 ignored") << RingMember::TaiChi_Triad20 << 36 << 36 << kRow << false << false;
-        QTest::newRow("6-LED fan keeps LED 11") << RingMember::TaiChi << 6 << 11 << kRow << true << true;
-        QTest::newRow("6-LED fan, LED 5 no repaint") << RingMember::TaiChi << 6 << 5 << kRow << true << false;
-        QTest::newRow("12-LED fan, LED 12 ignored") << RingMember::TaiChi << 12 << 12 << kRow << false << false;
+        QTest::newRow("quad, first LED") << RingMember::QuadRingView << 54 << 0 << kRow << true << false;
+        QTest::newRow("quad, last LED") << RingMember::QuadRingView << 54 << 53 << kRow << true << true;
+        QTest::newRow("quad, LED n ignored") << RingMember::QuadRingView << 54 << 54 << kRow << false << false;
+        QTest::newRow("quad, other row ignored") << RingMember::QuadRingView << 54 << 53 << kRow + 1 << false << false;
+        QTest::newRow("duo, last LED") << RingMember::Ring18View << 18 << 17 << kRow << true << true;
+        QTest::newRow("duo, LED 18 ignored") << RingMember::Ring18View << 18 << 18 << kRow << false << false;
+        QTest::newRow("triad, last LED") << RingMember::Ring30View << 30 << 29 << kRow << true << true;
+        QTest::newRow("triad 20, LED 36 ignored") << RingMember::TriadRingView << 36 << 36 << kRow << false << false;
+        QTest::newRow("6-LED fan keeps LED 11") << RingMember::SingleRingView << 6 << 11 << kRow << true << true;
+        QTest::newRow("6-LED fan, LED 5 no repaint") << RingMember::SingleRingView << 6 << 5 << kRow << true << false;
+        QTest::newRow("12-LED fan, LED 12 ignored") << RingMember::SingleRingView << 12 << 12 << kRow << false << false;
     }
     void playback_colors()
     {
@@ -275,7 +275,7 @@ private slots:
     // A whole frame of the quad fan paints once, when LED 53 arrives.
     void a_frame_repaints_once_at_the_end()
     {
-        auto v = make_view(RingMember::TaiChi_54);
+        auto v = make_view(RingMember::QuadRingView);
         v->show();
         QCoreApplication::processEvents();
         PaintCounter counter;
@@ -294,11 +294,11 @@ private slots:
     {
         QTest::addColumn<RingMember>("member");
         QTest::addColumn<int>("leds");
-        QTest::newRow("6-LED fan") << RingMember::TaiChi << 6;
-        QTest::newRow("duo") << RingMember::TaiChi_18 << 18;
-        QTest::newRow("triad") << RingMember::TaiChi_30 << 30;
-        QTest::newRow("triad 20") << RingMember::TaiChi_Triad20 << 36;
-        QTest::newRow("quad") << RingMember::TaiChi_54 << 54;
+        QTest::newRow("6-LED fan") << RingMember::SingleRingView << 6;
+        QTest::newRow("duo") << RingMember::Ring18View << 18;
+        QTest::newRow("triad") << RingMember::Ring30View << 30;
+        QTest::newRow("triad 20") << RingMember::TriadRingView << 36;
+        QTest::newRow("quad") << RingMember::QuadRingView << 54;
     }
     void fill_all()
     {
@@ -324,7 +324,7 @@ private slots:
 
     void slots_act_on_their_row()
     {
-        auto v = make_view(RingMember::TaiChi_30);
+        auto v = make_view(RingMember::Ring30View);
         v->receive_fan_Num(2);
         v->setRGB(1, 1, 1);
         v->fill_all();
@@ -354,7 +354,7 @@ private slots:
 
     void sizing()
     {
-        TaiChi_54 v(54, 0.85, 200);
+        QuadRingView v(54, 0.85, 200);
         QCOMPARE(v.size(), QSize(210, 210));
         QCOMPARE(v.pen(), 1);
         v.set_side(390);
@@ -363,8 +363,8 @@ private slots:
         v.set_side(70, 1);
         QCOMPARE(v.size(), QSize(80, 80));
         QCOMPARE(v.pen(), 1);
-        QCOMPARE(v.metaObject()->className(), "hd::TaiChi_54");
-        TaiChi t(9, 0.8, 200);
+        QCOMPARE(v.metaObject()->className(), "hd::QuadRingView");
+        SingleRingView t(9, 0.8, 200);
         QVERIFY(t.metaObject()->indexOfSignal("frameChanged(int)") >= 0);
         QVERIFY(t.metaObject()->indexOfSlot("receive_default_color()") >= 0);
         QVERIFY(v.metaObject()->indexOfSlot("receive_default_color()") < 0);

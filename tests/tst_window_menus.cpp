@@ -21,20 +21,20 @@
 #include <functional>
 
 #include "app/globals.h"
-#include "app/zavuzozorevidudo.h"
+#include "app/application.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "setup/controller_view.h"
+#include "setup/setup_view.h"
 #include "storage/project_db.h"
-#include "palette/palettewidget.h"
-#include "palette/text_lineedit.h"
+#include "palette/palette_widget.h"
+#include "palette/palette_number_edit.h"
 #include "timeline/time_ruler.h"
 #include "timeline/edit_state.h"
-#include "timeline/timebar.h"
+#include "timeline/time_bar.h"
 #include "ui/help_view.h"
-#include "ui/main_menu.h"
-#include "ui/mainwindow.h"
-#include "ui/messagecloseapp.h"
+#include "ui/title_strip.h"
+#include "ui/main_window.h"
+#include "ui/close_dialog.h"
 #include "ui/recent_files.h"
 
 using namespace hd;
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QString, background);
         QFETCH(bool, all_whole);
         MainWindow w;
-        main_menu *strip = w.title_strip();
+        TitleStrip *strip = w.title_strip();
         strip->resize(width, 30);
         strip->set_title(title);
         strip->set_note(note);
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(bar.right() < bg.left());
         // Its text whole, or cut in a control of its least width.
         const QString shown = strip->background_button()->text();
-        QVERIFY2(shown == background || (shown.endsWith(QChar(0x2026)) && bg.width() >= main_menu::kBackgroundMinWidth - 14),
+        QVERIFY2(shown == background || (shown.endsWith(QChar(0x2026)) && bg.width() >= TitleStrip::kBackgroundMinWidth - 14),
                  qPrintable(shown));
         QVERIFY2(bg.right() < t.left(), qPrintable(QString("%1 %2").arg(bg.right()).arg(t.left())));
         if (!note.isEmpty())
@@ -705,7 +705,7 @@ private slots:
 
     void help_lists_the_new_keys()
     {
-        const QString all = help_view::texts().join('\n');
+        const QString all = HelpView::texts().join('\n');
         for (const char *k : {"Home", "End", "Ctrl + A", "Ctrl + S", "Ctrl + Shift + S", "Ctrl + 0", "F1",
                               "Ctrl + Q"})
             QVERIFY2(all.contains(k), k);
@@ -755,7 +755,7 @@ private slots:
     void dialogs_made_after_start_up_are_dark()
     {
         world.store_quads({{0, 0, "Orbix Plus"}});
-        auto *app = new ZAVUZOzoreVidudo;
+        auto *app = new Application;
         MainWindow *w = app->window();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));

@@ -13,7 +13,7 @@
 #include "app/globals.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "timeline/edit_state.h"
 #include "timeline/model.h"
 

@@ -9,11 +9,11 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
-#include "app/zavuzozorevidudo.h"
+#include "app/application.h"
 #include "output/hid_port.h"
 #include "platform/single_instance.h"
 #include "player/player.h"
-#include "ui/mainwindow.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ int main(int argc, char *argv[])
 
     int status = 0;
     {
-        hd::ZAVUZOzoreVidudo application(nullptr);
+        hd::Application application(nullptr);
         QObject::connect(&instance, &hd::SingleInstance::activation_requested, application.window(),
                          &hd::MainWindow::raise_from_second_start);
         // Opened as Open opens it, once the rows are built: a file that is

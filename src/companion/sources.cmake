@@ -1,4 +1,4 @@
-target_sources(halodraft_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/notification_sync_event.cpp)
+target_sources(halodraft_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/companion_channel.cpp)
 
 # Background play: the player as a systemd user service, driven over D-Bus.
 # A library of its own, so only what needs QtDBus links it.

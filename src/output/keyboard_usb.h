@@ -18,18 +18,11 @@
 #include <cstdint>
 
 #include "app/globals.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
+#include "devices/keyboard_codes.h"
 
 namespace hd {
 
-// The ids the keyboard is looked for under. The maker's ids are not known
-// here: these stand in for them (and the virtual keyboard answers to them)
-// until "Keyboard.ini" in the settings folder names the real ones:
-//   [Keyboard]
-//   vid=0x1234      (hex with 0x, or decimal)
-//   pid=4660
-constexpr unsigned short kKeyboardVendorId = 0x264A;
-constexpr unsigned short kKeyboardProductId = 0x2280;
 constexpr const char *kKeyboardSettingsFile = "Keyboard.ini";
 
 constexpr std::uint8_t kKeyboardEndpoint = 0x04;  // interrupt OUT
@@ -51,9 +44,6 @@ struct KeyboardIds {
 // value keeps the built-in id.
 KeyboardIds keyboard_ids(const QString &settings_dir);
 
-// The keyboard's own code of LED `led` (0..112, the keyboard view's order);
-// -1 outside that range.
-int keyboard_led_code(int led);
 
 // --- For the set-up (GUI thread) -------------------------------------------
 // `settings_dir` is where Keyboard.ini is looked for; by default the

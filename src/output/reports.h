@@ -1,5 +1,5 @@
 // Controller box HID reports and the fade rule, as plain functions: no Qt,
-// no globals, no I/O. The device writer (sendcmdthread) builds every report
+// no globals, no I/O. The device writer (BoxWriter) builds every report
 // through these, and tests check them byte for byte.
 #pragma once
 

@@ -16,8 +16,8 @@ add_library(halodraft_output STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_usb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview_relay.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sendcmdthread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cmd_compute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/box_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_computer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../platform/virtual_box/virtual_box.h
   ${CMAKE_CURRENT_LIST_DIR}/../platform/virtual_box/virtual_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../platform/virtual_box/virtual_keyboard.h

@@ -20,21 +20,21 @@
 #include <QStandardPaths>
 
 #include "app/globals.h"
-#include "companion/notification_sync_event.h"
-#include "output/cmd_compute.h"
+#include "companion/companion_channel.h"
+#include "output/frame_computer.h"
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
-#include "output/sendcmdthread.h"
+#include "output/box_writer.h"
 #include "platform/loopback_peer.h"
 #include "platform/single_instance.h"
 #include "player/player_state.h"
 #include "player/release_listener.h"
 #include "player/stop_signals.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "setup/controller_logic.h"
 #include "setup/layout.h"
 #include "setup/row_plan.h"
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 
 namespace hd {
 
@@ -112,7 +112,7 @@ quint16 player_port()
 {
     bool ok = false;
     const uint port = qEnvironmentVariable("HALODRAFT_COMPANION_PORT").toUInt(&ok);
-    return ok && port <= 65535 ? quint16(port) : Notification_Sync_Event::kPort;
+    return ok && port <= 65535 ? quint16(port) : CompanionChannel::kPort;
 }
 
 void Player::tell(Priority priority, const QString &line)
@@ -335,7 +335,7 @@ int Player::load(QString *message, bool keep_boxes)
     if (started_once_ && !read_current(message))
         return kPlayerBadProject;
     const int old_rows = rows_;
-    cmd_compute::Route old_routes[kMaxRows];
+    FrameComputer::Route old_routes[kMaxRows];
     if (keep_boxes && compute_) {
         // Frames still waiting belong to the project being replaced.
         drop_waiting();
@@ -359,7 +359,7 @@ int Player::load(QString *message, bool keep_boxes)
         model().zoom = 1;
     }
     if (!keep_boxes) {
-        compute_ = std::make_unique<cmd_compute>(nullptr, cmd_compute::WriterThreads::None);
+        compute_ = std::make_unique<FrameComputer>(nullptr, FrameComputer::WriterThreads::None);
         for (int i = 0; i < kBoxes; ++i) {
             // Nobody shows the sent colors here.
             compute_->writers[i]->preview = nullptr;
@@ -368,14 +368,14 @@ int Player::load(QString *message, bool keep_boxes)
         start_output_threads();
     }
     editor_ = std::make_unique<TimelineEditor>();
-    cmd_compute *compute = compute_.get();
+    FrameComputer *compute = compute_.get();
     connect(editor_.get(), &TimelineEditor::send_row_route, this,
             [compute](int row, int box, int port, int kind) { compute->set_row_route(row, box, port, kind); });
     if (!keep_boxes) {
         // Told once per loss, as the editor tells it in its title bar; the
         // other boxes play on, and the lost one is looked for until it is
         // back.
-        connect(compute, &cmd_compute::send_box_lost, this, &Player::box_lost);
+        connect(compute, &FrameComputer::send_box_lost, this, &Player::box_lost);
     }
 
     // The boxes, as the editor's set-up finds them at start. On a reload the
@@ -580,7 +580,7 @@ void Player::drop_waiting()
 {
     if (!compute_)
         return;
-    for (sendcmdthread *w : compute_->writers)
+    for (BoxWriter *w : compute_->writers)
         w->drop_waiting();
 }
 
@@ -590,7 +590,7 @@ void Player::wait_writers()
         return;
     // A call queued behind everything posted so far: when it has run, each
     // writer has written (or dropped) every report of the frames sent.
-    for (sendcmdthread *w : compute_->writers)
+    for (BoxWriter *w : compute_->writers)
         QMetaObject::invokeMethod(w, [] {}, Qt::BlockingQueuedConnection);
 }
 
@@ -605,9 +605,9 @@ std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
     WriterCommand mark;
     mark.kind = kMark;
     mark.a[0] = ++mark_number_;
-    for (sendcmdthread *w : compute_->writers)
+    for (BoxWriter *w : compute_->writers)
         w->post(mark);
-    const auto done = [&](const sendcmdthread *w) { return w->mark() - mark.a[0] >= 0; };
+    const auto done = [&](const BoxWriter *w) { return w->mark() - mark.a[0] >= 0; };
     while (stop_clock_.elapsed() < deadline_ms &&
            !std::all_of(std::begin(compute_->writers), std::end(compute_->writers), done))
         QThread::msleep(5);
@@ -617,7 +617,7 @@ std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
     return late;
 }
 
-void Player::post_off(const cmd_compute::Route &route)
+void Player::post_off(const FrameComputer::Route &route)
 {
     // The same switch-off the frame computation sends when a row goes dark.
     WriterCommand off;
@@ -692,7 +692,7 @@ void Player::stop()
         std::vector<int> late = wait_writers_until(kStopBudgetMs / 2);
         // Every row the player drives, on the boxes whose writers are free.
         for (int r = 0; r < rows_; ++r) {
-            const cmd_compute::Route &route = compute_->row_route[r];
+            const FrameComputer::Route &route = compute_->row_route[r];
             const int writer = route.kind == kKeyboardKind ? kKeyboardBox : route.box;
             if (std::find(late.begin(), late.end(), writer) == late.end())
                 post_off(route);
@@ -750,8 +750,8 @@ int run_player(const PlayerOptions &options)
     if (prepared != kPlayerOk)
         return fail(prepared, message);
 
-    ReleaseListener listener(Notification_Sync_Event::payload(Notification_Sync_Event::release_command()),
-                             Notification_Sync_Event::released_answer());
+    ReleaseListener listener(CompanionChannel::payload(CompanionChannel::release_command()),
+                             CompanionChannel::released_answer());
     const quint16 port = player_port();
     QString error;
     if (!listener.listen(port, &error))

@@ -1,7 +1,7 @@
 // The headless player: plays a saved project in a loop to the boxes of the
 // stored controller layout, without a window, with the editor's own pieces:
 // the project reader, the timeline transport (TimelineEditor) and the frame
-// computation with its writers (cmd_compute). It hands the boxes to the
+// computation with its writers (FrameComputer). It hands the boxes to the
 // editor when the editor asks the lighting service to let go of them, and
 // takes them back when the editor has ended.
 #pragma once
@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "output/cmd_compute.h"
+#include "output/frame_computer.h"
 #include "output/reports.h"
 #include "player/player_settings.h"
 #include "storage/project_db.h"
@@ -125,7 +125,7 @@ private:
     // wait_writers with a limit: the boxes whose writers have not finished
     // by `deadline_ms` (of stop_clock_).
     std::vector<int> wait_writers_until(qint64 deadline_ms);
-    void post_off(const cmd_compute::Route &route);
+    void post_off(const FrameComputer::Route &route);
     void start_output_threads();
     void stop_output_threads();
     void close_boxes();
@@ -139,7 +139,7 @@ private:
     bool abandoned_ = false;
     QString layout_path_;
     ProjectData data_;
-    std::unique_ptr<cmd_compute> compute_;
+    std::unique_ptr<FrameComputer> compute_;
     std::unique_ptr<TimelineEditor> editor_;
     // A thread per writer, as in the editor: a box's USB writes wait in the
     // kernel, so boxes on threads of their own are written side by side, and

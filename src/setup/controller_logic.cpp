@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/globals.h"
-#include "output/sendcmdthread.h"
-#include "setup/catalogue.h"
+#include "output/box_writer.h"
+#include "devices/catalogue.h"
 
 namespace hd {
 

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <optional>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "storage/settings_files.h"
 
 namespace hd {

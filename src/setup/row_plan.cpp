@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "timeline/model.h"
 
 namespace hd {

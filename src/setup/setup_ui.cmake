@@ -2,4 +2,4 @@
 target_sources(halodraft_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/controller_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warning_view.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/controller_view.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/setup_view.cpp)

@@ -7,7 +7,7 @@
 
 namespace hd {
 
-warning_view::warning_view(QWidget *parent) : QWidget(parent)
+WarningView::WarningView(QWidget *parent) : QWidget(parent)
 {
     resize(800, 300);
 
@@ -40,7 +40,7 @@ warning_view::warning_view(QWidget *parent) : QWidget(parent)
     rescan_->setStyleSheet(QStringLiteral(
         "QPushButton{background-color:rgb(70,70,70);color:white;border:1px solid rgb(100,100,100);}"
         "QPushButton:hover{background-color:rgb(150,0,0);}"));
-    connect(rescan_, &QPushButton::clicked, this, &warning_view::rescan_signal);
+    connect(rescan_, &QPushButton::clicked, this, &WarningView::rescan_signal);
 
     // Without hardware the editor still works: the boxes can be virtual.
     virtual_ = new QPushButton(tr("Try virtual boxes"), this);
@@ -50,17 +50,17 @@ warning_view::warning_view(QWidget *parent) : QWidget(parent)
     virtual_->setFocusPolicy(Qt::NoFocus);
     virtual_->setStyleSheet(rescan_->styleSheet());
     virtual_->hide();
-    connect(virtual_, &QPushButton::clicked, this, &warning_view::try_virtual_signal);
+    connect(virtual_, &QPushButton::clicked, this, &WarningView::try_virtual_signal);
 }
 
-void warning_view::set_detail(const QString &text) { detail_->setText(text); }
+void WarningView::set_detail(const QString &text) { detail_->setText(text); }
 
-QString warning_view::detail() const { return detail_->text(); }
+QString WarningView::detail() const { return detail_->text(); }
 
-void warning_view::offer_virtual_boxes(bool offer) { virtual_->setVisible(offer); }
+void WarningView::offer_virtual_boxes(bool offer) { virtual_->setVisible(offer); }
 
-void warning_view::set_text(const QString &text) { message_->setText(text); }
+void WarningView::set_text(const QString &text) { message_->setText(text); }
 
-QString warning_view::text() const { return message_->text(); }
+QString WarningView::text() const { return message_->text(); }
 
 }  // namespace hd

@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace hd {
 
-class warning_view : public QWidget {
+class WarningView : public QWidget {
     Q_OBJECT
 public:
-    explicit warning_view(QWidget *parent = nullptr);
+    explicit WarningView(QWidget *parent = nullptr);
 
     void set_text(const QString &text);
     QString text() const;

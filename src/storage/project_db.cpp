@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "platform/durable_file.h"
-#include "setup/catalogue.h"
+#include "devices/catalogue.h"
 #include "timeline/model.h"
 
 namespace hd {

@@ -48,14 +48,14 @@ bool History::redo_snapshot()
 bool History::step_history(bool forward)
 {
     rules_.commit_pending_rows();  // what is on screen is what the other direction keeps
-    Undo_list::Snapshot s;
+    UndoList::Snapshot s;
     if (!(forward ? undo_.redo(s, paint_.zoom) : undo_.undo(s, paint_.zoom)))
         return false;
     apply_snapshot(s);
     return true;
 }
 
-void History::apply_snapshot(const Undo_list::Snapshot &s)
+void History::apply_snapshot(const UndoList::Snapshot &s)
 {
     const bool was = replay_.restoring;
     replay_.restoring = true;
@@ -77,7 +77,7 @@ void History::apply_snapshot(const Undo_list::Snapshot &s)
             model().drop_colors(rec.box, rec.port, 1, kBlockSlots - 1);
             int i = 1;
             if (std::size_t(r) < s.rows.size()) {
-                for (const Undo_list::Block &b : *s.rows[std::size_t(r)]) {
+                for (const UndoList::Block &b : *s.rows[std::size_t(r)]) {
                     const int x1 = scale(b.x1);
                     const int x2 = std::min(scale(b.x2), timeline_end(paint_.zoom));
                     if (i >= kBlockSlots || x1 >= x2)

@@ -1,4 +1,4 @@
-// The undo history of the timeline: owns the snapshots (Undo_list) and
+// The undo history of the timeline: owns the snapshots (UndoList) and
 // whether the edit under way has taken its one snapshot yet. Every part
 // tells it before changing the tables (will_change) and when a new edit
 // begins (begin_gesture). Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y land here: a
@@ -30,14 +30,14 @@ public:
     bool redo_snapshot();
     // The row recorded with the next snapshot.
     void set_current_row(int row) { undo_.current_row = row; }
-    const Undo_list &list() const { return undo_; }
+    const UndoList &list() const { return undo_; }
     void clear() { undo_.clear(); }
 
 private:
     bool step_history(bool forward);
     // Writes a snapshot into the tables and colors; the current row and the
     // playhead stay where the user left them.
-    void apply_snapshot(const Undo_list::Snapshot &s);
+    void apply_snapshot(const UndoList::Snapshot &s);
 
     BlockRules &rules_;
     Cursor &cursor_;
@@ -49,7 +49,7 @@ private:
     TransportState &transport_;
     Playhead &playhead_;
     EditorNotices &notices_;
-    Undo_list undo_;
+    UndoList undo_;
     bool gesture_snapshot_ = false;
 };
 

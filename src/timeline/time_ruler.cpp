@@ -6,13 +6,13 @@
 
 namespace hd {
 
-angleview::angleview(QWidget *parent) : QWidget(parent)
+PlayheadMarker::PlayheadMarker(QWidget *parent) : QWidget(parent)
 {
     resize(30, 30);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void angleview::paintEvent(QPaintEvent *)
+void PlayheadMarker::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -22,7 +22,7 @@ void angleview::paintEvent(QPaintEvent *)
     p.drawPolygon(tri, 3);
 }
 
-Time::Time(QWidget *parent) : QWidget(parent)
+TimeRuler::TimeRuler(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     QFont f(QStringLiteral("Arial"), 8);
@@ -36,18 +36,18 @@ Time::Time(QWidget *parent) : QWidget(parent)
         labels_[k] = l;
     }
     layout_labels();
-    handle_ = new angleview(this);
+    handle_ = new PlayheadMarker(this);
     handle_->move(0, 23);
     handle_->hide();
 }
 
-void Time::layout_labels()
+void TimeRuler::layout_labels()
 {
     for (int k = 0; k <= 40; ++k)
         labels_[k]->move(-8 + k * zoom_.second_spacing, 0);
 }
 
-void Time::apply(const RulerZoom::Change &c)
+void TimeRuler::apply(const RulerZoom::Change &c)
 {
     layout_labels();
     handle_->move(zoom_.second_spacing + 1, 23);
@@ -56,12 +56,12 @@ void Time::apply(const RulerZoom::Change &c)
     update();
 }
 
-void Time::wheelEvent(QWheelEvent *e)
+void TimeRuler::wheelEvent(QWheelEvent *e)
 {
     apply(zoom_.wheel(e->angleDelta().y()));
 }
 
-void Time::reset()
+void TimeRuler::reset()
 {
     const RulerZoom::Change c = zoom_.reset();
     layout_labels();
@@ -69,7 +69,7 @@ void Time::reset()
     update();
 }
 
-void Time::paintEvent(QPaintEvent *)
+void TimeRuler::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(0, 0, 160000, 800, QColor(30, 30, 30));
@@ -88,7 +88,7 @@ void Time::paintEvent(QPaintEvent *)
     }
 }
 
-void Time::mousePressEvent(QMouseEvent *e)
+void TimeRuler::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
@@ -97,7 +97,7 @@ void Time::mousePressEvent(QMouseEvent *e)
     emit send_mouse_press(press_);
 }
 
-void Time::mouseMoveEvent(QMouseEvent *e)
+void TimeRuler::mouseMoveEvent(QMouseEvent *e)
 {
     // Moves are reported with or without a button; the timeline only acts
     // on them while the playhead is dragged.
@@ -105,20 +105,20 @@ void Time::mouseMoveEvent(QMouseEvent *e)
     emit send_mouse_move(move_);
 }
 
-void Time::mouseReleaseEvent(QMouseEvent *)
+void TimeRuler::mouseReleaseEvent(QMouseEvent *)
 {
     emit sendrelease(press_);
 }
 
-void Time::receive_pos(int x) { playhead_x_ = x; }
+void TimeRuler::receive_pos(int x) { playhead_x_ = x; }
 
-void Time::timeBarmove(int x)
+void TimeRuler::timeBarmove(int x)
 {
     playhead_x_ = x;
     handle_->move(x - 5, handle_->y());
 }
 
-void Time::set_white_line_pos(int x)
+void TimeRuler::set_white_line_pos(int x)
 {
     handle_->move(x - 4, handle_->y());
 }

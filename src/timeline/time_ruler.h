@@ -11,23 +11,23 @@
 namespace hd {
 
 // The small marker under the playhead.
-class angleview : public QWidget {
+class PlayheadMarker : public QWidget {
     Q_OBJECT
 public:
-    explicit angleview(QWidget *parent = nullptr);
+    explicit PlayheadMarker(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 };
 
-class Time : public QWidget {
+class TimeRuler : public QWidget {
     Q_OBJECT
 public:
-    explicit Time(QWidget *parent = nullptr);
+    explicit TimeRuler(QWidget *parent = nullptr);
 
     const RulerZoom &zoom_state() const { return zoom_; }
     QLabel *second_label(int k) const { return labels_[k]; }
-    angleview *handle() const { return handle_; }
+    PlayheadMarker *handle() const { return handle_; }
     int playhead_x() const { return playhead_x_; }
 
 public slots:
@@ -59,7 +59,7 @@ private:
     RulerZoom zoom_;
     int playhead_x_ = 5;
     QLabel *labels_[41] = {};
-    angleview *handle_ = nullptr;
+    PlayheadMarker *handle_ = nullptr;
 };
 
 }  // namespace hd

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "timeline/block_look.h"
-#include "timeline/editor.h"
+#include "timeline/timeline_editor.h"
 #include "timeline/model.h"
 
 namespace hd {

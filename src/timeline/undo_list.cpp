@@ -6,7 +6,7 @@
 
 namespace hd {
 
-const Undo_list::Snapshot *Undo_list::newest() const
+const UndoList::Snapshot *UndoList::newest() const
 {
     if (!redo_.empty())
         return &redo_.back();
@@ -18,7 +18,7 @@ const Undo_list::Snapshot *Undo_list::newest() const
 namespace {
 // Whether row r of the live tables equals a stored row, compared in place
 // so that an unchanged row costs no copy.
-bool row_matches(const Undo_list::Row &row, const BlockTables &t, const ProjectModel &m, int r, int leds)
+bool row_matches(const UndoList::Row &row, const BlockTables &t, const ProjectModel &m, int r, int leds)
 {
     const RowRecord &rec = m.rows[r];
     const int last_slot = std::min(t.block_count[r], kBlockSlots - 1);
@@ -28,7 +28,7 @@ bool row_matches(const Undo_list::Row &row, const BlockTables &t, const ProjectM
             continue;
         if (n >= row.size())
             return false;
-        const Undo_list::Block &b = row[n++];
+        const UndoList::Block &b = row[n++];
         if (b.x1 != t.block_x1[r][i] || b.x2 != t.block_x2[r][i] || b.motion != t.block_motion[r][i] ||
             b.rgb.size() != std::size_t(3 * leds))
             return false;
@@ -43,7 +43,7 @@ bool row_matches(const Undo_list::Row &row, const BlockTables &t, const ProjectM
 }
 }  // namespace
 
-Undo_list::Snapshot Undo_list::capture(int zoom) const
+UndoList::Snapshot UndoList::capture(int zoom) const
 {
     Snapshot s;
     s.row = current_row;
@@ -86,7 +86,7 @@ Undo_list::Snapshot Undo_list::capture(int zoom) const
     return s;
 }
 
-void Undo_list::take(int zoom)
+void UndoList::take(int zoom)
 {
     Snapshot s = capture(zoom);
     redo_.clear();
@@ -95,7 +95,7 @@ void Undo_list::take(int zoom)
     undo_.push_back(std::move(s));
 }
 
-bool Undo_list::step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snapshot &out, int zoom)
+bool UndoList::step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snapshot &out, int zoom)
 {
     if (from.empty())
         return false;
@@ -108,23 +108,23 @@ bool Undo_list::step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snaps
     return true;
 }
 
-bool Undo_list::undo(Snapshot &out, int zoom)
+bool UndoList::undo(Snapshot &out, int zoom)
 {
     return step(undo_, redo_, out, zoom);
 }
 
-bool Undo_list::redo(Snapshot &out, int zoom)
+bool UndoList::redo(Snapshot &out, int zoom)
 {
     return step(redo_, undo_, out, zoom);
 }
 
-void Undo_list::clear()
+void UndoList::clear()
 {
     undo_.clear();
     redo_.clear();
 }
 
-std::size_t Undo_list::memory() const
+std::size_t UndoList::memory() const
 {
     std::unordered_set<const Row *> seen;
     std::size_t bytes = 0;

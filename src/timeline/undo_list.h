@@ -15,7 +15,7 @@
 
 namespace hd {
 
-class Undo_list {
+class UndoList {
 public:
     static constexpr int kDepth = 10;
 

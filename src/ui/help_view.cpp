@@ -8,7 +8,7 @@
 
 namespace hd {
 
-const QStringList &help_view::texts()
+const QStringList &HelpView::texts()
 {
     static const QStringList t = {
         QStringLiteral("Drag & Hold Mouse Key: Move the color block object."),
@@ -30,7 +30,7 @@ const QStringList &help_view::texts()
     return t;
 }
 
-help_view::help_view(QWidget *parent) : QWidget(parent)
+HelpView::HelpView(QWidget *parent) : QWidget(parent)
 {
     // The panel is as wide as its longest line needs (at least 400 px, at
     // most what the window leaves right of it); a line still too long wraps.
@@ -66,10 +66,10 @@ help_view::help_view(QWidget *parent) : QWidget(parent)
         "QPushButton{background: rgb(70, 70, 70);border: 1px solid rgb(106, 106, 102);color: rgb(200, 200, 200);}"
         "QPushButton:hover{background:rgb(150, 0, 0);}"));
     close->setToolTip(QStringLiteral("Close the help (F1)"));
-    connect(close, &QPushButton::clicked, this, &help_view::send_close_help_view);
+    connect(close, &QPushButton::clicked, this, &HelpView::send_close_help_view);
 }
 
-void help_view::paintEvent(QPaintEvent *)
+void HelpView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(30, 30, 30));

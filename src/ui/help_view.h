@@ -6,10 +6,10 @@
 
 namespace hd {
 
-class help_view : public QWidget {
+class HelpView : public QWidget {
     Q_OBJECT
 public:
-    explicit help_view(QWidget *parent = nullptr);
+    explicit HelpView(QWidget *parent = nullptr);
     static const QStringList &texts();
 
 signals:

@@ -4,7 +4,7 @@
 // action carries a shortcut of its own, so no key can run a command twice,
 // and a key keeps the key map's rules (not while a save runs, not while a
 // text field or a dialog has the keyboard).
-#include "ui/mainwindow.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,10 +19,10 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
-#include "setup/controller_view.h"
+#include "setup/setup_view.h"
 #include "timeline/time_ruler.h"
-#include "timeline/timebar.h"
-#include "ui/main_menu.h"
+#include "timeline/time_bar.h"
+#include "ui/title_strip.h"
 #include "ui/recent_files.h"
 
 namespace hd {
@@ -179,7 +179,7 @@ void MainWindow::open_when_ready(const QString &path)
     }
     // The set-up is up: its Done builds the rows (view_off), then the file opens.
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(controller_view_, &Controller_view::controller_close, this, [this, path, once] {
+    *once = connect(controller_view_, &SetupView::controller_close, this, [this, path, once] {
         disconnect(*once);
         open_file(path);
     });

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/logging.h"
-#include "timeline/editor.h"
-#include "timeline/palette_draw_rect.h"
+#include "timeline/timeline_editor.h"
+#include "timeline/rubber_band.h"
 #include "views/vane360.h"
 
 namespace hd {
@@ -21,11 +21,11 @@ const QColor kPlate(40, 40, 40);
 
 }  // namespace
 
-keyboard_kestra20_view::keyboard_kestra20_view(QWidget *parent) : QWidget(parent)
+KeyboardView::KeyboardView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("k20_view"));
     for (int k = 0; k < kKeyboardKeys; ++k)
-        keys_[std::size_t(k)] = new keyboard_key_view(this);
+        keys_[std::size_t(k)] = new LedCell(this);
     // Keys 106 and 107 share the places of 104 and 105 and only echo key 0,
     // which shows anyway: the indicator keys the user paints stay on top.
     keys_[kKeyboardEcho1]->lower();
@@ -37,27 +37,27 @@ keyboard_kestra20_view::keyboard_kestra20_view(QWidget *parent) : QWidget(parent
         gap->setStyleSheet(QStringLiteral("background-color:rgb(40,40,40)"));
         gap->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    band_ = new Palette_draw_rect(this);
+    band_ = new RubberBand(this);
     band_->resize(1500, 500);
     band_->setAttribute(Qt::WA_TransparentForMouseEvents);
     band_->hide();
     relayout(KeyboardSize::Normal);
 }
 
-keyboard_kestra20_view::~keyboard_kestra20_view() = default;
+KeyboardView::~KeyboardView() = default;
 
-QSize keyboard_kestra20_view::widget_size(KeyboardSize size)
+QSize KeyboardView::widget_size(KeyboardSize size)
 {
     const QSize view = keyboard_layout(size).view;
     return {view.width() + kPlateMargin, view.height() + kPlateMargin};
 }
 
-void keyboard_kestra20_view::relayout(KeyboardSize size)
+void KeyboardView::relayout(KeyboardSize size)
 {
     layout_ = keyboard_layout(size);
     for (int k = 0; k < kKeyboardKeys; ++k) {
         const QRect &r = layout_.keys[std::size_t(k)];
-        keyboard_key_view *key = keys_[std::size_t(k)];
+        LedCell *key = keys_[std::size_t(k)];
         key->set_size(r.width(), r.height());
         key->move(r.topLeft());
     }
@@ -70,42 +70,42 @@ void keyboard_kestra20_view::relayout(KeyboardSize size)
     update();
 }
 
-keyboard_key_view *keyboard_kestra20_view::key(int k) const
+LedCell *KeyboardView::key(int k) const
 {
     return k >= 0 && k < kKeyboardKeys ? keys_[std::size_t(k)] : nullptr;
 }
 
-Rgb keyboard_kestra20_view::key_color(int k) const
+Rgb KeyboardView::key_color(int k) const
 {
-    const keyboard_key_view *v = key(k);
+    const LedCell *v = key(k);
     return v ? v->color() : Rgb{};
 }
 
-bool keyboard_kestra20_view::band_visible() const { return !band_->isHidden(); }
+bool KeyboardView::band_visible() const { return !band_->isHidden(); }
 
-QRect keyboard_kestra20_view::band_rect() const { return band_->rect_value(); }
+QRect KeyboardView::band_rect() const { return band_->rect_value(); }
 
-void keyboard_kestra20_view::color_key(int k, const Rgb &c)
+void KeyboardView::color_key(int k, const Rgb &c)
 {
-    if (keyboard_key_view *v = key(k))
+    if (LedCell *v = key(k))
         v->set_color(c);
 }
 
-void keyboard_kestra20_view::follow_key0()
+void KeyboardView::follow_key0()
 {
     const Rgb c = key_color(0);
     color_key(kKeyboardEcho1, c);
     color_key(kKeyboardEcho2, c);
 }
 
-void keyboard_kestra20_view::keep(int block)
+void KeyboardView::keep(int block)
 {
     KeyColors &kept = kept_[block];
     for (int k = 0; k < kKeyboardKeys; ++k)
         kept[std::size_t(k)] = key_color(k);
 }
 
-void keyboard_kestra20_view::emit_keys()
+void KeyboardView::emit_keys()
 {
     for (int k = 0; k < kKeyboardKeys; ++k) {
         const Rgb c = key_color(k);
@@ -119,14 +119,14 @@ void keyboard_kestra20_view::emit_keys()
     update();
 }
 
-void keyboard_kestra20_view::fill_all()
+void KeyboardView::fill_all()
 {
     for (int k = 0; k < kKeyboardKeys; ++k)
         color_key(k, paint_);
     emit_keys();
 }
 
-void keyboard_kestra20_view::set_play_color(int r, int g, int b, int led, int row)
+void KeyboardView::set_play_color(int r, int g, int b, int led, int row)
 {
     if (row != row_ || led < 0 || led >= kKeyboardKeys)
         return;
@@ -136,7 +136,7 @@ void keyboard_kestra20_view::set_play_color(int r, int g, int b, int led, int ro
         update();
 }
 
-bool keyboard_kestra20_view::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b,
+bool KeyboardView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b,
                                           int count)
 {
     if (row != row_)
@@ -144,7 +144,7 @@ bool keyboard_kestra20_view::set_play_row(int row, const std::uint8_t *r, const 
     const int n = std::min(count, kKeyboardKeys);
     bool changed = false;
     for (int i = 0; i < n; ++i) {
-        keyboard_key_view *v = keys_[std::size_t(i)];
+        LedCell *v = keys_[std::size_t(i)];
         const Rgb c = v->color();
         if (c.r != r[i] || c.g != g[i] || c.b != b[i]) {
             v->set_color(r[i], g[i], b[i]);
@@ -157,7 +157,7 @@ bool keyboard_kestra20_view::set_play_row(int row, const std::uint8_t *r, const 
     return changed;
 }
 
-void keyboard_kestra20_view::set_fan_color(int block, int)
+void KeyboardView::set_fan_color(int block, int)
 {
     block_ = block;
     const auto it = kept_.find(block);
@@ -172,7 +172,7 @@ void keyboard_kestra20_view::set_fan_color(int block, int)
     update();
 }
 
-bool keyboard_kestra20_view::kept_color(int block, int k, Rgb *out) const
+bool KeyboardView::kept_color(int block, int k, Rgb *out) const
 {
     const auto it = kept_.find(block);
     if (it == kept_.end() || k < 0 || k >= kKeyboardKeys)
@@ -182,17 +182,17 @@ bool keyboard_kestra20_view::kept_color(int block, int k, Rgb *out) const
     return true;
 }
 
-void keyboard_kestra20_view::receive_id(int block, int row)
+void KeyboardView::receive_id(int block, int row)
 {
     qCDebug(lcViews) << "keyboard receive_id" << block << row;
     block_ = block;
 }
 
-void keyboard_kestra20_view::save_map() { keep(block_); }
+void KeyboardView::save_map() { keep(block_); }
 
-void keyboard_kestra20_view::save_editmap(int block, int) { keep(block); }
+void KeyboardView::save_editmap(int block, int) { keep(block); }
 
-void keyboard_kestra20_view::paintEvent(QPaintEvent *)
+void KeyboardView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -201,7 +201,7 @@ void keyboard_kestra20_view::paintEvent(QPaintEvent *)
     p.drawRect(7, 7, layout_.view.width() + 15, layout_.view.height() + 15);
 }
 
-void keyboard_kestra20_view::mousePressEvent(QMouseEvent *e)
+void KeyboardView::mousePressEvent(QMouseEvent *e)
 {
     const bool left = e->button() == Qt::LeftButton;
     if (!left && e->button() != Qt::RightButton)
@@ -222,7 +222,7 @@ void keyboard_kestra20_view::mousePressEvent(QMouseEvent *e)
     }
 }
 
-void keyboard_kestra20_view::mouseMoveEvent(QMouseEvent *e)
+void KeyboardView::mouseMoveEvent(QMouseEvent *e)
 {
     if (!left_down_ || !keyboard_band_press_accepted(layout_, band_start_))
         return;
@@ -234,7 +234,7 @@ void keyboard_kestra20_view::mouseMoveEvent(QMouseEvent *e)
     band_->raise();
 }
 
-void keyboard_kestra20_view::mouseReleaseEvent(QMouseEvent *)
+void KeyboardView::mouseReleaseEvent(QMouseEvent *)
 {
     if (band_shown_) {
         band_->hide();

@@ -1,7 +1,7 @@
 // The Kestra20 GT keyboard's picture: 113 key cells on a dark plate. Keys
 // are painted by clicking (left: the paint color, right: black) or by
 // dragging a rubber band; during playback the keys show what is sent to the
-// keyboard. Placement, hit tests and the band live in views/keyboard_geometry.h.
+// keyboard. Placement, hit tests and the band live in devices/keyboard_geometry.h.
 #pragma once
 
 #include <QPoint>
@@ -12,16 +12,16 @@
 #include <map>
 
 #include "timeline/model.h"
-#include "views/keyboard_geometry.h"
+#include "devices/keyboard_geometry.h"
 
 class QLabel;
 
 namespace hd {
 
-class keyboard_key_view;
-class Palette_draw_rect;
+class LedCell;
+class RubberBand;
 
-class keyboard_kestra20_view : public QWidget {
+class KeyboardView : public QWidget {
     Q_OBJECT
 public:
     // The keyboard is always written as box 16, port 0, controller kind 10,
@@ -31,8 +31,8 @@ public:
     static constexpr int kKind = 10;
     static constexpr int kTypeValue = 7;
 
-    explicit keyboard_kestra20_view(QWidget *parent = nullptr);
-    ~keyboard_kestra20_view() override;
+    explicit KeyboardView(QWidget *parent = nullptr);
+    ~KeyboardView() override;
 
     // Timeline row of the keyboard.
     void set_row(int row) { row_ = row; }
@@ -52,7 +52,7 @@ public:
     // Every key takes the paint color; reported like any edit.
     void fill_all();
 
-    keyboard_key_view *key(int k) const;
+    LedCell *key(int k) const;
     Rgb key_color(int k) const;
 
     // Preview input, one LED at a time: the key of `led` takes the color when
@@ -103,13 +103,13 @@ private:
     // Reports all 113 keys to the timeline, keeps them for the block and repaints.
     void emit_keys();
 
-    std::array<keyboard_key_view *, kKeyboardKeys> keys_{};
+    std::array<LedCell *, kKeyboardKeys> keys_{};
     std::array<QLabel *, 3> gaps_{};
     KeyboardLayout layout_;
     Rgb paint_;
     int row_ = 0;
     int block_ = 1;
-    Palette_draw_rect *band_ = nullptr;
+    RubberBand *band_ = nullptr;
     QPoint band_start_, band_end_;
     bool left_down_ = false;
     bool band_shown_ = false;

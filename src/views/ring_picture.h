@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "timeline/model.h"
-#include "views/ring_geometry.h"
+#include "devices/ring_geometry.h"
 
 class QPainter;
 
 namespace hd {
 
-// Paints a ring view's plan (views/ring_geometry.h) at the painter's origin
+// Paints a ring view's plan (devices/ring_geometry.h) at the painter's origin
 // with the LED colors `leds`; LEDs at or beyond `count` are black.
 void paint_ring_plan(QPainter &p, const RingShape &shape, int side, int pen, int type, const Rgb *leds, int count);
 

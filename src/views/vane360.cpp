@@ -8,33 +8,33 @@
 
 #include "app/globals.h"
 #include "app/resources.h"
-#include "timeline/editor.h"
-#include "timeline/palette_draw_rect.h"
+#include "timeline/timeline_editor.h"
+#include "timeline/rubber_band.h"
 
 namespace hd {
 
-keyboard_key_view::keyboard_key_view(QWidget *parent) : QWidget(parent)
+LedCell::LedCell(QWidget *parent) : QWidget(parent)
 {
     // The owning view handles the mouse over its cells.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(width_, height_);
 }
 
-void keyboard_key_view::set_color(int r, int g, int b)
+void LedCell::set_color(int r, int g, int b)
 {
     red_ = r;
     green_ = g;
     blue_ = b;
 }
 
-void keyboard_key_view::set_size(int width, int height)
+void LedCell::set_size(int width, int height)
 {
     width_ = width;
     height_ = height;
     resize(width, height);
 }
 
-void keyboard_key_view::paintEvent(QPaintEvent *)
+void LedCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,8 +47,8 @@ CellView::CellView(CellKind kind, QWidget *parent) : QWidget(parent), kind_(kind
 {
     resize(cell_initial_widget(kind));
     for (int k = 0; k < cell_led_count(kind); ++k)
-        cells_.push_back(new keyboard_key_view(this));
-    band_ = new Palette_draw_rect(this);
+        cells_.push_back(new LedCell(this));
+    band_ = new RubberBand(this);
     band_->resize(1500, 1500);
     band_->setAttribute(Qt::WA_TransparentForMouseEvents);
     band_->hide();
@@ -82,14 +82,14 @@ void CellView::set_layout_mode(int mode)
     apply(cell_layout(kind_, type_, mode));
 }
 
-keyboard_key_view *CellView::cell(int led) const
+LedCell *CellView::cell(int led) const
 {
     return led >= 0 && led < int(cells_.size()) ? cells_[std::size_t(led)] : nullptr;
 }
 
 Rgb CellView::cell_color(int led) const
 {
-    const keyboard_key_view *c = cell(led);
+    const LedCell *c = cell(led);
     return c ? c->color() : Rgb{};
 }
 
@@ -138,7 +138,7 @@ bool CellView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *
     const int n = std::min(count, int(cells_.size()));
     bool changed = false;
     for (int i = 0; i < n; ++i) {
-        keyboard_key_view *cell = cells_[std::size_t(i)];
+        LedCell *cell = cells_[std::size_t(i)];
         const Rgb c = cell->color();
         if (c.r != r[i] || c.g != g[i] || c.b != b[i]) {
             cell->set_color(r[i], g[i], b[i]);
@@ -165,7 +165,7 @@ void CellView::emit_cells()
 void CellView::fill_all()
 {
     const Rgb c = current_color();
-    for (keyboard_key_view *cell : cells_)
+    for (LedCell *cell : cells_)
         cell->set_color(c);
     emit_cells();
 }

@@ -1,7 +1,7 @@
 // Views whose LEDs are small cells laid over a device picture: the shared
 // cell widget, the shared view base, and the radiator / GPU block / strip
 // view (Vane360, types 7, 10 and 11). The panel and memory views build on
-// the same base (views/square36.h, views/aquamem.h).
+// the same base (views/panel_view.h, views/aqua_mem.h).
 #pragma once
 
 #include <QPoint>
@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "timeline/model.h"
-#include "views/cell_geometry.h"
+#include "devices/cell_geometry.h"
 
 namespace hd {
 
-class Palette_draw_rect;
+class RubberBand;
 
 // One LED (or key) cell: a filled rectangle in its color. Setting the color
 // does not repaint; the owner repaints once for a batch of cells.
-class keyboard_key_view : public QWidget {
+class LedCell : public QWidget {
     Q_OBJECT
 public:
-    explicit keyboard_key_view(QWidget *parent = nullptr);
+    explicit LedCell(QWidget *parent = nullptr);
 
     void set_color(int r, int g, int b);
     void set_color(const Rgb &c) { set_color(c.r, c.g, c.b); }
@@ -66,7 +66,7 @@ public:
     // The host's small (kCellSmall) or enlarged (kCellEnlarged) layout.
     void set_layout_mode(int mode);
     const CellLayout &layout() const { return layout_; }
-    keyboard_key_view *cell(int led) const;
+    LedCell *cell(int led) const;
     Rgb cell_color(int led) const;
     // Current palette color of the view's row.
     Rgb current_color() const;
@@ -123,8 +123,8 @@ private:
     void emit_cells();
 
     CellKind kind_;
-    std::vector<keyboard_key_view *> cells_;
-    Palette_draw_rect *band_ = nullptr;
+    std::vector<LedCell *> cells_;
+    RubberBand *band_ = nullptr;
     QPoint band_start_, band_end_;
     bool left_pressed_ = false;
     bool moved_ = false;

@@ -1,0 +1,265 @@
+#include "output/frame_computer.h"
+#include "app/logging.h"
+
+#include <QDebug>
+#include <QMetaMethod>
+#include <algorithm>
+#include <cstring>
+
+#include "devices/catalogue.h"
+
+namespace hd {
+
+namespace {
+constexpr int kGateReopenVisits = 50;
+
+bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
+}  // namespace
+
+FrameComputer::FrameComputer(QObject *parent, WriterThreads mode)
+    : QThread(parent), relay_(std::make_unique<PreviewRelay>())
+{
+    // The relay drains on its own (GUI) thread; the per-LED signal is
+    // re-emitted there too, not queued to the frame thread, and only while
+    // someone listens to it: 4320 direct calls per frame would otherwise be
+    // spent on nobody.
+    connect(
+        relay_.get(), &PreviewRelay::row_colors, relay_.get(),
+        [this](int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count) {
+            static const QMetaMethod per_led_signal = QMetaMethod::fromSignal(&FrameComputer::send_rgb);
+            if (!isSignalConnected(per_led_signal))
+                return;
+            for (int i = 0; i < count; ++i)
+                emit send_rgb(r[i], g[i], b[i], i, row);
+        },
+        Qt::DirectConnection);
+    for (int i = 0; i < kBoxes; ++i) {
+        writers[i] = new BoxWriter;
+        writers[i]->box_index = i;
+        writers[i]->preview = relay_.get();
+        // Queued to the relay's thread, so the news of a lost box reaches
+        // the GUI thread however the writers are threaded.
+        connect(writers[i], &BoxWriter::box_lost, relay_.get(), [this](int box) { emit send_box_lost(box); },
+                Qt::QueuedConnection);
+        if (mode == WriterThreads::Started) {
+            threads[i] = new QThread;
+            writers[i]->moveToThread(threads[i]);
+            watch_exit(threads[i], writer_done_[i]);
+            threads[i]->start();
+        }
+    }
+    std::memset(was_lit, 0, sizeof was_lit);
+    std::memset(row_gate, 1, sizeof row_gate);
+    std::memset(gate_counter, 0, sizeof gate_counter);
+}
+
+void FrameComputer::watch_exit(QThread *t, std::atomic<bool> &done)
+{
+    connect(t, &QThread::finished, t, [&done] { done.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
+}
+
+void FrameComputer::join(QThread *t, std::atomic<bool> &done)
+{
+    t->quit();
+    t->wait();
+    while (!done.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
+}
+
+FrameComputer::~FrameComputer()
+{
+    if (isRunning())
+        join(this, own_done_);
+    for (int i = 0; i < kBoxes; ++i) {
+        if (threads[i])
+            join(threads[i], writer_done_[i]);
+        delete writers[i];
+        delete threads[i];
+    }
+}
+
+void FrameComputer::start_own_thread()
+{
+    moveToThread(this);
+    watch_exit(this, own_done_);
+    start();
+}
+
+void FrameComputer::set_row_route(int row, int box, int port, int kind)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    WriteLock lock(timeline_guard);
+    row_route[row] = Route{box, port, kind};
+    // The writer learns the row too, so that a loaded project shows on the
+    // device pictures before any color is edited.
+    if (box >= 0 && box < kBoxes && port >= 0 && port < kPorts) {
+        writers[box]->port_row[box][port] = row;
+        writers[box]->row_box_port[row][0] = box;
+        writers[box]->row_box_port[row][1] = port;
+    }
+}
+
+void FrameComputer::set_led_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind)
+{
+    if (box < 0 || box >= kBoxes || port < 0 || port >= kPorts || row < 0 || row >= kMaxRows)
+        return;
+    WriteLock lock(timeline_guard);
+    ProjectModel &m = model();
+    m.set_led(box, port, block, led, r, g, b);
+    BoxWriter *w = writers[box];
+    w->port_row[box][port] = row;
+    w->row_box_port[row][0] = box;
+    w->row_box_port[row][1] = port;
+    m.rows[row].box = box;
+    m.rows[row].port = port;
+    if (row_route[row].port == -1) {
+        row_route[row] = Route{box, port, kind};
+        m.rows[row].kind = kind;
+        m.port_row[box][port] = row;
+    }
+}
+
+void FrameComputer::shift_blocks_up(int a, int b, int box, int port)
+{
+    WriteLock lock(timeline_guard);
+    model().shift_up(box, port, a, b);
+}
+
+void FrameComputer::shift_blocks_down(int a, int b, int box, int port)
+{
+    WriteLock lock(timeline_guard);
+    model().shift_down(box, port, a, b);
+}
+
+void FrameComputer::test_port(int tag, int box, int port, int kind, int on)
+{
+    qCDebug(lcOutput) << "test_port" << tag << box << port << kind << on;
+    if (box < 0 || box >= kBoxNumbers)
+        return;
+    BoxWriter *w = writers[box];
+    if (on) {
+        if (kind == 4)
+            w->light_port(box, port, 1);
+        else if (kind >= 0 && kind <= 2)
+            w->test_fill(kind, box, port, true);
+    } else if (kind >= 0 && kind <= 2) {
+        w->test_fill(kind, box, port, false);
+    }
+}
+
+void FrameComputer::add_command(int kind, int a0, int a1, int a2, int a3, int a4)
+{
+    if (command_count_ == kCommandCapacity) {
+        ++dropped_commands_;
+        return;
+    }
+    Command &c = commands_[command_count_++];
+    c.kind = kind;
+    c.a[0] = a0;
+    c.a[1] = a1;
+    c.a[2] = a2;
+    c.a[3] = a3;
+    c.a[4] = a4;
+}
+
+void FrameComputer::send_off(int r, int block, int visited)
+{
+    const Route &route = row_route[r];
+    if (has_report_family(route.kind))
+        add_command(route.kind, route.box, route.port, block, 0, 0);
+    else if (route.kind == kKeyboardKind)
+        add_command(kKeyboardKind, 0, visited, kKeyboardBox, 0, 0);
+    row_gate[r] = 0;
+}
+
+int FrameComputer::scan(int x)
+{
+    command_count_ = 0;
+    ReadLock lock(timeline_guard);
+    const BlockTables &t = tables();
+    const int rows = std::clamp(t.device_row_count, 0, kMaxRows);
+    for (int r = 0; r < rows; ++r) {
+        if (t.block_count[r] <= 1)
+            continue;
+        const int last = std::min(t.block_count[r] - 1, kBlockSlots - 1);
+        const int *x1 = t.block_x1[r];
+        const int *x2 = t.block_x2[r];
+        const int first = x1[1];
+        const Route &route = row_route[r];
+        // No early exit: every block is visited, as the gate counts visits.
+        for (int b = 1; b <= last; ++b) {
+            if (!row_gate[r] && ++gate_counter[r] >= kGateReopenVisits) {
+                row_gate[r] = 1;
+                gate_counter[r] = 0;
+            }
+            if (x < first) {
+                if (row_gate[r])
+                    send_off(r, b, b);
+                continue;
+            }
+            if (x1[b] <= x && x < x2[b]) {
+                was_lit[r] = 1;
+                row_gate[r] = 1;
+                if (has_report_family(route.kind))
+                    add_command(route.kind, route.box, route.port, b, 1, t.block_motion[r][b]);
+                else if (route.kind == kKeyboardKind)
+                    add_command(kKeyboardKind, 1, b, kKeyboardBox, 0, 0);
+                continue;
+            }
+            if (x >= x2[b] && x < x1[b + 1] && row_gate[r]) {
+                send_off(r, b, b);
+                continue;
+            }
+            // Past the end the boxes are told the last block, the keyboard the
+            // block being visited.
+            if (x > x2[last] && was_lit[r] && row_gate[r])
+                send_off(r, last, b);
+        }
+    }
+    return command_count_;
+}
+
+void FrameComputer::dispatch(int count)
+{
+    // Each writer is woken once, after the whole frame is queued.
+    bool touched[kBoxes] = {};
+    for (int k = 0; k < count; ++k) {
+        const Command &c = commands_[k];
+        const int *a = c.a;
+        WriterCommand wc;
+        wc.kind = c.kind;
+        std::copy_n(a, 5, wc.a);
+        int box = a[0];
+        switch (c.kind) {
+        case 0: emit send_cmd(a[0], a[1], a[2], a[3], a[4]); break;
+        case 1: emit send_cmd36(a[0], a[1], a[2], a[3], a[4]); break;
+        case 2: emit send_cmdtemp(a[0], a[1], a[2], a[3], a[4]); break;
+        case 4: emit send_cmd180(a[0], a[1], a[2], a[3], a[4]); break;
+        case kKeyboardKind:
+            emit send_k20GT(a[0], a[1], a[2]);
+            box = a[2];
+            break;
+        default: continue;
+        }
+        if (box >= 0 && box < kBoxes) {
+            writers[box]->queue(wc);
+            touched[box] = true;
+        }
+    }
+    for (int box = 0; box < kBoxes; ++box) {
+        if (touched[box])
+            writers[box]->wake();
+    }
+}
+
+void FrameComputer::receive_frame(int x)
+{
+    // Scan under the shared guard, emit and post only after it is released.
+    dispatch(scan(x));
+}
+
+void FrameComputer::change_color_mode() {}
+
+}  // namespace hd

@@ -1,0 +1,127 @@
+// Frame computation: turns a playhead position into one command per device
+// row and routes it to the writer of the row's box. It owns the twenty
+// writers (box indices 0..19, the keyboard row goes to 16) and the preview
+// relay that carries the sent colors back to the device pictures.
+//
+// Routing: the command signals are still emitted, in frame order, for anyone
+// who listens, but they are not connected to the writers. Broadcasting each
+// command to twenty writers so that nineteen can drop it costs twenty queued
+// calls per row and frame (1600 per frame at full load); instead each command
+// goes straight into its own writer's inbox, and each writer is woken by at
+// most one queued call per frame.
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "output/preview_relay.h"
+#include "output/box_writer.h"
+#include "timeline/model.h"
+
+namespace hd {
+
+class FrameComputer : public QThread {
+    Q_OBJECT
+public:
+    // Started: every writer gets a thread of its own, as in the editor.
+    // None: the writers stay on the creating thread and run their queued
+    // work when it processes events (deterministic tests, benchmarks).
+    enum class WriterThreads { Started, None };
+    explicit FrameComputer(QObject *parent = nullptr, WriterThreads mode = WriterThreads::Started);
+    ~FrameComputer() override;
+
+    struct Route {
+        int box = -1;
+        int port = -1;
+        int kind = -1;
+    };
+    // Guarded by timeline_guard: written under the exclusive lock by the
+    // setters below, read under the shared lock by receive_frame.
+    Route row_route[kMaxRows];
+    BoxWriter *writers[kBoxes] = {};
+    QThread *threads[kBoxes] = {};
+    // Frame thread only.
+    std::uint8_t was_lit[kMaxRows];
+    std::uint8_t row_gate[kMaxRows];
+    int gate_counter[kMaxRows];
+
+    // Moves this object into its own thread and starts it; the editor's way
+    // of setting it up. Frames then arrive as queued receive_frame calls.
+    void start_own_thread();
+
+    // The GUI-side end of the preview path: connect its row_colors to the
+    // device pictures. Lives on the thread that created this object.
+    PreviewRelay *preview_relay() const { return relay_.get(); }
+
+    // --- GUI thread operations -------------------------------------------
+    // Each takes the exclusive timeline_guard itself: the caller must NOT
+    // hold it.
+
+    // Route of a row (box, port, controller kind), as the timeline copies it
+    // from the row record when it rebuilds the row.
+    void set_row_route(int row, int box, int port, int kind);
+    // Stores one LED color of one block and records the row's (box, port);
+    // fills the route of a row that has none yet.
+    void set_led_color(int r, int g, int b, int led, int block, int box, int port, int row, int kind);
+    // Block colors of (box, port): a+1 .. b take a .. b-1 (a is copied to a+1).
+    void shift_blocks_up(int a, int b, int box, int port);
+    // Block colors of (box, port): a .. b-1 take a+1 .. b (a is dropped).
+    void shift_blocks_down(int a, int b, int box, int port);
+    // Port identification light; `tag` only goes to the debug log.
+    void test_port(int tag, int box, int port, int kind, int on);
+
+    // One frame's scan under the shared guard: fills the command list and
+    // returns its length. receive_frame = scan + dispatch.
+    int scan(int x);
+    struct Command {
+        int kind;  // route kind: 0, 1, 2, 4 or 10
+        int a[5];  // controller: box, port, block, mode, motion; kind 10: mode, block, 16
+    };
+    const Command *commands() const { return commands_; }
+    // Room for the worst consistent frame: an on-command per row plus an
+    // off-command each time a gate re-opens within a row's 999 blocks.
+    static constexpr int kCommandCapacity = kMaxRows * (2 + kBlockSlots / 50);
+    int dropped_commands() const { return dropped_commands_; }
+
+signals:
+    void send_cmd(int box, int port, int block, int mode, int fade);
+    void send_cmd36(int box, int port, int block, int mode, int fade);
+    void send_cmdtemp(int box, int port, int block, int mode, int fade);
+    void send_cmd180(int box, int port, int block, int mode, int fade);
+    // Emitted on the preview relay's thread (the GUI thread) for every LED
+    // the writers sent, while anything is connected to it; kept for
+    // receivers that listen here rather than on preview_relay().
+    void send_rgb(int r, int g, int b, int led, int row);
+    void send_k20GT(int mode, int block, int box);
+    // A controller box that was playing stopped taking reports (its writes
+    // fail). Emitted once per loss, on the thread that created this object
+    // (the GUI thread), like send_rgb; the other boxes keep playing.
+    void send_box_lost(int box);
+
+public slots:
+    void receive_frame(int x);
+    void change_color_mode();
+
+private:
+    void add_command(int kind, int a0, int a1, int a2, int a3, int a4);
+    void send_off(int r, int block, int visited);
+    void dispatch(int count);
+
+    // QThread::wait() synchronises through futexes that ThreadSanitizer
+    // cannot see. Each thread makes a release store as it finishes and the
+    // destructor reads it back after wait(), so the ordering between the
+    // threads' last work and the teardown is explicit.
+    void watch_exit(QThread *t, std::atomic<bool> &done);
+    static void join(QThread *t, std::atomic<bool> &done);
+    std::atomic<bool> writer_done_[kBoxes] = {};
+    std::atomic<bool> own_done_{false};
+
+    std::unique_ptr<PreviewRelay> relay_;
+    Command commands_[kCommandCapacity];
+    int command_count_ = 0;
+    int dropped_commands_ = 0;
+};
+
+}  // namespace hd

@@ -1,0 +1,54 @@
+#include "storage/data_processing.h"
+#include "app/logging.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+
+#include "storage/project_db.h"
+
+namespace hd {
+
+DataProcessing::DataProcessing(QObject *parent) : QThread(parent) {}
+
+ProjectData DataProcessing::take_project()
+{
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    ProjectData out = std::move(pending_);
+    pending_ = ProjectData{};
+    return out;
+}
+
+void DataProcessing::slot_SaveScript(QString path)
+{
+    qCDebug(lcStorage) << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
+    emit startloadingview();
+    QString error;
+    const bool ok = save_project(path, &error);
+    if (!ok)
+        qCDebug(lcStorage) << "slot_SaveScript failed" << error;
+    emit save_finished(ok, path, error);
+    emit stoploadingview();
+}
+
+void DataProcessing::slot_openScript(QString path)
+{
+    qCDebug(lcStorage) << "slot_openScript" << QDateTime::currentDateTime().toString();
+    emit startloadingview();
+    QString error;
+    ProjectData data;
+    const bool ok = read_project(path, data, &error);
+    qCDebug(lcStorage) << "slot_openScript done" << error << int(data.rows.size());
+    if (!ok) {
+        emit open_failed(path, error.isEmpty() ? QStringLiteral("not a project file") : error);
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(pending_mutex_);
+            pending_ = std::move(data);
+        }
+        emit project_ready();
+    }
+    emit stoploadingview();
+}
+
+}  // namespace hd

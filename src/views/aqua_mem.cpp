@@ -1,0 +1,23 @@
+#include "views/aqua_mem.h"
+
+namespace hd {
+
+AquaMem::AquaMem(QWidget *parent) : CellView(CellKind::AquaMem, parent)
+{
+    setObjectName(QStringLiteral("Aqua_Mem"));
+}
+
+void AquaMem::save_map()
+{
+    int pending = 0;
+    {
+        ReadLock lock(timeline_guard);
+        if (row() >= 0 && row() < kMaxRows)
+            pending = tables().block_count[row()];
+    }
+    keep_colors(pending);
+}
+
+void AquaMem::save_editmap(int block, int) { keep_colors(block); }
+
+}  // namespace hd
