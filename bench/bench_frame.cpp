@@ -69,23 +69,23 @@ constexpr const char *kSixteenBoxes = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
 
 void fill_project()
 {
-    WriteLock lock(timeline_guard);
-    tables().reset();
-    tables().device_row_count = kRows;
-    model().clear_colors();
-    model().reset_rows();
-    model().zoom = 1;
+    WriteLock lock(bench::bench_project().guard());
+    bench::bench_project().tables().reset();
+    bench::bench_project().tables().device_row_count = kRows;
+    bench::bench_project().model().clear_colors();
+    bench::bench_project().model().reset_rows();
+    bench::bench_project().model().zoom = 1;
     for (int r = 0; r < kRows; ++r) {
         const int box = r / 5, port = r % 5;
         for (int b = 1; b <= 4; ++b) {
-            tables().block_x1[r][b] = 5 + 40 * (b - 1);
-            tables().block_x2[r][b] = 5 + 40 * b;
-            tables().block_motion[r][b] = b == 2;
+            bench::bench_project().tables().block_x1[r][b] = 5 + 40 * (b - 1);
+            bench::bench_project().tables().block_x2[r][b] = 5 + 40 * b;
+            bench::bench_project().tables().block_motion[r][b] = b == 2;
             for (int i = 0; i < 54; ++i)
-                model().set_led(box, port, b, i, (r * 3 + i) & 255, (b * 50 + i) & 255, (255 - i) & 255);
+                bench::bench_project().model().set_led(box, port, b, i, (r * 3 + i) & 255, (b * 50 + i) & 255, (255 - i) & 255);
         }
-        tables().block_count[r] = 5;
-        model().port_row[box][port] = r;
+        bench::bench_project().tables().block_count[r] = 5;
+        bench::bench_project().model().port_row[box][port] = r;
     }
 }
 
@@ -94,9 +94,9 @@ enum class Project { FourBlocks, Largest };
 // Block 2 of the keyboard (box 16, port 0): every key colored.
 void paint_keyboard()
 {
-    WriteLock lock(timeline_guard);
+    WriteLock lock(bench::bench_project().guard());
     for (int i = 0; i < kKeyboardKeys; ++i)
-        model().set_led(kKeyboardBoxIndex, 0, 2, i, i, 255 - i, (7 * i) & 255);
+        bench::bench_project().model().set_led(kKeyboardBoxIndex, 0, 2, i, i, 255 - i, (7 * i) & 255);
 }
 
 // The largest project's tables are filled once per process (largest_project.h)
@@ -104,11 +104,11 @@ void paint_keyboard()
 // one are registered, and therefore run, first.
 bool largest_project_in_tables()
 {
-    ReadLock lock(timeline_guard);
+    ReadLock lock(bench::bench_project().guard());
     for (int r = 0; r < kRows; ++r)
-        if (tables().block_count[r] != kMaxBlocksPerRow + 1)
+        if (bench::bench_project().tables().block_count[r] != kMaxBlocksPerRow + 1)
             return false;
-    return tables().device_row_count == kRows;
+    return bench::bench_project().tables().device_row_count == kRows;
 }
 
 struct Fixture {
@@ -127,7 +127,7 @@ struct Fixture {
         } else {
             fill_project();
         }
-        cc = std::make_unique<FrameComputer>(nullptr, threads);
+        cc = std::make_unique<FrameComputer>(bench::bench_project(), nullptr, threads);
         for (int r = 0; r < kRows; ++r)
             cc->set_row_route(r, r / 5, r % 5, 4);
         // With the writers on their threads the GUI side is left out: it runs

@@ -61,16 +61,16 @@ void store_full_layout(const QString &folder)
 void fill_fading_project(MainWindow &w)
 {
     {
-        WriteLock lock(timeline_guard);
-        BlockTables &t = tables();
+        WriteLock lock(w.project().guard());
+        BlockTables &t = w.project().tables();
         for (int r = 0; r < w.row_count(); ++r) {
-            const RowRecord &rec = model().rows[r];
+            const RowRecord &rec = w.project().model().rows[r];
             for (int b = 1; b <= kBlocksPerRow; ++b) {
                 t.block_x1[r][b] = kOrigin + kBlockWidth * (b - 1);
                 t.block_x2[r][b] = kOrigin + kBlockWidth * b;
                 t.block_motion[r][b] = 1;
                 for (int i = 0; i < 54; ++i)
-                    model().set_led(rec.box, rec.port, b, i, (b * 97 + i * 5 + r) & 255, (b * 31 + i * 11) & 255,
+                    w.project().model().set_led(rec.box, rec.port, b, i, (b * 97 + i * 5 + r) & 255, (b * 31 + i * 11) & 255,
                                     b & 1 ? 255 - i : i);
             }
             t.block_count[r] = kBlocksPerRow + 1;

@@ -47,7 +47,7 @@ const std::string &saved_project()
     if (path.empty()) {
         fill_largest_project();
         const std::string p = temp_path("largest.db");
-        if (save_project(QString::fromStdString(p)))
+        if (save_project(bench::bench_project(), QString::fromStdString(p)))
             path = p;
     }
     return path;
@@ -69,14 +69,14 @@ const std::vector<Row> &project_rows()
     if (!rows.empty())
         return rows;
     fill_largest_project();
-    ReadLock lock(timeline_guard);
-    for (int r = 0; r < tables().device_row_count; ++r) {
-        const RowRecord &rec = model().rows[r];
+    ReadLock lock(bench::bench_project().guard());
+    for (int r = 0; r < bench::bench_project().tables().device_row_count; ++r) {
+        const RowRecord &rec = bench::bench_project().model().rows[r];
         Row row{rec.kind, rec.box, rec.port, rec.type, rec.led_count, {}};
-        for (int j = 1; j < tables().block_count[r]; ++j) {
-            Block b{j, tables().block_motion[r][j], tables().block_x1[r][j],
-                    tables().block_x2[r][j] - tables().block_x1[r][j], {}};
-            const BlockColors *c = model().block_colors(rec.box, rec.port, j);
+        for (int j = 1; j < bench::bench_project().tables().block_count[r]; ++j) {
+            Block b{j, bench::bench_project().tables().block_motion[r][j], bench::bench_project().tables().block_x1[r][j],
+                    bench::bench_project().tables().block_x2[r][j] - bench::bench_project().tables().block_x1[r][j], {}};
+            const BlockColors *c = bench::bench_project().model().block_colors(rec.box, rec.port, j);
             for (int k = 0; k < row.leds; ++k)
                 b.colors.push_back(c ? c->b[k] * 65536 + c->g[k] * 256 + c->r[k] : 0);
             row.blocks.push_back(std::move(b));
@@ -213,7 +213,7 @@ void BM_SaveProject(benchmark::State &state)
     const QString path = QString::fromStdString(temp_path("save.db"));
     for (auto _ : state) {
         QString error;
-        if (!save_project(path, &error)) {
+        if (!save_project(bench::bench_project(), path, &error)) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
@@ -251,9 +251,9 @@ void BM_ReadProject(benchmark::State &state)
             break;
         }
         QStringList problems;
-        const std::vector<int> loaded = apply_project(data, &problems);
+        const std::vector<int> loaded = apply_project(bench::bench_project(), data, &problems);
         if (loaded.size() != std::size_t(kMaxRows) || !problems.isEmpty() ||
-            tables().block_count[kMaxRows - 1] != kBlockSlots) {
+            bench::bench_project().tables().block_count[kMaxRows - 1] != kBlockSlots) {
             state.SkipWithError("the project did not load whole");
             break;
         }

@@ -11,15 +11,16 @@ namespace {
 TimelineEditor &full_timeline()
 {
     static TimelineEditor *ed = [] {
-        auto *e = new TimelineEditor;
-        tables().reset();
-        tables().device_row_count = kMaxRows;
+        // Its project lives as long as the editor: the whole run.
+        auto *e = new TimelineEditor(*new Project);
+        e->project().tables().reset();
+        e->project().tables().device_row_count = kMaxRows;
         for (int r = 0; r < kMaxRows; ++r) {
             for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
-                tables().block_x1[r][i] = 5 + 2 * (i - 1);
-                tables().block_x2[r][i] = 5 + 2 * i;
+                e->project().tables().block_x1[r][i] = 5 + 2 * (i - 1);
+                e->project().tables().block_x2[r][i] = 5 + 2 * i;
             }
-            tables().block_count[r] = kMaxBlocksPerRow + 1;
+            e->project().tables().block_count[r] = kMaxBlocksPerRow + 1;
         }
         return e;
     }();

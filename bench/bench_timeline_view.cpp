@@ -39,7 +39,7 @@ const QString &saved_project()
     if (path.isEmpty()) {
         bench::fill_largest_project();
         const QString p = temp_dir().filePath(QStringLiteral("largest.db"));
-        if (save_project(p))
+        if (save_project(bench::bench_project(), p))
             path = p;
     }
     return path;
@@ -48,7 +48,7 @@ const QString &saved_project()
 TimeBar &timeline()
 {
     static TimeBar *bar = [] {
-        auto *b = new TimeBar;
+        auto *b = new TimeBar(bench::bench_project());
         b->resize(64800, kRowHeight * kMaxRows + 10);
         for (int r = 0; r < kMaxRows; ++r)
             b->editor().set_row_device(r, 0, 17);
@@ -74,7 +74,7 @@ bool open_largest(benchmark::State &state)
         return false;
     }
     QStringList problems;
-    if (apply_project(data, &problems).size() != std::size_t(kMaxRows) || !problems.isEmpty()) {
+    if (apply_project(bench::bench_project(), data, &problems).size() != std::size_t(kMaxRows) || !problems.isEmpty()) {
         state.SkipWithError("the project did not load whole");
         return false;
     }
@@ -132,7 +132,7 @@ void BM_FillTablesFromRead(benchmark::State &state)
         state.PauseTiming();
         ProjectData data = read;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(apply_project(data, nullptr).size());
+        benchmark::DoNotOptimize(apply_project(bench::bench_project(), data, nullptr).size());
     }
 }
 BENCHMARK(BM_FillTablesFromRead)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -180,9 +180,9 @@ void BM_UndoRestore(benchmark::State &state)
         state.PauseTiming();
         ed.take_snapshot();
         {
-            WriteLock lock(timeline_guard);
-            const RowRecord &rec = model().rows[3];
-            model().set_led(rec.box, rec.port, 1, 0, ++v & 255, 0, 0);
+            WriteLock lock(bench::bench_project().guard());
+            const RowRecord &rec = bench::bench_project().model().rows[3];
+            bench::bench_project().model().set_led(rec.box, rec.port, 1, 0, ++v & 255, 0, 0);
         }
         state.ResumeTiming();
         if (!ed.restore_snapshot()) {

@@ -6,6 +6,7 @@
 #include "timeline/timeline_editor.h"
 #include "largest_project.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -18,9 +19,9 @@ using bench::fill_largest_project;
 // One row's colors change, as one edit would.
 void touch_row(int r, int v)
 {
-    WriteLock lock(timeline_guard);
-    const RowRecord &rec = model().rows[r];
-    model().set_led(rec.box, rec.port, 1, 0, v & 255, 0, 0);
+    WriteLock lock(bench::bench_project().guard());
+    const RowRecord &rec = bench::bench_project().model().rows[r];
+    bench::bench_project().model().set_led(rec.box, rec.port, 1, 0, v & 255, 0, 0);
 }
 
 // The first snapshot of a history: every row is copied.
@@ -28,7 +29,7 @@ void BM_UndoFirstSnapshot(benchmark::State &state)
 {
     fill_largest_project();
     for (auto _ : state) {
-        UndoList undo;
+        UndoList undo(bench::bench_project());
         undo.take(1);
         benchmark::DoNotOptimize(undo.depth());
         state.PauseTiming();
@@ -42,7 +43,7 @@ BENCHMARK(BM_UndoFirstSnapshot)->Unit(benchmark::kMillisecond);
 void BM_UndoSnapshotAfterOneRowEdit(benchmark::State &state)
 {
     fill_largest_project();
-    UndoList undo;
+    UndoList undo(bench::bench_project());
     undo.take(1);
     int v = 0;
     for (auto _ : state) {
@@ -60,7 +61,7 @@ void BM_UndoTenStepsMemory(benchmark::State &state)
 {
     fill_largest_project();
     for (auto _ : state) {
-        UndoList undo;
+        UndoList undo(bench::bench_project());
         for (int n = 0; n < UndoList::kDepth; ++n) {
             touch_row(n * 7 % kMaxRows, n);
             undo.take(1);
@@ -74,7 +75,7 @@ BENCHMARK(BM_UndoTenStepsMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_UndoRestore(benchmark::State &state)
 {
     fill_largest_project();
-    static TimelineEditor *ed = new TimelineEditor;
+    static TimelineEditor *ed = new TimelineEditor(bench::bench_project());
     ed->clear_history();
     for (auto _ : state) {
         state.PauseTiming();

@@ -22,19 +22,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: make_largest_project <project.db> [<controller layout .ini> [blocks per row]]\n");
         return 2;
     }
-    bench::fill_project(args.size() == 4 ? std::clamp(args[3].toInt(), 1, kMaxBlocksPerRow) : kMaxBlocksPerRow);
+    Project project;
+    bench::fill_project(project, args.size() == 4 ? std::clamp(args[3].toInt(), 1, kMaxBlocksPerRow) : kMaxBlocksPerRow);
     QString error;
-    if (!save_project(args[1], &error)) {
+    if (!save_project(project, args[1], &error)) {
         std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
     if (args.size() >= 3) {
         BoxRecord boxes[kMaxBoxes];
         for (int b = 0; b < kMaxBoxes; ++b) {
-            const RowRecord &first = model().rows[b * kPorts];
+            const RowRecord &first = project.model().rows[b * kPorts];
             boxes[b].box_kind = first.kind;
             for (int p = 0; p < kPorts; ++p) {
-                const int type = model().rows[b * kPorts + p].type;
+                const int type = project.model().rows[b * kPorts + p].type;
                 boxes[b].port_code[p] = type;
                 const std::vector<int> &offered = device_list(first.kind);
                 for (std::size_t k = 0; k < offered.size(); ++k)

@@ -105,6 +105,7 @@ Q_DECLARE_METATYPE(StoredPort)
 class TstControllerView : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
+    AppPaths paths;  // the layout file is one per test function
     std::unique_ptr<SetupView> view;
 
     SetupView *open(const char *boxes)
@@ -115,13 +116,13 @@ class TstControllerView : public QObject {
         qunsetenv("HALODRAFT_CAPTURE");
         vbox::reset();
         use_virtual_boxes();
-        view.reset(new SetupView);
+        view.reset(new SetupView(paths));
         return view.get();
     }
 
     void store(const QList<StoredPort> &ports, int status = 0)
     {
-        QSettings s(controller_settings_path, QSettings::IniFormat);
+        QSettings s(paths.controller_settings_path, QSettings::IniFormat);
         for (const auto &[box, port, index, name] : ports) {
             s.setValue(QString("/%1/device%2").arg(box).arg(port), index);
             s.setValue(QString("/%1/name%2").arg(box).arg(port), name);
@@ -132,7 +133,7 @@ class TstControllerView : public QObject {
 
     QVariant stored(const QString &key) const
     {
-        QSettings s(controller_settings_path, QSettings::IniFormat);
+        QSettings s(paths.controller_settings_path, QSettings::IniFormat);
         return s.value(key);
     }
 
@@ -147,8 +148,8 @@ private slots:
     {
         QString tag = QString("%1_%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
         tag.replace(QRegularExpression("[^A-Za-z0-9_]"), "_");
-        controller_settings_path = dir.filePath(tag + ".ini");
-        QFile::remove(controller_settings_path);
+        paths.controller_settings_path = dir.filePath(tag + ".ini");
+        QFile::remove(paths.controller_settings_path);
         clear_box_tables();
         WriteLock lock(timeline_guard);
         tables().reset();
@@ -509,7 +510,7 @@ private slots:
         QVERIFY(v->done_pressed());
         QCOMPARE(closed.count(), 0);
         QCOMPARE(tables().device_row_count, 0);
-        QCOMPARE(read_layout_status(controller_settings_path), status);
+        QCOMPARE(read_layout_status(paths.controller_settings_path), status);
         for (int b = 0; b < kMaxBoxes; ++b) {
             for (int p = 0; p < 5; ++p) {
                 // Assignments of found boxes are written, enabled or not.
@@ -533,7 +534,7 @@ private slots:
         QCOMPARE(tables().device_row_count, 3);
         QCOMPARE(v->setup().type_count[17], 1);
         QCOMPARE(v->setup().type_count[1], 2);
-        QCOMPARE(read_layout_status(controller_settings_path), 1);
+        QCOMPARE(read_layout_status(paths.controller_settings_path), 1);
         QCOMPARE(stored("/1/device4").toInt(), 1);
         QCOMPARE(stored("/1/name4").toString(), QString("Orbix Plus"));
         // Every port of every found box goes dark.
@@ -560,7 +561,7 @@ private slots:
         QFETCH(QList<StoredPort>, ports);
         QFETCH(int, rows);
         store(ports, 1);
-        QFile file(controller_settings_path);
+        QFile file(paths.controller_settings_path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
@@ -600,7 +601,7 @@ private slots:
         qunsetenv("HALODRAFT_VIRTUAL_BOXES");
         init_hid_backend(nullptr);
         QVERIFY(!using_virtual_boxes());
-        view.reset(new SetupView);
+        view.reset(new SetupView(paths));
         SetupView *v = view.get();
         QVERIFY(v->message_shown());
         QCOMPARE(v->warning_panel()->text(), QString("Could not search controller."));
@@ -807,8 +808,8 @@ private slots:
         QTest::mouseClick(v->done_button(), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(tables().device_row_count, 1);
-        QVERIFY(read_layout_keyboard(controller_settings_path));
-        QCOMPARE(read_layout_status(controller_settings_path), 1);
+        QVERIFY(read_layout_keyboard(paths.controller_settings_path));
+        QCOMPARE(read_layout_status(paths.controller_settings_path), 1);
         const auto sent = vbox::reports_to("keyboard");
         QVERIFY(!sent.empty());
         QCOMPARE(int(sent.front().size()), 64);
@@ -820,7 +821,7 @@ private slots:
     {
         store({{0, 0, 1, "Orbix Plus"}}, 1);
         {
-            QSettings s(controller_settings_path, QSettings::IniFormat);
+            QSettings s(paths.controller_settings_path, QSettings::IniFormat);
             s.setValue("/Controllerbox/keyboard", 1);
         }
         SetupView *v = open("0,nokeyboard");

@@ -59,7 +59,7 @@ private slots:
         reset_output("0,1,2", faults.constData());
         for (int b = 0; b < kBoxRows; ++b)
             QVERIFY(open_present(b));
-        QVERIFY(keyboard_start());  // no settings folder in this test: the built-in ids
+        QVERIFY(keyboard_start(QString()));  // no settings folder in this test: the built-in ids
 
         std::unique_ptr<FrameComputer> cc(new FrameComputer);
         FrameSource source;

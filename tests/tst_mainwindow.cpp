@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("HaloDraft"));
         QVERIFY(!w.is_modified());
         QCOMPARE(w.findChild<TitleStrip *>()->title(), QString("Untitled"));
-        QCOMPARE(settings_folder, folder);
-        QCOMPARE(controller_settings_path, folder + "/BoxInformatin.ini");
+        QCOMPARE(w.paths().settings_folder, folder);
+        QCOMPARE(w.paths().controller_settings_path, folder + "/BoxInformatin.ini");
         QCOMPARE(w.fan_position_path(), folder + "/Fanpositionini.ini");
         QVERIFY(!w.dimming_overlay()->isHidden());
         QCOMPARE(w.row_count(), 0);
@@ -780,6 +780,29 @@ private slots:
         QCOMPARE(c.r, 12);
         QCOMPARE(c.b, 56);
         QCOMPARE(w.timebar()->editor().palette_color().g, 34);
+    }
+
+    // Each window keeps its own LED editor state, and its palette follows it:
+    // while the editor is open a picked color goes to the LEDs only.
+    void the_led_editor_state_is_the_windows_own()
+    {
+        world.store_quads({{0, 4, "Orbix Quad"}});
+        {
+            MainWindow w;
+            QSignalSpy all(w.palette(), &PaletteWidget::sendallclicked);
+            w.change_fan_size(0, 1);
+            QVERIFY(w.row_widget(0)->is_enlarged());
+            QTest::mouseClick(w.palette()->preset_button(3), Qt::LeftButton);
+            QCOMPARE(all.count(), 0);
+            w.receive_close_view(0);
+            QTest::mouseClick(w.palette()->preset_button(4), Qt::LeftButton);
+            QCOMPARE(all.count(), 1);
+            w.change_fan_size(0, 1);
+        }  // gone with its LED editor open
+        MainWindow w;
+        QSignalSpy all(w.palette(), &PaletteWidget::sendallclicked);
+        QTest::mouseClick(w.palette()->preset_button(3), Qt::LeftButton);
+        QCOMPARE(all.count(), 1);
     }
 
     void closing_writes_the_custom_colors()

@@ -48,7 +48,6 @@ class TstPaletteWidget : public QObject {
 private slots:
     void init()
     {
-        led_editor_open = 0;
         for (int k = 0; k < kCustomColors; ++k)
             model().custom_colors[k] = {k, 100 + k, 200 + k};
         pal.reset(new PaletteWidget);
@@ -57,7 +56,6 @@ private slots:
     void cleanup()
     {
         pal.reset();
-        led_editor_open = 0;
     }
 
     void layout()
@@ -143,7 +141,7 @@ private slots:
         QFETCH(bool, editor_open);
         QFETCH(int, input);
         pal->open_block(2);
-        led_editor_open = editor_open ? 1 : 0;
+        pal->set_led_editing(editor_open);
         QStringList order;
         connect(pal.get(), &PaletteWidget::sendSelectRGB, [&order] { order << "select"; });
         connect(pal.get(), &PaletteWidget::sendallclicked, [&order] { order << "all"; });
@@ -277,7 +275,7 @@ private slots:
 
     void select_all_button()
     {
-        led_editor_open = 1;  // the button works in any state
+        pal->set_led_editing(true);  // the button works in any state
         QSignalSpy all(pal.get(), &PaletteWidget::sendallclicked);
         QSignalSpy selected(pal.get(), &PaletteWidget::sendSelectRGB);
         QTest::mouseClick(pal->select_all_button(), Qt::LeftButton);

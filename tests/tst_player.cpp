@@ -407,12 +407,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(said(*p).contains("the editor took the boxes"), 10000);
             released = file_size(w.capture);
         }
-        const hd::PlayerState paused = [&w] {
-            qputenv("XDG_RUNTIME_DIR", w.run.toLocal8Bit());
-            return hd::read_player_state();
-        }();
-        QCOMPARE(paused.state, QStringLiteral("paused"));
-        QCOMPARE(paused.project, w.project);
+        // The line is said before the state file is written.
+        qputenv("XDG_RUNTIME_DIR", w.run.toLocal8Bit());
+        QTRY_COMPARE_WITH_TIMEOUT(hd::read_player_state().state, QStringLiteral("paused"), 5000);
+        QCOMPARE(hd::read_player_state().project, w.project);
 
         // While the editor runs, nothing is sent (several looks of the player).
         QTest::qWait(1200);

@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(tables().block_x2[0][999], 2003);
         HD_EXPECT_CONSISTENT(ed);
 
-        QVERIFY(!TimelineEditor::can_create_block(0));
+        QVERIFY(!ed.can_create_block(0));
         QVERIFY(!ed.create_block(0, 1000, 2003, 2));
         QVERIFY(!ed.create_block(0, 999, 2003, 2));
         QCOMPARE(tables().block_x1[0][1000], 0);

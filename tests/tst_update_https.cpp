@@ -143,6 +143,7 @@ private slots:
     void httpServiceIsRefused();
     void settingsFileDrivesTheCheck_data();
     void settingsFileDrivesTheCheck();
+    void eachCheckKeepsItsOwnVersion();
 
 private:
     std::unique_ptr<hd::AutoUpdate> makeClient(bool trusted = true);
@@ -187,7 +188,6 @@ void TstUpdateHttps::init()
     server_.body.clear();
     started_.clear();
     starterResult_ = true;
-    hd::reported_update_version = QStringLiteral("1.0.0");
 }
 
 void TstUpdateHttps::cleanup()
@@ -416,9 +416,8 @@ void TstUpdateHttps::settingsFileDrivesTheCheck()
     QFETCH(QByteArray, ini);
     QFETCH(bool, sent);
     QTemporaryDir settings;
-    hd::settings_folder = settings.path();
     put(settings.path() + "/application.ini", QByteArray(ini).replace("%1", serviceUrl().toString().toLatin1()));
-    hd::AutoUpdate u(data_->path() + "/HaloDraft");
+    hd::AutoUpdate u(data_->path() + "/HaloDraft", settings.path());
     u.setCaCertificates({server_.cert});
     u.setupVersion(hd::app_version);
     if (sent) {
@@ -428,7 +427,18 @@ void TstUpdateHttps::settingsFileDrivesTheCheck()
         u.checkOldVersion();
         QVERIFY(u.findChildren<QNetworkReply *>().isEmpty());
     }
-    hd::settings_folder.clear();
+}
+
+// The version a check reports is its own: a second check made later (with
+// the program's version) leaves the first one's alone.
+void TstUpdateHttps::eachCheckKeepsItsOwnVersion()
+{
+    hd::AutoUpdate first(data_->path() + "/first");
+    first.setupVersion(QStringLiteral("0.9.0"));
+    hd::AutoUpdate second(data_->path() + "/second");
+    // No Version.txt in either folder: each answers with the version it reports.
+    QCOMPARE(first.getVersion(), QStringLiteral("0.9.0"));
+    QCOMPARE(second.getVersion(), hd::app_version);
 }
 
 QTEST_MAIN(TstUpdateHttps)

@@ -41,7 +41,6 @@ public:
     void reset()
     {
         hd::block_edit_active = 0;
-        hd::led_editor_open = 0;
         QDir(folder_).removeRecursively();
         QDir().mkpath(folder_);
         hd::WriteLock lock(hd::timeline_guard);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include "app/app_paths.h"
 #include "app/globals.h"
 #include "app/resources.h"
 #include "update/auto_update.h"
@@ -17,11 +18,12 @@ Application::Application(QObject *parent) : QObject(parent)
     QApplication::setWindowIcon(app_icon(resource_base));
     // Before any window: every dialog from now on is dark.
     apply_dark_theme();
-    window_ = new MainWindow;
+    const AppPaths paths = AppPaths::for_user();
+    window_ = new MainWindow(paths);
     window_->show();
     // After show(): the check must never hold up the first window.
     if (update_check_enabled) {
-        auto *check = new AutoUpdate;  // lives until the process ends
+        auto *check = new AutoUpdate(QString(), paths.settings_folder);  // lives until the process ends
         check->setupVersion(app_version);
         check->checkOldVersion();
     }

@@ -8,15 +8,10 @@ namespace hd {
 
 double dpi_factor = 0;
 const QString app_version = QStringLiteral("1.0.1");
-QString reported_update_version = QStringLiteral("1.0.0");
 const QString product_folder_name = QStringLiteral("HaloDraft");
 const QString update_product_id = QStringLiteral("Uu419");
 const QString companion_address = QStringLiteral("127.0.0.1");
 QString resource_base;
-QString settings_folder;
-QString controller_settings_path;
-QString undo_settings_path;
-std::uint8_t led_editor_open = 0;
 
 namespace {
 std::mutex notices_mutex;

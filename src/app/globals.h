@@ -11,7 +11,6 @@ namespace hd {
 extern double dpi_factor;
 
 extern const QString app_version;          // "1.0.1"
-extern QString reported_update_version;    // "1.0.0", set again by the update check
 extern const QString product_folder_name;  // "HaloDraft"
 extern const QString update_product_id;    // "Uu419"
 extern const QString companion_address;    // "127.0.0.1"
@@ -20,14 +19,8 @@ extern const QString companion_address;    // "127.0.0.1"
 // share/halodraft/ of an installed copy (see find_resource_base).
 extern QString resource_base;
 
-extern QString settings_folder;
-extern QString controller_settings_path;  // settings folder + "/BoxInformatin.ini"
-extern QString undo_settings_path;        // settings folder + "/Undolist.ini"
 
 constexpr bool update_check_enabled = true;
-
-// Set while a device view is enlarged for LED editing (GUI thread only).
-extern std::uint8_t led_editor_open;
 
 // Picks the smaller of two font sizes when dpi_factor is exactly 1.0.
 inline int font_size(int small_size, int large_size) { return dpi_factor == 1.0 ? small_size : large_size; }

@@ -98,7 +98,9 @@ bool box_answering(int n)
     return valid_box(n) && box_handle[4][n].load() != nullptr && !box_gone[n].load();
 }
 
-BoxWriter::BoxWriter(QObject *parent) : QThread(parent)
+BoxWriter::BoxWriter(QObject *parent) : BoxWriter(default_project(), parent) {}
+
+BoxWriter::BoxWriter(Project &project, QObject *parent) : QThread(parent), project_(project)
 {
     for (auto &b : port_row)
         for (int &r : b)
@@ -195,12 +197,12 @@ void BoxWriter::send_Command_k20GT(int mode, int block, int box)
     std::uint8_t target[3][kKeyboardKeys] = {};
     int row = -1;
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_.guard());
         row = port_row[box][0];
         if (row < 0)
-            row = model().port_row[box][0];
+            row = project_.model().port_row[box][0];
         if (show) {
-            if (const BlockColors *c = model().block_colors(box, 0, block)) {
+            if (const BlockColors *c = project_.model().block_colors(box, 0, block)) {
                 std::memcpy(target[0], c->r, kKeyboardKeys);
                 std::memcpy(target[1], c->g, kKeyboardKeys);
                 std::memcpy(target[2], c->b, kKeyboardKeys);
@@ -253,21 +255,21 @@ void BoxWriter::drive_port(int kind, int box, int port, int block, int mode, int
     std::uint8_t target[3][kReport4Leds] = {};
     int row = -1, x1 = 0, x2 = 0, zoom = 1;
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_.guard());
         row = port_row[box][port];
         if (row < 0)
-            row = model().port_row[box][port];
+            row = project_.model().port_row[box][port];
         if (show) {
-            if (const BlockColors *c = model().block_colors(box, port, block)) {
+            if (const BlockColors *c = project_.model().block_colors(box, port, block)) {
                 std::memcpy(target[0], c->r, leds);
                 std::memcpy(target[1], c->g, leds);
                 std::memcpy(target[2], c->b, leds);
             }
             if (fading && row >= 0 && row < kMaxRows && block >= 0 && block < kTableSlots) {
-                x1 = tables().block_x1[row][block];
-                x2 = tables().block_x2[row][block];
+                x1 = project_.tables().block_x1[row][block];
+                x2 = project_.tables().block_x2[row][block];
             }
-            zoom = model().zoom;
+            zoom = project_.model().zoom;
         }
     }
 

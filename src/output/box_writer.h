@@ -14,6 +14,7 @@
 #include "output/reports.h"
 #include "output/wake_bell.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -67,12 +68,14 @@ struct WriterCommand {
 class BoxWriter : public QThread {
     Q_OBJECT
 public:
+    // Reads the colors and edges of `project`, which must outlive it.
+    explicit BoxWriter(Project &project, QObject *parent = nullptr);
     explicit BoxWriter(QObject *parent = nullptr);
 
     // The box this writer serves; -1 until the creator sets it.
     int box_index = -1;
     // Row of the device on each (box, port) and (box, port) of each row; -1
-    // when unknown. Guarded by timeline_guard like the model's row records.
+    // when unknown. Guarded by the project guard like the model's row records.
     int port_row[kBoxes][kPorts];
     int row_box_port[kMaxRows][2];
     // Fade state, touched only by the controller slots (the writer's thread):
@@ -151,6 +154,7 @@ private:
     void tell_lost(int box);
     bool per_led_listened() const;
 
+    Project &project_;
     PortLevels sent_{};  // scratch of the slot being run (writer thread only)
 
     std::mutex inbox_mutex_;

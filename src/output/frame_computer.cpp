@@ -17,7 +17,12 @@ bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 ||
 }  // namespace
 
 FrameComputer::FrameComputer(QObject *parent, WriterThreads mode)
-    : QThread(parent), relay_(std::make_unique<PreviewRelay>())
+    : FrameComputer(default_project(), parent, mode)
+{
+}
+
+FrameComputer::FrameComputer(Project &project, QObject *parent, WriterThreads mode)
+    : QThread(parent), project_(project), relay_(std::make_unique<PreviewRelay>())
 {
     // The relay drains on its own (GUI) thread; the per-LED signal is
     // re-emitted there too, not queued to the frame thread, and only while
@@ -34,7 +39,7 @@ FrameComputer::FrameComputer(QObject *parent, WriterThreads mode)
         },
         Qt::DirectConnection);
     for (int i = 0; i < kBoxes; ++i) {
-        writers[i] = new BoxWriter;
+        writers[i] = new BoxWriter(project_);
         writers[i]->box_index = i;
         writers[i]->preview = relay_.get();
         // Queued to the relay's thread, so the news of a lost box reaches
@@ -90,7 +95,7 @@ void FrameComputer::set_row_route(int row, int box, int port, int kind)
 {
     if (row < 0 || row >= kMaxRows)
         return;
-    WriteLock lock(timeline_guard);
+    WriteLock lock(project_.guard());
     row_route[row] = Route{box, port, kind};
     // The writer learns the row too, so that a loaded project shows on the
     // device pictures before any color is edited.
@@ -105,8 +110,8 @@ void FrameComputer::set_led_color(int r, int g, int b, int led, int block, int b
 {
     if (box < 0 || box >= kBoxes || port < 0 || port >= kPorts || row < 0 || row >= kMaxRows)
         return;
-    WriteLock lock(timeline_guard);
-    ProjectModel &m = model();
+    WriteLock lock(project_.guard());
+    ProjectModel &m = project_.model();
     m.set_led(box, port, block, led, r, g, b);
     BoxWriter *w = writers[box];
     w->port_row[box][port] = row;
@@ -123,14 +128,14 @@ void FrameComputer::set_led_color(int r, int g, int b, int led, int block, int b
 
 void FrameComputer::shift_blocks_up(int a, int b, int box, int port)
 {
-    WriteLock lock(timeline_guard);
-    model().shift_up(box, port, a, b);
+    WriteLock lock(project_.guard());
+    project_.model().shift_up(box, port, a, b);
 }
 
 void FrameComputer::shift_blocks_down(int a, int b, int box, int port)
 {
-    WriteLock lock(timeline_guard);
-    model().shift_down(box, port, a, b);
+    WriteLock lock(project_.guard());
+    project_.model().shift_down(box, port, a, b);
 }
 
 void FrameComputer::test_port(int tag, int box, int port, int kind, int on)
@@ -177,8 +182,8 @@ void FrameComputer::send_off(int r, int block, int visited)
 int FrameComputer::scan(int x)
 {
     command_count_ = 0;
-    ReadLock lock(timeline_guard);
-    const BlockTables &t = tables();
+    ReadLock lock(project_.guard());
+    const BlockTables &t = project_.tables();
     const int rows = std::clamp(t.device_row_count, 0, kMaxRows);
     for (int r = 0; r < rows; ++r) {
         if (t.block_count[r] <= 1)

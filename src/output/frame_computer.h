@@ -19,6 +19,7 @@
 #include "output/preview_relay.h"
 #include "output/box_writer.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -29,7 +30,11 @@ public:
     // None: the writers stay on the creating thread and run their queued
     // work when it processes events (deterministic tests, benchmarks).
     enum class WriterThreads { Started, None };
+    // Computes the frames of `project`, which must outlive this object.
+    explicit FrameComputer(Project &project, QObject *parent = nullptr, WriterThreads mode = WriterThreads::Started);
     explicit FrameComputer(QObject *parent = nullptr, WriterThreads mode = WriterThreads::Started);
+
+    Project &project() const { return project_; }
     ~FrameComputer() override;
 
     struct Route {
@@ -37,7 +42,7 @@ public:
         int port = -1;
         int kind = -1;
     };
-    // Guarded by timeline_guard: written under the exclusive lock by the
+    // Guarded by the project guard: written under the exclusive lock by the
     // setters below, read under the shared lock by receive_frame.
     Route row_route[kMaxRows];
     BoxWriter *writers[kBoxes] = {};
@@ -56,7 +61,7 @@ public:
     PreviewRelay *preview_relay() const { return relay_.get(); }
 
     // --- GUI thread operations -------------------------------------------
-    // Each takes the exclusive timeline_guard itself: the caller must NOT
+    // Each takes the project guard exclusively itself: the caller must NOT
     // hold it.
 
     // Route of a row (box, port, controller kind), as the timeline copies it
@@ -118,6 +123,7 @@ private:
     std::atomic<bool> writer_done_[kBoxes] = {};
     std::atomic<bool> own_done_{false};
 
+    Project &project_;
     std::unique_ptr<PreviewRelay> relay_;
     Command commands_[kCommandCapacity];
     int command_count_ = 0;

@@ -46,18 +46,18 @@ KeyboardIds keyboard_ids(const QString &settings_dir);
 
 
 // --- For the set-up (GUI thread) -------------------------------------------
-// `settings_dir` is where Keyboard.ini is looked for; by default the
-// editor's settings folder.
+// `settings_dir` is where Keyboard.ini is looked for: the settings folder of
+// the editor or the player.
 
 // Whether a keyboard with the ids is on the bus (of the current backend).
 // Opens nothing.
-bool keyboard_connected(const QString &settings_dir = settings_folder);
+bool keyboard_connected(const QString &settings_dir);
 // Opens the keyboard (closing any handle held before), detaches the kernel
 // driver from its interface, claims it, sends the start report and pauses
 // 2 ms. True when the keyboard took the start report: from then on the frame
 // output reaches it. False leaves no handle open, and the frames send nothing.
 // Also the way back after the keyboard was given up.
-bool keyboard_start(const QString &settings_dir = settings_folder);
+bool keyboard_start(const QString &settings_dir);
 // Gives the interface back and closes the handle; the frames send nothing.
 // Waits for a transfer in progress (at most kKeyboardTimeoutMs).
 void keyboard_close();

@@ -196,7 +196,7 @@ void PaletteWidget::select_color(int r, int g, int b, From from)
     update();
     emit sendSelectRGB(r_, g_, b_);
     // Outside LED editing the selected blocks take the color over at once.
-    if (!led_editor_open)
+    if (!led_editing_)
         emit sendallclicked();
 }
 
@@ -278,7 +278,7 @@ void PaletteWidget::open_block(int count)
     // The palette shows the first twenty stored colors.
     count = std::clamp(count, 0, kCustomSlots);
     for (int k = 0; k < count; ++k)
-        make_swatch(k, model().custom_colors[k]);
+        make_swatch(k, project_->model().custom_colors[k]);
     slots_.open(count);
 }
 
@@ -301,7 +301,7 @@ void PaletteWidget::store_live_colors()
     int n = 0;
     for (int k = 0; k < kCustomSlots; ++k)
         if (slots_.in_use(k))
-            model().custom_colors[n++] = {swatch_r_[12 + k], swatch_g_[12 + k], swatch_b_[12 + k]};
+            project_->model().custom_colors[n++] = {swatch_r_[12 + k], swatch_g_[12 + k], swatch_b_[12 + k]};
 }
 
 void PaletteWidget::send_delete_block(bool hovering, bool dropped)

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "palette/palette_logic.h"
+#include "timeline/project.h"
 
 class QLabel;
 class QPushButton;
@@ -23,6 +24,8 @@ class PaletteWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PaletteWidget(QWidget *parent = nullptr);
+    // The project this widget works on; given when it is wired up.
+    void set_project(Project &project) { project_ = &project; }
 
     int red() const { return r_; }
     int green() const { return g_; }
@@ -31,6 +34,10 @@ public:
     int custom_count() const { return slots_.stored_count(); }
     const CustomSlots &custom_slots() const { return slots_; }
     int last_pressed_slot() const { return last_slot_; }
+    // While the LED editor is open a picked color goes to the LEDs only,
+    // not to the selected blocks as well.
+    void set_led_editing(bool on) { led_editing_ = on; }
+    bool led_editing() const { return led_editing_; }
 
     ColorPickView *grid() const { return grid_; }
     QSlider *slider(int component) const { return sliders_[std::size_t(component)]; }
@@ -68,6 +75,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
+    Project *project_ = &default_project();
     enum class From { Elsewhere, Fields };
     void select_color(int r, int g, int b, From from = From::Elsewhere);
     void slider_released(int component);
@@ -76,6 +84,7 @@ private:
     void store_live_colors();
 
     int r_ = 0, g_ = 0, b_ = 0;
+    bool led_editing_ = false;
     QString text_[3] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     // Entries 0..11 are the presets, 12 + k mirrors custom slot k.
     int swatch_r_[12 + kCustomSlots] = {};

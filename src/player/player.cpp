@@ -146,7 +146,9 @@ bool Player::editor_running()
     return !editors_.empty() || SingleInstance::held(kEditorLockName);
 }
 
-Player::Player(QObject *parent) : QObject(parent)
+Player::Player(QObject *parent) : Player(default_project(), parent) {}
+
+Player::Player(Project &project, QObject *parent) : QObject(parent), project_data_(project)
 {
     frame_timer_.setTimerType(Qt::PreciseTimer);
     frame_timer_.setInterval(FrameClock::kFrameMs);
@@ -255,12 +257,11 @@ void Player::stop_output_threads()
 int Player::prepare(const QString &project, QString *message)
 {
     project_ = project;
-    settings_folder = player_settings_folder();
-    controller_settings_path = settings_folder + QStringLiteral("/BoxInformatin.ini");
-    layout_path_ = controller_settings_path;
+    settings_folder_ = player_settings_folder();
+    layout_path_ = settings_folder_ + QStringLiteral("/BoxInformatin.ini");
     if (project_.isEmpty()) {
         *message = QStringLiteral("no project to play: give FILE.db, or set [Player] project= in %1")
-                       .arg(settings_folder + QStringLiteral("/application.ini"));
+                       .arg(settings_folder_ + QStringLiteral("/application.ini"));
         return kPlayerBadProject;
     }
     if (!read_current(message))
@@ -351,15 +352,15 @@ int Player::load(QString *message, bool keep_boxes)
     }
     editor_.reset();
     {
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        tables().device_row_count = 0;
-        model().clear_colors();
-        model().reset_rows();
-        model().zoom = 1;
+        WriteLock lock(project_data_.guard());
+        project_data_.tables().reset();
+        project_data_.tables().device_row_count = 0;
+        project_data_.model().clear_colors();
+        project_data_.model().reset_rows();
+        project_data_.model().zoom = 1;
     }
     if (!keep_boxes) {
-        compute_ = std::make_unique<FrameComputer>(nullptr, FrameComputer::WriterThreads::None);
+        compute_ = std::make_unique<FrameComputer>(project_data_, nullptr, FrameComputer::WriterThreads::None);
         for (int i = 0; i < kBoxes; ++i) {
             // Nobody shows the sent colors here.
             compute_->writers[i]->preview = nullptr;
@@ -367,7 +368,7 @@ int Player::load(QString *message, bool keep_boxes)
         }
         start_output_threads();
     }
-    editor_ = std::make_unique<TimelineEditor>();
+    editor_ = std::make_unique<TimelineEditor>(project_data_);
     FrameComputer *compute = compute_.get();
     connect(editor_.get(), &TimelineEditor::send_row_route, this,
             [compute](int row, int box, int port, int kind) { compute->set_row_route(row, box, port, kind); });
@@ -389,11 +390,11 @@ int Player::load(QString *message, bool keep_boxes)
     });
     if (!outcome.conflict)
         add_stored_boxes(setup, layout_path_);
-    setup.keyboard_found = keyboard_connected(settings_folder);
+    setup.keyboard_found = keyboard_connected(settings_folder_);
     if (read_layout_status(layout_path_) == 1)
         setup.keyboard_in_use = read_layout_keyboard(layout_path_);
     if (setup.keyboard_found && setup.keyboard_in_use && !keyboard_present())
-        keyboard_start(settings_folder);
+        keyboard_start(settings_folder_);
     boxes_open_ = true;
 
     // The rows, as the editor builds them from the completed set-up.
@@ -410,7 +411,7 @@ int Player::load(QString *message, bool keep_boxes)
     for (const PlannedRow &p : plan.rows) {
         if (r >= kMaxRows)
             break;
-        store_planned_row(r, p);
+        store_planned_row(project_data_, r, p);
         compute_->set_row_route(r, p.box, p.port, p.kind);
         editor_->set_route_known(r, 1);
         editor_->set_row_device(r, 0, p.type);
@@ -419,8 +420,8 @@ int Player::load(QString *message, bool keep_boxes)
     for (int gone = r; gone < old_rows; ++gone)
         compute_->set_row_route(gone, -1, -1, -1);
     {
-        WriteLock lock(timeline_guard);
-        tables().device_row_count = r;
+        WriteLock lock(project_data_.guard());
+        project_data_.tables().device_row_count = r;
     }
     rows_ = r;
 
@@ -449,7 +450,7 @@ int Player::load(QString *message, bool keep_boxes)
 
     // The project into those rows, as the editor opens a file.
     QStringList problems;
-    const std::vector<int> loaded = apply_project(data_, &problems);
+    const std::vector<int> loaded = apply_project(project_data_, data_, &problems);
     for (const QString &p : problems)
         qCDebug(lcStorage) << "player:" << p;
     for (int row : loaded)
@@ -457,9 +458,9 @@ int Player::load(QString *message, bool keep_boxes)
     played_rows_ = 0;
     bool played[kMaxRows] = {};
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_data_.guard());
         for (int row = 0; row < r; ++row) {
-            played[row] = tables().block_count[row] > 1;
+            played[row] = project_data_.tables().block_count[row] > 1;
             played_rows_ += played[row] ? 1 : 0;
         }
     }
@@ -735,7 +736,9 @@ int run_player(const PlayerOptions &options)
         return kPlayerAlreadyRunning;
     }
 
-    Player player;
+    // The player's project; the tables are on the heap, so the stack is fine.
+    Project played;
+    Player player(played);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (!cache.isEmpty())
         player.set_past_folder(cache + QStringLiteral("/halodraft"));

@@ -55,6 +55,9 @@ int run_player(const PlayerOptions &options);
 class Player : public QObject {
     Q_OBJECT
 public:
+    // Plays into `project`, which must outlive the player; it is emptied
+    // and refilled at every (re)load.
+    explicit Player(Project &project, QObject *parent = nullptr);
     explicit Player(QObject *parent = nullptr);
     ~Player() override;
 
@@ -132,11 +135,13 @@ private:
     void check_editor();
     QString describe() const;
 
+    Project &project_data_;
     QString project_;
     QString past_folder_;
     bool past_in_use_ = false;  // told once, until the file reads again
     std::vector<qint64> editors_;  // processes that asked for the boxes
     bool abandoned_ = false;
+    QString settings_folder_;
     QString layout_path_;
     ProjectData data_;
     std::unique_ptr<FrameComputer> compute_;

@@ -78,16 +78,16 @@ QString RowLabels::row_text(int row) const
 {
     if (row < 0 || row >= kMaxRows)
         return {};
-    ReadLock lock(timeline_guard);
-    return row_text(model().rows[row]);
+    ReadLock lock(project_->guard());
+    return row_text(project_->model().rows[row]);
 }
 
 QString RowLabels::row_name(int row) const
 {
     if (row < 0 || row >= kMaxRows)
         return {};
-    ReadLock lock(timeline_guard);
-    return QString::fromStdString(model().rows[row].name);
+    ReadLock lock(project_->guard());
+    return QString::fromStdString(project_->model().rows[row].name);
 }
 
 void RowLabels::set_device_name(int type, int row)
@@ -97,8 +97,8 @@ void RowLabels::set_device_name(int type, int row)
     if (editing_row_ == row)
         finish_rename(false);
     {
-        WriteLock lock(timeline_guard);
-        model().rows[row].name.clear();
+        WriteLock lock(project_->guard());
+        project_->model().rows[row].name.clear();
     }
     delete labels_[row];
     auto *l = new QLabel(this);
@@ -123,8 +123,8 @@ void RowLabels::remove_row(int row)
     if (editing_row_ == row)
         finish_rename(false);
     {
-        WriteLock lock(timeline_guard);
-        model().rows[row].name.clear();
+        WriteLock lock(project_->guard());
+        project_->model().rows[row].name.clear();
     }
     delete labels_[row];
     labels_[row] = nullptr;
@@ -162,10 +162,10 @@ void RowLabels::set_row_name(int row, const QString &name)
     const std::string stored = clean.toStdString();
     bool changed = false;
     {
-        WriteLock lock(timeline_guard);
-        if (row >= tables().device_row_count)
+        WriteLock lock(project_->guard());
+        if (row >= project_->tables().device_row_count)
             return;
-        std::string &current = model().rows[row].name;
+        std::string &current = project_->model().rows[row].name;
         changed = current != stored;
         current = stored;
     }
@@ -180,8 +180,8 @@ void RowLabels::begin_rename(int row)
     if (!l)
         return;
     {
-        ReadLock lock(timeline_guard);
-        if (row >= tables().device_row_count)
+        ReadLock lock(project_->guard());
+        if (row >= project_->tables().device_row_count)
             return;
     }
     if (editor_)
@@ -231,7 +231,7 @@ void RowLabels::select_device_row(int row)
     if (selected_ != -1)
         previous_ = selected_;
     selected_ = row;
-    if (tables().device_row_count != 0) {
+    if (project_->tables().device_row_count != 0) {
         const bool prev_valid = previous_ >= 0 && previous_ < kMaxRows;
         if (prev_valid && row != -1 && label(row))
             label(row)->setStyleSheet(QString::fromLatin1(kSelected));
@@ -258,8 +258,8 @@ int RowLabels::row_at(int y) const
     const int row = y / 25;
     if (row >= kMaxRows || !labels_[row])
         return -1;
-    ReadLock lock(timeline_guard);
-    return row < tables().device_row_count ? row : -1;
+    ReadLock lock(project_->guard());
+    return row < project_->tables().device_row_count ? row : -1;
 }
 
 void RowLabels::mousePressEvent(QMouseEvent *e)
@@ -267,7 +267,7 @@ void RowLabels::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton)
         return;
     const int row = e->pos().y() / 25;
-    if (row >= tables().device_row_count)
+    if (row >= project_->tables().device_row_count)
         return;
     emit send_fannum(row);
     select_device_row(row);

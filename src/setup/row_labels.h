@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 class QMenu;
 
@@ -19,6 +20,8 @@ class RowLabels : public QWidget {
     Q_OBJECT
 public:
     explicit RowLabels(QWidget *parent = nullptr);
+    // The project this widget works on; given when it is wired up.
+    void set_project(Project &project) { project_ = &project; }
 
     // Builds the label of row `row` from its model record, which the caller
     // has filled in; a row built anew starts unnamed.
@@ -60,6 +63,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
+    Project *project_ = &default_project();
     int row_at(int y) const;  // a built row under y, else -1
     void show_text(int row);
     void finish_rename(bool accept);

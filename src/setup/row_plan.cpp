@@ -88,10 +88,10 @@ RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use, int pa
     return plan;
 }
 
-void store_planned_row(int row, const PlannedRow &p)
+void store_planned_row(Project &project, int row, const PlannedRow &p)
 {
-    WriteLock lock(timeline_guard);
-    RowRecord &rec = model().rows[row];
+    WriteLock lock(project.guard());
+    RowRecord &rec = project.model().rows[row];
     rec.type = p.type;
     rec.led_count = p.leds;
     rec.box = p.box;

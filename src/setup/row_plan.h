@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "setup/layout.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -33,7 +34,7 @@ struct RowPlan {
 RowPlan plan_rows(const BoxRecord boxes[kMaxBoxes], bool keyboard_in_use, int panel_width = 800);
 
 // Records the planned row as row `row` of the project model (type, LED
-// count, box, port, kind), under the timeline guard.
-void store_planned_row(int row, const PlannedRow &p);
+// count, box, port, kind) of `project`, under the project's guard.
+void store_planned_row(Project &project, int row, const PlannedRow &p);
 
 }  // namespace hd

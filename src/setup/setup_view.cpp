@@ -54,14 +54,17 @@ QString check_style()
 
 }  // namespace
 
-SetupView::SetupView(QWidget *parent) : QWidget(parent)
+SetupView::SetupView(const AppPaths &paths, QWidget *parent) : SetupView(default_project(), paths, parent) {}
+
+SetupView::SetupView(Project &project, const AppPaths &paths, QWidget *parent)
+    : QWidget(parent), project_(project), paths_(paths)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setGeometry(50, 50, 1100, 700);
     setMouseTracking(true);
 
     for (int i = 0; i < kMaxBoxes; ++i) {
-        writers_[i] = new BoxWriter;
+        writers_[i] = new BoxWriter(project_);
         writers_[i]->box_index = i;
         threads_[i] = new QThread;
         writers_[i]->moveToThread(threads_[i]);
@@ -383,8 +386,8 @@ void SetupView::finish(bool write_layout)
     // A keyboard chosen just now starts taking frames; a stored one was
     // started by the scan.
     if (write_layout && setup_.keyboard_in_use && setup_.keyboard_found && !keyboard_present())
-        keyboard_start();
-    const int rows = setup_.complete(controller_settings_path, write_layout);
+        keyboard_start(paths_.settings_folder);
+    const int rows = setup_.complete(paths_.controller_settings_path, write_layout);
     for (int s = 0; s < setup_.found; ++s) {
         lights_off(s);
         drop_unnamed_devices(setup_.boxes[setup_.box_slot[s]]);
@@ -394,8 +397,8 @@ void SetupView::finish(bool write_layout)
     hide_lists();
     refresh_ports();
     {
-        WriteLock lock(timeline_guard);
-        tables().device_row_count = rows;
+        WriteLock lock(project_.guard());
+        project_.tables().device_row_count = rows;
     }
     qCDebug(lcSetup) << "setting_complete" << rows;
     if (rows != 0)
@@ -404,7 +407,7 @@ void SetupView::finish(bool write_layout)
 
 void SetupView::flash_cmd()
 {
-    const ScanOutcome outcome = scan_boxes(setup_, controller_settings_path,
+    const ScanOutcome outcome = scan_boxes(setup_, paths_.controller_settings_path,
                                            [this](int n) { return writers_[n]->open_box(n); });
     for (int slot : outcome.new_slots)
         add_tile(slot);
@@ -413,7 +416,7 @@ void SetupView::flash_cmd()
     } else {
         // Boxes of the stored layout that are unplugged keep their devices,
         // so the user's set-up and rows survive a start without them.
-        for (int slot : add_stored_boxes(setup_, controller_settings_path))
+        for (int slot : add_stored_boxes(setup_, paths_.controller_settings_path))
             add_tile(slot);
     }
     for (int s = 0; s < setup_.found; ++s)
@@ -422,16 +425,16 @@ void SetupView::flash_cmd()
 
     // The keyboard: offered when one is connected; a stored keyboard row is
     // kept without it, as the rows of an absent box are.
-    setup_.keyboard_found = keyboard_connected();
+    setup_.keyboard_found = keyboard_connected(paths_.settings_folder);
     if (!keyboard_choice_read_) {
         keyboard_choice_read_ = true;
-        if (read_layout_status(controller_settings_path) == 1)
-            setup_.keyboard_in_use = read_layout_keyboard(controller_settings_path);
+        if (read_layout_status(paths_.controller_settings_path) == 1)
+            setup_.keyboard_in_use = read_layout_keyboard(paths_.controller_settings_path);
     }
     if (setup_.keyboard_found || setup_.keyboard_in_use)
         show_keyboard_part();
     if (setup_.keyboard_found && setup_.keyboard_in_use)
-        keyboard_start();
+        keyboard_start(paths_.settings_folder);
     qCDebug(lcSetup) << "keyboard" << setup_.keyboard_found << setup_.keyboard_in_use;
 
     switch (scan_message(outcome, setup_.found, setup_.keyboard_in_use || setup_.keyboard_found)) {

@@ -9,9 +9,11 @@
 
 #include <functional>
 
+#include "app/app_paths.h"
 #include "output/hid_port.h"
 #include "setup/controller_logic.h"
 #include "setup/setup_model.h"
+#include "timeline/project.h"
 
 class QCheckBox;
 class QLabel;
@@ -29,7 +31,10 @@ class SetupView : public QWidget {
     Q_OBJECT
 public:
     // Builds the view at (50, 50) in 1100 x 700 and runs the first scan.
-    explicit SetupView(QWidget *parent = nullptr);
+    // The layout is stored in `paths.controller_settings_path`.
+    explicit SetupView(const AppPaths &paths, QWidget *parent = nullptr);
+    // Sets up the rows of `project`, which must outlive the view.
+    SetupView(Project &project, const AppPaths &paths, QWidget *parent = nullptr);
     ~SetupView() override;
 
     // What the set-up knows: boxes, kinds, enabled flags, ports, counts.
@@ -115,6 +120,8 @@ private:
     void restack();
     void show_keyboard_part();
 
+    Project &project_;
+    AppPaths paths_;
     SetupModel setup_;
     std::function<AccessReport()> access_check_;
     std::function<void()> box_handover_;

@@ -9,7 +9,9 @@
 
 namespace hd {
 
-DataProcessing::DataProcessing(QObject *parent) : QThread(parent) {}
+DataProcessing::DataProcessing(QObject *parent) : DataProcessing(default_project(), parent) {}
+
+DataProcessing::DataProcessing(Project &project, QObject *parent) : QThread(parent), project_(project) {}
 
 ProjectData DataProcessing::take_project()
 {
@@ -24,7 +26,7 @@ void DataProcessing::slot_SaveScript(QString path)
     qCDebug(lcStorage) << "slot_SaveScript" << QDateTime::currentDateTime().toString() << QThread::currentThreadId();
     emit startloadingview();
     QString error;
-    const bool ok = save_project(path, &error);
+    const bool ok = save_project(project_, path, &error);
     if (!ok)
         qCDebug(lcStorage) << "slot_SaveScript failed" << error;
     emit save_finished(ok, path, error);

@@ -14,6 +14,8 @@ namespace hd {
 class DataProcessing : public QThread {
     Q_OBJECT
 public:
+    // Saves `project`, which must outlive this object.
+    explicit DataProcessing(Project &project, QObject *parent = nullptr);
     explicit DataProcessing(QObject *parent = nullptr);
 
 signals:
@@ -38,6 +40,7 @@ public slots:
     void slot_openScript(QString path);
 
 private:
+    Project &project_;
     // Handed over through a mutex the race checker can see, not inside a
     // queued signal's argument.
     std::mutex pending_mutex_;

@@ -96,11 +96,11 @@ struct SavedRow {
 
 // Copies what a save needs while holding the shared guard, so the disk work
 // happens without it.
-std::vector<SavedRow> snapshot()
+std::vector<SavedRow> snapshot(const Project &project)
 {
-    ReadLock lock(timeline_guard);
-    const BlockTables &t = tables();
-    const ProjectModel &m = model();
+    ReadLock lock(project.guard());
+    const BlockTables &t = project.tables();
+    const ProjectModel &m = project.model();
     const int z = m.zoom < 1 ? 1 : m.zoom;
     std::vector<SavedRow> rows;
     for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
@@ -702,6 +702,11 @@ bool valid_block_table(const QString &name)
 
 bool save_project(const QString &path, QString *error)
 {
+    return save_project(default_project(), path, error);
+}
+
+bool save_project(const Project &project, const QString &path, QString *error)
+{
     auto fail = [&](const QString &why) {
         qCDebug(lcStorage) << "save_project failed" << path << why;
         // The reason only: whoever shows it names the file once.
@@ -709,7 +714,7 @@ bool save_project(const QString &path, QString *error)
             *error = why;
         return false;
     };
-    const std::vector<SavedRow> rows = snapshot();
+    const std::vector<SavedRow> rows = snapshot(project);
     QString why;
     // A link stays a link: the file it leads to is the one replaced.
     QString target;
@@ -865,13 +870,18 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
 
 std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
 {
+    return apply_project(default_project(), data, problems);
+}
+
+std::vector<int> apply_project(Project &project, const ProjectData &data, QStringList *problems)
+{
     QStringList notes;
     std::vector<int> loaded;
     std::vector<bool> used(data.rows.size(), false);
     {
-        WriteLock lock(timeline_guard);
-        BlockTables &t = tables();
-        ProjectModel &m = model();
+        WriteLock lock(project.guard());
+        BlockTables &t = project.tables();
+        ProjectModel &m = project.model();
         for (int r = 0; r < t.device_row_count && r < kMaxRows; ++r) {
             RowRecord &rec = m.rows[r];
             rec.name.clear();  // the file names its rows; the others are unnamed
@@ -945,10 +955,15 @@ std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
 
 std::vector<int> open_project(const QString &path, QString *error, QStringList *problems)
 {
+    return open_project(default_project(), path, error, problems);
+}
+
+std::vector<int> open_project(Project &project, const QString &path, QString *error, QStringList *problems)
+{
     ProjectData data;
     if (!read_project(path, data, error))
         return {};
-    return apply_project(data, problems);
+    return apply_project(project, data, problems);
 }
 
 }  // namespace hd

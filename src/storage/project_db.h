@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "timeline/project.h"
+
 namespace hd {
 
 // The file's own names for the row type codes 1..18 (not the screen names).
@@ -30,6 +32,7 @@ QString clean_row_name(const QString &name);
 // stays a link: its final target is replaced, keeping its permission bits.
 // Returns false with the reason in `error` on failure (the reason only, not
 // the file's name).
+bool save_project(const Project &project, const QString &path, QString *error = nullptr);
 bool save_project(const QString &path, QString *error = nullptr);
 
 // What a project file holds, read without touching the timeline. Every value
@@ -62,9 +65,12 @@ bool read_project(const QString &path, ProjectData &out, QString *error = nullpt
 // current row the file does not name ends up unnamed. Returns the rows loaded, in order;
 // `problems` gets the read problems, stored rows not in the current set-up
 // and LED counts that did not fit.
+std::vector<int> apply_project(Project &project, const ProjectData &data, QStringList *problems = nullptr);
 std::vector<int> apply_project(const ProjectData &data, QStringList *problems = nullptr);
 
 // read_project followed by apply_project.
+std::vector<int> open_project(Project &project, const QString &path, QString *error = nullptr,
+                              QStringList *problems = nullptr);
 std::vector<int> open_project(const QString &path, QString *error = nullptr, QStringList *problems = nullptr);
 
 }  // namespace hd

@@ -7,10 +7,10 @@
 
 namespace hd {
 
-BlockRules::BlockRules(Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
+BlockRules::BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
                        const Replay &replay, PaintState &paint, Playhead &playhead, EditJournal &journal,
                        EditorNotices &notices)
-    : cursor_(cursor),
+    : project_(project), cursor_(cursor),
       selection_(selection),
       rows_(rows),
       insertion_(insertion),
@@ -22,7 +22,7 @@ BlockRules::BlockRules(Cursor &cursor, Selection &selection, RowState &rows, Ins
 {
 }
 
-bool BlockRules::can_create_block(int row)
+bool BlockRules::can_create_block(int row) const
 {
     // The pending slot (or the slot an insertion opens) is block_count; it
     // must stay below the 1000 entries of the widgets and color maps.
@@ -42,7 +42,7 @@ bool BlockRules::create_block(int row, int index, int x1, int width, bool select
     const int x2 = std::min(x1 + width, end);
     journal_.will_change();
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         t.block_x1[row][index] = x1;
         t.block_x2[row][index] = x2;
     }
@@ -124,7 +124,7 @@ void BlockRules::commit(int row)
         selection_.selected[row][cursor_.block] = 0;
     }
     if (counted) {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         ++t.block_count[row];
     }
     insertion_.needs_shift = 1;
@@ -159,7 +159,7 @@ void BlockRules::clear()
     for (int r = 0; r < rows; ++r) {
         commit(r);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project_.guard());
             const int n = t.block_count[r];
             for (int i = 1; i < n && i < kTableSlots; ++i) {
                 t.block_motion[r][i] = 0;
@@ -219,7 +219,7 @@ void BlockRules::rescale_step(int direction)
 {
     BlockTables &t = tables();
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         for (int r = 0; r < t.device_row_count; ++r) {
             const int m = rows_.first[r] ? t.block_count[r] - 1 : t.block_count[r];
             for (int i = 1; i <= m && i < kTableSlots; ++i) {

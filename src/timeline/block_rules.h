@@ -13,6 +13,7 @@
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
 #include "timeline/playhead.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -30,7 +31,7 @@ protected:
 
 class BlockRules {
 public:
-    BlockRules(Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion, const Replay &replay,
+    BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion, const Replay &replay,
                PaintState &paint, Playhead &playhead, EditJournal &journal, EditorNotices &notices);
 
     // Where a block created at x would go in the current row. May move the
@@ -48,12 +49,16 @@ public:
     // Refused (false, nothing changed) when the row is full, the slot is
     // taken, or no width is left; a block past the end is shortened.
     bool create_block(int row, int index, int x1, int width, bool selected);
-    static bool can_create_block(int row);
+    bool can_create_block(int row) const;
     bool pending_holds_block(int row) const;
     bool block_exists(int row, int index) const;
     QString check_consistency() const;
 
 private:
+    Project &project_;
+    // This part's project (shadows nothing else: every table access is the project's).
+    BlockTables &tables() const { return project_.tables(); }
+    ProjectModel &model() const { return project_.model(); }
     Cursor &cursor_;
     Selection &selection_;
     RowState &rows_;

@@ -7,9 +7,9 @@
 
 namespace hd {
 
-Clipboard::Clipboard(HandEdit &hand, BlockRules &rules, History &history, Cursor &cursor, Selection &selection,
+Clipboard::Clipboard(Project &project, HandEdit &hand, BlockRules &rules, History &history, Cursor &cursor, Selection &selection,
                      RowState &rows, Replay &replay, PaintState &paint, Playhead &playhead, EditorNotices &notices)
-    : hand_(hand),
+    : project_(project), hand_(hand),
       rules_(rules),
       history_(history),
       cursor_(cursor),
@@ -36,7 +36,7 @@ void Clipboard::fill_entries(int row, std::vector<Entry> &out) const
 {
     out.clear();
     const std::vector<int> sel = selected_blocks(row);
-    ReadLock lock(timeline_guard);
+    ReadLock lock(project_.guard());
     const BlockTables &t = tables();
     const RowRecord &rec = model().rows[row];
     for (std::size_t n = 0; n < sel.size(); ++n) {
@@ -102,7 +102,7 @@ void Clipboard::paste_from(const std::vector<Entry> &source)
             break;
         const int i = cursor_.block;
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project_.guard());
             BlockTables &t = tables();
             int x2 = t.block_x1[row][i] + width;
             const int next_x1 = i + 1 < kTableSlots ? t.block_x1[row][i + 1] : 0;
@@ -159,7 +159,7 @@ void Clipboard::delete_block()
         const int n = std::min(t.block_count[row], kBlockSlots - 1);
         history_.will_change();
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project_.guard());
             for (int j = i; j < n; ++j) {
                 t.block_x1[row][j] = t.block_x1[row][j + 1];
                 t.block_x2[row][j] = t.block_x2[row][j + 1];
@@ -303,7 +303,7 @@ Clipboard::MoveResult Clipboard::move_selection_to(int x)
     std::vector<Carried> carried(layout.size());
     int new_cursor = -1, first_moved = -1;
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         for (std::size_t k = 0; k < layout.size(); ++k) {
             const int from = layout[k].from;
             Carried &c = carried[k];

@@ -17,6 +17,7 @@
 #include "timeline/hand_edit.h"
 #include "timeline/history.h"
 #include "timeline/playhead.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -30,7 +31,7 @@ public:
         int gap = 0;       // to the next copied block, at zoom 1
     };
 
-    Clipboard(HandEdit &hand, BlockRules &rules, History &history, Cursor &cursor, Selection &selection,
+    Clipboard(Project &project, HandEdit &hand, BlockRules &rules, History &history, Cursor &cursor, Selection &selection,
               RowState &rows, Replay &replay, PaintState &paint, Playhead &playhead, EditorNotices &notices);
 
     void clear();
@@ -67,6 +68,10 @@ private:
     std::vector<int> blocks_to_move(int row) const;
     void fill_entries(int row, std::vector<Entry> &out) const;
 
+    Project &project_;
+    // This part's project (shadows nothing else: every table access is the project's).
+    BlockTables &tables() const { return project_.tables(); }
+    ProjectModel &model() const { return project_.model(); }
     HandEdit &hand_;
     BlockRules &rules_;
     History &history_;

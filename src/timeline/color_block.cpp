@@ -45,12 +45,12 @@ void ColorBlock::paintEvent(QPaintEvent *)
     t.w = img.width();
     t.h = img.height();
     {
-        ReadLock lock(timeline_guard);
-        const RowRecord &rec = model().rows[row_];
-        raster_block(t, 0, 0, width(), type_, model().block_colors(rec.box, rec.port, index_), selected_);
+        ReadLock lock(editor_->project().guard());
+        const RowRecord &rec = editor_->project().model().rows[row_];
+        raster_block(t, 0, 0, width(), type_, editor_->project().model().block_colors(rec.box, rec.port, index_), selected_);
         // The timeline paints the marker around the block; this widget covers
         // the block itself, so the marker goes over what it draws as well.
-        if (index_ > 0 && index_ < kBlockSlots && tables().block_motion[row_][index_])
+        if (index_ > 0 && index_ < kBlockSlots && editor_->project().tables().block_motion[row_][index_])
             raster_marker(t, 0, 0, editor_->marker_width(row_, index_), kBlockHeight, true);
     }
     QPainter p(this);

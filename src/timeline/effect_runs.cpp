@@ -84,10 +84,10 @@ QString EffectRuns::describe(const Outcome &o)
     return {};
 }
 
-EffectRuns::EffectRuns(HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules,
+EffectRuns::EffectRuns(Project &project, HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules,
                        History &history, Cursor &cursor, RowState &rows, Replay &replay, PaintState &paint,
                        Playhead &playhead, EditorNotices &notices)
-    : hand_(hand),
+    : project_(project), hand_(hand),
       clipboard_(clipboard),
       transport_(transport),
       rules_(rules),
@@ -126,7 +126,7 @@ void EffectRuns::rotate_current(int dir, bool whole)
     const int n = std::clamp(rec.led_count, 1, 113);
     std::vector<Rgb> leds(static_cast<std::size_t>(n));
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_.guard());
         for (int k = 0; k < n; ++k)
             leds[std::size_t(k)] = model().led(rec.box, rec.port, cursor_.block, k);
     }

@@ -21,6 +21,7 @@
 #include "timeline/history.h"
 #include "timeline/playhead.h"
 #include "timeline/transport.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -59,7 +60,7 @@ public:
     // The status line's words for an outcome; empty when every step was written.
     static QString describe(const Outcome &outcome);
 
-    EffectRuns(HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules, History &history,
+    EffectRuns(Project &project, HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules, History &history,
                Cursor &cursor, RowState &rows, Replay &replay, PaintState &paint, Playhead &playhead,
                EditorNotices &notices);
 
@@ -81,6 +82,10 @@ private:
     Outcome check_fit(Effect effect, int steps, int lengths) const;
     void rotate_current(int dir, bool whole);
 
+    Project &project_;
+    // This part's project (shadows nothing else: every table access is the project's).
+    BlockTables &tables() const { return project_.tables(); }
+    ProjectModel &model() const { return project_.model(); }
     HandEdit &hand_;
     Clipboard &clipboard_;
     Transport &transport_;

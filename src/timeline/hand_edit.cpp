@@ -9,18 +9,18 @@
 namespace hd {
 
 namespace {
-void set_edges(int row, int index, int x1, int x2)
+void set_edges(Project &project, int row, int index, int x1, int x2)
 {
-    WriteLock lock(timeline_guard);
-    tables().block_x1[row][index] = x1;
-    tables().block_x2[row][index] = x2;
+    WriteLock lock(project.guard());
+    project.tables().block_x1[row][index] = x1;
+    project.tables().block_x2[row][index] = x2;
 }
 }  // namespace
 
-HandEdit::HandEdit(BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
+HandEdit::HandEdit(Project &project, BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
                    Insertion &insertion, const Replay &replay, PaintState &paint, Playhead &playhead,
                    EditorNotices &notices)
-    : rules_(rules),
+    : project_(project), rules_(rules),
       history_(history),
       cursor_(cursor),
       selection_(selection),
@@ -76,7 +76,7 @@ bool HandEdit::newblock(int r, int g, int b, int led, int type)
             const RowRecord &rec = model().rows[row];
             history_.will_change();
             {
-                WriteLock lock(timeline_guard);
+                WriteLock lock(project_.guard());
                 for (int i = 1; i < n && i < kBlockSlots; ++i)
                     if (selection_.selected[row][i])
                         model().set_led(rec.box, rec.port, i, led, r, g, b);
@@ -121,7 +121,7 @@ bool HandEdit::newblock(int r, int g, int b, int led, int type)
             const RowRecord &rec = model().rows[row];
             history_.will_change();
             {
-                WriteLock lock(timeline_guard);
+                WriteLock lock(project_.guard());
                 for (int i = n; i > ti; --i) {
                     t.block_x1[row][i] = t.block_x1[row][i - 1];
                     t.block_x2[row][i] = t.block_x2[row][i - 1];
@@ -141,7 +141,7 @@ bool HandEdit::newblock(int r, int g, int b, int led, int type)
         if (t.block_x1[row][ti] == 0) {
             if (push > 0) {
                 history_.will_change();
-                WriteLock lock(timeline_guard);
+                WriteLock lock(project_.guard());
                 for (int i = n; i > ti; --i) {
                     if (t.block_x1[row][i] == 0)
                         continue;
@@ -177,7 +177,7 @@ void HandEdit::save_color(int r, int g, int b, int led, int block, int box, int 
     }
     bool new_route = false;
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         model().set_led(box, port, block, led, r, g, b);
         RowRecord &rec = model().rows[row];
         rec.box = box;
@@ -234,7 +234,7 @@ void HandEdit::edit_block(int index, int row)
         const RowRecord &rec = model().rows[row];
         Rgb colors[113];
         {
-            ReadLock lock(timeline_guard);
+            ReadLock lock(project_.guard());
             for (int k = 0; k < 113; ++k)
                 colors[k] = model().led(rec.box, rec.port, index, k);
         }
@@ -323,7 +323,7 @@ void HandEdit::release_block(int row, int index, int x1, int width, bool after_r
     if (t.block_x1[row][index] == x1 && t.block_x2[row][index] == x1 + width)
         return;
     history_.will_change();
-    set_edges(row, index, x1, x1 + width);
+    set_edges(project_, row, index, x1, x1 + width);
     notices_.row_changed(row);
 }
 
@@ -357,7 +357,7 @@ int HandEdit::resize_step(int row, int index, int pointer_x)
     if (nw == w)
         return w;
     history_.will_change();
-    set_edges(row, index, left, left + nw);
+    set_edges(project_, row, index, left, left + nw);
     notices_.send_block_width(nw);
     notices_.row_changed(row);
     return nw;
@@ -371,7 +371,7 @@ void HandEdit::new_motion_mode()
     auto toggle = [&](int i, int marker) {
         history_.will_change();
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project_.guard());
             t.block_motion[row][i] ^= 1;
         }
         rows_.marker_width[row][i] = std::uint8_t(marker);

@@ -15,6 +15,7 @@
 #include "timeline/editor_notices.h"
 #include "timeline/history.h"
 #include "timeline/playhead.h"
+#include "timeline/project.h"
 
 namespace hd {
 
@@ -22,7 +23,7 @@ class HandEdit {
 public:
     using StoreLed = std::function<void(int, int, int, int, int, int, int, int, int)>;
 
-    HandEdit(BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
+    HandEdit(Project &project, BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
              Insertion &insertion, const Replay &replay, PaintState &paint, Playhead &playhead,
              EditorNotices &notices);
 
@@ -46,6 +47,10 @@ public:
     void ctrl_released();
 
 private:
+    Project &project_;
+    // This part's project (shadows nothing else: every table access is the project's).
+    BlockTables &tables() const { return project_.tables(); }
+    ProjectModel &model() const { return project_.model(); }
     BlockRules &rules_;
     History &history_;
     Cursor &cursor_;

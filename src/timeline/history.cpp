@@ -5,10 +5,10 @@
 
 namespace hd {
 
-History::History(BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
+History::History(Project &project, BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
                  Replay &replay, PaintState &paint, TransportState &transport, Playhead &playhead,
                  EditorNotices &notices)
-    : rules_(rules),
+    : project_(project), rules_(rules),
       cursor_(cursor),
       selection_(selection),
       rows_(rows),
@@ -65,7 +65,7 @@ void History::apply_snapshot(const UndoList::Snapshot &s)
     // zoom is exact for every zoom at or above it.
     auto scale = [&](int x) { return int((std::int64_t(x) - kOrigin) * paint_.zoom / s.zoom + kOrigin); };
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project_.guard());
         for (int r = 0; r < rows; ++r) {
             const RowRecord &rec = model().rows[r];
             const int leds = std::clamp(rec.led_count, 1, kMaxLeds);

@@ -11,12 +11,13 @@
 #include "timeline/editor_notices.h"
 #include "timeline/playhead.h"
 #include "timeline/undo_list.h"
+#include "timeline/project.h"
 
 namespace hd {
 
 class History : public EditJournal {
 public:
-    History(BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
+    History(Project &project, BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
             Replay &replay, PaintState &paint, TransportState &transport, Playhead &playhead,
             EditorNotices &notices);
 
@@ -39,6 +40,10 @@ private:
     // playhead stay where the user left them.
     void apply_snapshot(const UndoList::Snapshot &s);
 
+    Project &project_;
+    // This part's project (shadows nothing else: every table access is the project's).
+    BlockTables &tables() const { return project_.tables(); }
+    ProjectModel &model() const { return project_.model(); }
     BlockRules &rules_;
     Cursor &cursor_;
     Selection &selection_;
@@ -49,7 +54,7 @@ private:
     TransportState &transport_;
     Playhead &playhead_;
     EditorNotices &notices_;
-    UndoList undo_;
+    UndoList undo_{project_};
     bool gesture_snapshot_ = false;
 };
 

@@ -1,12 +1,13 @@
 #include "timeline/model.h"
 
+#include "timeline/project.h"
+
 #include <QString>
 #include <algorithm>
 #include <cstring>
 
 namespace hd {
 
-std::shared_mutex timeline_guard;
 
 void BlockTables::reset()
 {
@@ -20,13 +21,7 @@ void BlockTables::reset()
 
 BlockTables &tables()
 {
-    // Allocated once for the life of the process.
-    static BlockTables *t = [] {
-        auto *p = new BlockTables;
-        p->reset();
-        return p;
-    }();
-    return *t;
+    return default_project().tables();
 }
 
 namespace {
@@ -167,8 +162,7 @@ std::size_t ProjectModel::allocated_blocks() const
 
 ProjectModel &model()
 {
-    static ProjectModel *m = new ProjectModel;  // lives until the process ends
-    return *m;
+    return default_project().model();
 }
 
 int snap_to_frame(int x, int zoom)
@@ -184,69 +178,6 @@ std::string duration_text(int width, int zoom)
 {
     const double seconds = width * 0.02 / zoom;
     return (QString::number(seconds, 'g', 6) + "s").toStdString();
-}
-
-}  // namespace hd
-
-namespace hd {
-
-namespace {
-// FNV-1a over 64-bit words; fast enough for the largest project (a few ms)
-// and only run after edits settle.
-struct Digest {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(std::uint64_t v)
-    {
-        h ^= v;
-        h *= 1099511628211ull;
-    }
-    void add_bytes(const std::uint8_t *p, int n)
-    {
-        for (int i = 0; i < n; i += 8) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, p + i, std::size_t(std::min(8, n - i)));
-            add(w);
-        }
-    }
-};
-}  // namespace
-
-std::uint64_t content_fingerprint()
-{
-    ReadLock lock(timeline_guard);
-    const BlockTables &t = tables();
-    const ProjectModel &m = model();
-    const int z = m.zoom < 1 ? 1 : m.zoom;
-    Digest d;
-    const int rows = std::min(t.device_row_count, kMaxRows);
-    d.add(std::uint64_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        const RowRecord &rec = m.rows[r];
-        d.add((std::uint64_t(std::uint32_t(rec.box)) << 32) | std::uint32_t(rec.port));
-        d.add(std::uint64_t(std::uint32_t(rec.type)));
-        // A rename alone is a change worth saving.
-        d.add(rec.name.size());
-        d.add_bytes(reinterpret_cast<const std::uint8_t *>(rec.name.data()), int(rec.name.size()));
-        const int leds = std::clamp(rec.led_count, 1, kMaxLeds);
-        // The pending block (slot block_count) counts too: a save commits it.
-        const int last = std::min(t.block_count[r], kBlockSlots - 1);
-        for (int j = 1; j <= last; ++j) {
-            const int x1 = t.block_x1[r][j], x2 = t.block_x2[r][j];
-            if (x1 == 0)
-                continue;
-            d.add(std::uint64_t(j));
-            d.add((std::uint64_t(std::uint32_t((x1 - kOrigin) / z)) << 32) | std::uint32_t((x2 - x1) / z));
-            d.add(t.block_motion[r][j]);
-            if (const BlockColors *c = m.block_colors(rec.box, rec.port, j)) {
-                d.add_bytes(c->r, leds);
-                d.add_bytes(c->g, leds);
-                d.add_bytes(c->b, leds);
-            } else {
-                d.add(0);
-            }
-        }
-    }
-    return d.h;
 }
 
 }  // namespace hd

@@ -24,15 +24,11 @@ constexpr int kOrigin = 5;            // x of time 0
 constexpr int kRowHeight = 25;
 constexpr int kCustomColors = 40;
 
-// The one guard of the timeline data.
-//
-// It protects: the block tables (block_x1, block_x2, block_motion, block_count,
-// device_row_count), the per-LED block colors and the row records of the
-// project model. Editors on the GUI thread take it exclusively around every
-// change; the frame thread takes it shared for one frame's scan, each device
-// writer takes it shared while it copies one block's colors and edges.
-// Nobody holds it across a USB transfer or a signal emission.
-extern std::shared_mutex timeline_guard;
+// The application's project while its users move to being given one
+// (timeline/project.h says who locks what).
+class Project;
+Project &default_project();
+extern std::shared_mutex &timeline_guard;
 
 using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
@@ -112,10 +108,7 @@ private:
 
 ProjectModel &model();
 
-// A digest of what a save would write: rows and their names, blocks (edges
-// at zoom 1, the pending block included), Motion flags and LED colors. Two equal digests
-// mean nothing worth saving changed; a zoom change alone leaves it as it is.
-// Takes the guard shared.
+// The default project's digest (Project::content_fingerprint()).
 std::uint64_t content_fingerprint();
 
 // Convenience geometry of the timeline.

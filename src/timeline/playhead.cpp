@@ -11,7 +11,7 @@ void Playhead::move(int x)
     }
     state_.playhead_x = x;
     state_.playhead_anchor = x;
-    const BlockTables &t = tables();
+    const BlockTables &t = project_.tables();
     const int r = cursor_.row;
     const int last = t.block_count[r] - 1;
     if (last >= 1 && t.block_x1[r][last] < x && x < t.block_x2[r][last])

@@ -6,13 +6,14 @@
 
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
+#include "timeline/project.h"
 
 namespace hd {
 
 class Playhead {
 public:
-    Playhead(TransportState &state, const Cursor &cursor, EditorNotices &notices)
-        : state_(state), cursor_(cursor), notices_(notices)
+    Playhead(const Project &project, TransportState &state, const Cursor &cursor, EditorNotices &notices)
+        : project_(project), state_(state), cursor_(cursor), notices_(notices)
     {
     }
     int x() const { return state_.playhead_x; }
@@ -20,6 +21,7 @@ public:
     void move(int x);
 
 private:
+    const Project &project_;
     TransportState &state_;
     const Cursor &cursor_;
     EditorNotices &notices_;

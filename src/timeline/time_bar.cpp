@@ -16,12 +16,14 @@ namespace {
 const char *kMarkerStyle = "background-color:rgba(255,255,255,125)";
 }
 
-TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
+TimeBar::TimeBar(QWidget *parent) : TimeBar(default_project(), parent) {}
+
+TimeBar::TimeBar(Project &project, QWidget *parent) : QWidget(parent), editor_(project)
 {
     // The frame computation runs in a thread of its own; positions reach it
     // queued. The sent colors come back through its preview relay, which the
     // main window connects to the device pictures row by row.
-    compute_ = new FrameComputer;
+    compute_ = new FrameComputer(editor_.project());
     connect(this, &TimeBar::send_frame, compute_, &FrameComputer::receive_frame);
     connect(this, &TimeBar::send_move_frame, compute_, &FrameComputer::receive_frame);
     connect(this, &TimeBar::change_colormode, compute_, &FrameComputer::change_color_mode);
@@ -84,7 +86,7 @@ TimeBar::TimeBar(QWidget *parent) : QWidget(parent)
         if (ColorBlock *w = live_widget(row, index))
             w->update();
         if (block_present(row, index)) {
-            const BlockTables &t = tables();
+            const BlockTables &t = editor_.project().tables();
             update(t.block_x1[row][index], kRowHeight * row, t.block_x2[row][index] - t.block_x1[row][index],
                    kRowHeight);
         }
@@ -115,7 +117,7 @@ bool TimeBar::block_present(int row, int index) const
 {
     if (row < 0 || row >= kMaxRows || index < 1 || index >= kBlockSlots)
         return false;
-    const BlockTables &t = tables();
+    const BlockTables &t = editor_.project().tables();
     return index <= t.block_count[row] && t.block_x1[row][index] != 0;
 }
 
@@ -179,7 +181,7 @@ ColorBlock *TimeBar::block_widget(int row, int index)
 
 void TimeBar::place_live(const LiveBlock &b)
 {
-    const BlockTables &t = tables();
+    const BlockTables &t = editor_.project().tables();
     const int type = editor_.row_device(b.row, 0);
     const int x1 = t.block_x1[b.row][b.index], x2 = t.block_x2[b.row][b.index];
     ColorBlock *w = b.widget;
@@ -202,10 +204,10 @@ void TimeBar::drop_live(std::size_t at)
 
 QRect TimeBar::motion_marker(int row, int index) const
 {
-    if (!block_present(row, index) || !tables().block_motion[row][index])
+    if (!block_present(row, index) || !editor_.project().tables().block_motion[row][index])
         return {};
     const ColorBlock *w = live_widget(row, index);
-    const int x = w ? w->x() : tables().block_x1[row][index];
+    const int x = w ? w->x() : editor_.project().tables().block_x1[row][index];
     return QRect(x, kRowHeight * row, editor_.marker_width(row, index), kRowHeight);
 }
 
@@ -217,7 +219,7 @@ bool TimeBar::block_at(QPoint pos, int *row, int *index) const
     const int dy = pos.y() - kRowHeight * r;
     if (r >= kMaxRows || dy < 1 || dy >= 1 + kBlockHeight)
         return false;
-    const BlockTables &t = tables();
+    const BlockTables &t = editor_.project().tables();
     const int last = std::min(t.block_count[r], kMaxBlocksPerRow);
     for (int i = 1; i <= last; ++i) {
         const int x1 = t.block_x1[r][i];
@@ -264,7 +266,7 @@ void TimeBar::sync_row(int row)
             drop_live(k);
     }
     if (row == label_row_ && !duration_label_->isHidden()) {
-        if (block_present(row, label_index_) && tables().block_x1[row][label_index_] == label_x1_)
+        if (block_present(row, label_index_) && editor_.project().tables().block_x1[row][label_index_] == label_x1_)
             receive_block_time(row, label_index_);  // a resize: the label follows the right edge
         else
             duration_label_->hide();
@@ -305,7 +307,7 @@ void TimeBar::paintEvent(QPaintEvent *e)
     t.w = area.width();
     t.h = area.height();
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(editor_.project().guard());
         raster_timeline(t, editor_, line_width_, floating_.data(), int(floating_.size()));
     }
     QPainter p(this);
@@ -353,7 +355,7 @@ void TimeBar::change_motion_size(int width)
 
 void TimeBar::receive_block_time(int row, int index)
 {
-    const BlockTables &t = tables();
+    const BlockTables &t = editor_.project().tables();
     if (!editor_.block_exists(row, index))
         return;
     const int x1 = t.block_x1[row][index], x2 = t.block_x2[row][index];
@@ -408,7 +410,7 @@ void TimeBar::move_selection_function(QPoint p, int index)
     drag_moved_ = false;
     drag_press_x_ = p.x();
     // Picture of the blocks the move takes, from the first one's left edge to the last one's right edge.
-    const BlockTables &t = tables();
+    const BlockTables &t = editor_.project().tables();
     int left = 0, right = 0;
     if (!editor_.move_extent(&left, &right)) {
         left = t.block_x1[row][index];
@@ -481,7 +483,7 @@ void TimeBar::mousePressEvent(QMouseEvent *e)
         }
     }
     const int row = e->pos().y() / kRowHeight;
-    if (row < tables().device_row_count) {
+    if (row < editor_.project().tables().device_row_count) {
         editor_.set_current_row(row);
         emit send_fannum(row);
         emit chnage_bar(row);

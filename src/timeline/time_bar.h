@@ -26,6 +26,8 @@ class FrameComputer;
 class TimeBar : public QWidget {
     Q_OBJECT
 public:
+    // Edits and plays `project`, which must outlive the widget.
+    explicit TimeBar(Project &project, QWidget *parent = nullptr);
     explicit TimeBar(QWidget *parent = nullptr);
     ~TimeBar() override;
 

@@ -6,14 +6,17 @@ namespace hd {
 
 std::uint8_t block_edit_active = 0;
 
-TimelineEditor::TimelineEditor(QObject *parent)
+TimelineEditor::TimelineEditor(QObject *parent) : TimelineEditor(default_project(), parent) {}
+
+TimelineEditor::TimelineEditor(Project &project, QObject *parent)
     : QObject(parent),
-      history_(rules_, cursor_, selection_, rows_, insertion_, replay_, paint_, transport_state_, playhead_, relay_),
-      rules_(cursor_, selection_, rows_, insertion_, replay_, paint_, playhead_, history_, relay_),
-      transport_(rules_, cursor_, paint_, transport_state_, playhead_, relay_),
-      hand_(rules_, history_, cursor_, selection_, rows_, insertion_, replay_, paint_, playhead_, relay_),
-      clipboard_(hand_, rules_, history_, cursor_, selection_, rows_, replay_, paint_, playhead_, relay_),
-      effects_(hand_, clipboard_, transport_, rules_, history_, cursor_, rows_, replay_, paint_, playhead_, relay_)
+      project_(project),
+      history_(project_, rules_, cursor_, selection_, rows_, insertion_, replay_, paint_, transport_state_, playhead_, relay_),
+      rules_(project_, cursor_, selection_, rows_, insertion_, replay_, paint_, playhead_, history_, relay_),
+      transport_(project_, rules_, cursor_, paint_, transport_state_, playhead_, relay_),
+      hand_(project_, rules_, history_, cursor_, selection_, rows_, insertion_, replay_, paint_, playhead_, relay_),
+      clipboard_(project_, hand_, rules_, history_, cursor_, selection_, rows_, replay_, paint_, playhead_, relay_),
+      effects_(project_, hand_, clipboard_, transport_, rules_, history_, cursor_, rows_, replay_, paint_, playhead_, relay_)
 {
 }
 
@@ -29,10 +32,10 @@ TimelineEditor::MoveResult TimelineEditor::move_selection_to(int x)
 void TimelineEditor::reset()
 {
     {
-        WriteLock lock(timeline_guard);
-        const int rows = tables().device_row_count;
-        tables().reset();
-        tables().device_row_count = rows;
+        WriteLock lock(project_.guard());
+        const int rows = project_.tables().device_row_count;
+        project_.tables().reset();
+        project_.tables().device_row_count = rows;
     }
     cursor_.row = 0;
     cursor_.block = 1;

@@ -31,6 +31,7 @@
 #include "timeline/history.h"
 #include "timeline/model.h"
 #include "timeline/playhead.h"
+#include "timeline/project.h"
 #include "timeline/transport.h"
 #include "timeline/undo_list.h"
 
@@ -41,7 +42,12 @@ enum class LocateResult { Append = 0, InsertAfterGap = 1, InsertBefore = 2 };
 class TimelineEditor : public QObject {
     Q_OBJECT
 public:
+    // Edits `project`, which must outlive the editor.
+    explicit TimelineEditor(Project &project, QObject *parent = nullptr);
     explicit TimelineEditor(QObject *parent = nullptr);
+
+    Project &project() { return project_; }
+    const Project &project() const { return project_; }
 
     // --- shared state, read by the views and tests --------------------------
     int current_row() const { return cursor_.row; }
@@ -137,7 +143,7 @@ public:
     }
 
     // True when a new block may still be created in the row (999 at most).
-    static bool can_create_block(int row) { return BlockRules::can_create_block(row); }
+    bool can_create_block(int row) const { return rules_.can_create_block(row); }
     bool pending_holds_block(int row) const { return rules_.pending_holds_block(row); }
     bool block_exists(int row, int index) const { return rules_.block_exists(row, index); }
 
@@ -303,6 +309,7 @@ private:
         TimelineEditor &ed_;
     };
 
+    Project &project_;
     // The shared state, one of each; the parts below hold references to it.
     Cursor cursor_;
     Selection selection_;
@@ -314,7 +321,7 @@ private:
 
     // The parts, each built over the state and the parts it uses.
     Relay relay_{*this};
-    Playhead playhead_{transport_state_, cursor_, relay_};
+    Playhead playhead_{project_, transport_state_, cursor_, relay_};
     History history_;
     BlockRules rules_;
     Transport transport_;

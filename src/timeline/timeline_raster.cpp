@@ -90,7 +90,7 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
         fill_run(t, kRowHeight * k - 1, 0, line_width + 1, kRowLineColor);
         fill_run(t, kRowHeight * k, 0, line_width + 1, kRowLineColor);
     }
-    const BlockTables &tab = tables();
+    const BlockTables &tab = editor.project().tables();
     const int row_from = std::max(0, t.y0 / kRowHeight);
     const int row_to = std::min(kMaxRows - 1, (t.y0 + t.h) / kRowHeight);
     auto is_floating = [&](int row, int index) {
@@ -102,7 +102,7 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
     for (int row = row_from; row <= row_to; ++row) {
         const int last = std::min(tab.block_count[row], kMaxBlocksPerRow);
         const int type = editor.row_device(row, 0);
-        const RowRecord &rec = model().rows[row];
+        const RowRecord &rec = editor.project().model().rows[row];
         const int top = kRowHeight * row + 1;
         // Blocks sit in slot order from left to right: skip those left of
         // the area (a marker reaches at most 5 pixels past a block's left
@@ -128,7 +128,7 @@ void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int li
                 if (drawn_here(i)) {
                     const int x1 = tab.block_x1[row][i];
                     raster_block(t, x1, top, tab.block_x2[row][i] - x1, type,
-                                 model().block_colors(rec.box, rec.port, i), editor.block_selected(row, i));
+                                 editor.project().model().block_colors(rec.box, rec.port, i), editor.block_selected(row, i));
                 }
         // Markers lie over the blocks, a wide one over its neighbour too.
         for (int i = first; i < end; ++i)

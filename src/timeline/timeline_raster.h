@@ -41,7 +41,7 @@ void raster_block(const RasterTarget &t, int left, int top, int width, int type,
 void raster_marker(const RasterTarget &t, int left, int top, int width, int height, bool opaque_only = false);
 
 // Everything of the timeline in the target's area. The caller holds
-// timeline_guard (shared is enough).
+// editor's project guard (shared is enough).
 void raster_timeline(const RasterTarget &t, const TimelineEditor &editor, int line_width,
                      const FloatingBlock *floating, int floating_count);
 

@@ -5,9 +5,9 @@
 
 namespace hd {
 
-Transport::Transport(BlockRules &rules, const Cursor &cursor, PaintState &paint, TransportState &state,
+Transport::Transport(Project &project, BlockRules &rules, const Cursor &cursor, PaintState &paint, TransportState &state,
                      Playhead &playhead, EditorNotices &notices)
-    : rules_(rules), cursor_(cursor), paint_(paint), state_(state), playhead_(playhead), notices_(notices)
+    : project_(project), rules_(rules), cursor_(cursor), paint_(paint), state_(state), playhead_(playhead), notices_(notices)
 {
 }
 

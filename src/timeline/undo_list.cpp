@@ -48,9 +48,9 @@ UndoList::Snapshot UndoList::capture(int zoom) const
     Snapshot s;
     s.row = current_row;
     const Snapshot *last = newest();
-    ReadLock lock(timeline_guard);
-    const BlockTables &t = tables();
-    const ProjectModel &m = model();
+    ReadLock lock(project_.guard());
+    const BlockTables &t = project_.tables();
+    const ProjectModel &m = project_.model();
     s.zoom = zoom < 1 ? 1 : zoom;
     const int rows = std::clamp(t.device_row_count, 0, kMaxRows);
     s.rows.resize(std::size_t(rows));

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace hd {
 
 class UndoList {
 public:
     static constexpr int kDepth = 10;
+
+    // Snapshots are taken of this project.
+    explicit UndoList(const Project &project) : project_(project) {}
 
     struct Block {
         int x1 = 0, x2 = 0;  // edges at the snapshot's zoom, exactly as they were
@@ -55,6 +59,7 @@ public:
     std::size_t memory() const;
 
 private:
+    const Project &project_;
     const Snapshot *newest() const;
     // Moves one step from `from` to `to`: the present state goes to `to`.
     bool step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snapshot &out, int zoom);

@@ -65,7 +65,12 @@ private:
 };
 }  // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : MainWindow(AppPaths::for_user(), parent) {}
+
+MainWindow::MainWindow(const AppPaths &paths, QWidget *parent) : MainWindow(default_project(), paths, parent) {}
+
+MainWindow::MainWindow(Project &project, const AppPaths &paths, QWidget *parent)
+    : QMainWindow(parent), project_(project), paths_(paths)
 {
     // 1. Tables and flags.
     for (auto &r : rows_)
@@ -91,13 +96,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     geometry_timer_->setInterval(500);
     connect(geometry_timer_, &QTimer::timeout, this, &MainWindow::store_geometry);
 
-    // 4. Settings folder and paths. The folder is found without reading
-    // application.ini: a FIFO of that name would hold the window up forever.
-    settings_folder = user_settings_folder();
+    // 4. The files in the settings folder.
+    const QString &settings_folder = paths_.settings_folder;
     custom_color_path_ = settings_folder + QStringLiteral("/Customizationcolor.ini");
-    controller_settings_path = settings_folder + QStringLiteral("/BoxInformatin.ini");
     fan_position_path_ = settings_folder + QStringLiteral("/Fanpositionini.ini");
-    undo_settings_path = settings_folder + QStringLiteral("/Undolist.ini");
     window_settings_path_ = settings_folder + QStringLiteral("/window.ini");
     // The size and place the user left the window at; the rows below are
     // then laid out for it.
@@ -126,7 +128,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // 6. The storage worker in its own thread; it lives until the process ends.
     storage_thread_ = new QThread;
-    storage_ = new DataProcessing;
+    storage_ = new DataProcessing(project_);
     storage_->moveToThread(storage_thread_);
     connect(storage_, &DataProcessing::startloadingview, this, &MainWindow::start_view);
     connect(storage_, &DataProcessing::stoploadingview, this, &MainWindow::stop_view);
@@ -167,7 +169,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setup_area_ = new QScrollArea(this);
     setup_area_->setFrameShape(QFrame::NoFrame);
     setup_area_->setStyleSheet(scroll_style("background:transparent;"));
-    controller_view_ = new SetupView(setup_area_);
+    controller_view_ = new SetupView(project_, paths_, setup_area_);
     setup_area_->setWidget(controller_view_);
     setup_area_->setGeometry(50, 50, controller_view_->width(), controller_view_->height());
     controller_view_->installEventFilter(new SetupVisibility(setup_area_));
@@ -180,14 +182,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         view_off();
         bool blocks = false;
         {
-            ReadLock lock(timeline_guard);
-            for (int r = 0; r < tables().device_row_count && r < kMaxRows && !blocks; ++r)
-                blocks = tables().block_count[r] > 1;
+            ReadLock lock(project_.guard());
+            for (int r = 0; r < project_.tables().device_row_count && r < kMaxRows && !blocks; ++r)
+                blocks = project_.tables().block_count[r] > 1;
         }
         if (!blocks)
             mark_saved_state();
     });
-    const int status = read_layout_status(controller_settings_path);
+    const int status = read_layout_status(paths_.controller_settings_path);
     qCDebug(lcUi) << "isboxstatus" << (status != 0);
     if (status != 0 && !controller_view_->done_pressed())
         controller_view_->complete_stored_layout();

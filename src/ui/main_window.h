@@ -22,8 +22,10 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/app_paths.h"
 #include "setup/setup_model.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 class QComboBox;
 class QLabel;
@@ -54,6 +56,10 @@ class RowLabels;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Settings files under `paths`; without them, the per-user folder.
+    explicit MainWindow(const AppPaths &paths, QWidget *parent = nullptr);
+    // Works on `project`, which must outlive the window.
+    MainWindow(Project &project, const AppPaths &paths, QWidget *parent = nullptr);
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -92,12 +98,17 @@ public:
     int row_field(int row, RowField f) const;
     int row_count() const { return row_count_; }
     int selected_row() const { return selected_row_; }
+    // True while a device view is enlarged for LED editing.
+    bool led_editor_open() const { return led_editor_open_; }
     int timeline_height() const { return timeline_height_; }
     SetupView *controller_view() const { return controller_view_; }
     TitleStrip *title_strip() const { return menu_; }
     // The player as a systemd user service, and its dialog while it is open.
     BackgroundPlayer *background_player() const { return background_player_; }
     BackgroundPlayDialog *background_dialog() const;
+    const AppPaths &paths() const { return paths_; }
+    // The project this window edits.
+    Project &project() { return project_; }
     QString custom_color_path() const { return custom_color_path_; }
     QString fan_position_path() const { return fan_position_path_; }
 
@@ -236,6 +247,8 @@ private:
 
     bool key_press(QKeyEvent *e);
     bool key_release(QKeyEvent *e);
+    // Also tells the palette, which then leaves the selected blocks alone.
+    void set_led_editor_open(bool open);
     void ask_then(Then then);
     void run(Then then);
     bool save_then(Then then);
@@ -261,7 +274,7 @@ private:
     void scroll_now(int row);
     void wire_row(EditFan *fan);
     int kind_of_box(int box) const;
-    static void set_row_count_locked(int rows);
+    void set_row_count_locked(int rows);
     void set_play_picture(const QString &picture);
     void follow_playhead(bool right);
     void start_new_project();
@@ -302,6 +315,7 @@ private:
     QTimer *scroll_timer_ = nullptr;
     int scroll_row_ = -1;
     bool after_picture_press_ = false;
+    bool led_editor_open_ = false;
     QPoint view_memory_{-1, -1};
     int scroll_memory_v_ = 0;
     int scroll_memory_h_ = 0;
@@ -338,6 +352,8 @@ private:
     QLabel *overlay_ = nullptr;
     QLabel *shields_[2] = {};
     CloseDialog *close_dialog_ = nullptr;
+    Project &project_;
+    AppPaths paths_;
     QString custom_color_path_;
     QString fan_position_path_;
     QPixmap background_;

@@ -140,6 +140,7 @@ void MainWindow::build_panels()
     label_panel_ = new QWidget;
     label_panel_->resize(180, timeline_height_);
     row_labels_ = new RowLabels(label_panel_);
+    row_labels_->set_project(project_);
     row_labels_->resize(180, timeline_height_);
     label_area_->setWidget(label_panel_);
 
@@ -152,7 +153,7 @@ void MainWindow::build_panels()
     timeline_area_->verticalScrollBar()->setEnabled(false);
     timeline_panel_ = new QWidget;
     timeline_panel_->resize(2025, timeline_height_);
-    timebar_ = new TimeBar(timeline_panel_);
+    timebar_ = new TimeBar(project_, timeline_panel_);
     timebar_->resize(2025, timeline_height_);
     timeline_area_->setWidget(timeline_panel_);
 
@@ -213,6 +214,7 @@ void MainWindow::build_panels()
     palette_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     see_through(palette_area_);
     palette_ = new PaletteWidget;
+    palette_->set_project(project_);
     palette_->resize(218, 550);
     palette_area_->setWidget(palette_);
     palette_area_->setGeometry(980, 40, 220, 550);
@@ -222,8 +224,8 @@ void MainWindow::build_panels()
     // Custom colors of the last run.
     int count = 0;
     {
-        WriteLock lock(timeline_guard);
-        count = read_custom_colors(custom_color_path_, model().custom_colors);
+        WriteLock lock(project_.guard());
+        count = read_custom_colors(custom_color_path_, project_.model().custom_colors);
     }
     emit send_open_blockcolor(count);
 }

@@ -114,8 +114,8 @@ void MainWindow::change_timebar_size(int, int z)
 {
     zoom_ = z;
     {
-        WriteLock lock(timeline_guard);
-        model().zoom = z;
+        WriteLock lock(project_.guard());
+        project_.model().zoom = z;
     }
     timeline_area_->horizontalScrollBar()->show();
     const int w = 2025 * z;

@@ -139,7 +139,7 @@ void MainWindow::edit_delete()
 {
     TimelineEditor &ed = timebar_->editor();
     // The deletion takes its own undo step, and none when nothing goes.
-    if (tables().block_count[ed.current_row()] > 1 || ed.pending_holds_block(ed.current_row())) {
+    if (project_.tables().block_count[ed.current_row()] > 1 || ed.pending_holds_block(ed.current_row())) {
         block_edit_active = 1;
         ed.fill_auto_clipboard();
         delete_function();
@@ -150,7 +150,7 @@ void MainWindow::select_row_blocks()
 {
     TimelineEditor &ed = timebar_->editor();
     const int row = ed.current_row();
-    if (row < 0 || row >= tables().device_row_count)
+    if (row < 0 || row >= project_.tables().device_row_count)
         return;
     // A band from left of the first frame to past the timeline's end, on the
     // row: the band's own rule picks the blocks, so Delete, Ctrl+C and the

@@ -51,7 +51,7 @@ void MainWindow::receive_project()
     timebar_->editor().clear_history();
     deletedata();
     QStringList problems;
-    for (int r : apply_project(data, &problems))
+    for (int r : apply_project(project_, data, &problems))
         openproject(r);
     row_labels_->refresh();  // the file's names
     current_file_ = opening_path_;
@@ -95,7 +95,7 @@ void MainWindow::receive_saved(bool ok, QString path, QString reason)
 
 bool MainWindow::is_modified() const
 {
-    return content_fingerprint() != saved_fingerprint_;
+    return project_.content_fingerprint() != saved_fingerprint_;
 }
 
 QString MainWindow::title_text() const
@@ -106,7 +106,7 @@ QString MainWindow::title_text() const
 
 void MainWindow::mark_saved_state()
 {
-    saved_fingerprint_ = content_fingerprint();
+    saved_fingerprint_ = project_.content_fingerprint();
     refresh_title();
 }
 
@@ -134,7 +134,7 @@ void MainWindow::openproject(int row)
 {
     if (row < 0 || row >= kMaxRows)
         return;
-    const RowRecord &rec = model().rows[row];
+    const RowRecord &rec = project_.model().rows[row];
     if (rows_[row][Box] != rec.box || rows_[row][Port] != rec.port)
         return;
     timebar_->openproject(row);
@@ -197,7 +197,7 @@ void MainWindow::run(Then then)
 void MainWindow::close_window()
 {
     qCDebug(lcUi) << "close()" << palette_->custom_count();
-    write_custom_colors(custom_color_path_, model().custom_colors, palette_->custom_count());
+    write_custom_colors(custom_color_path_, project_.model().custom_colors, palette_->custom_count());
     closing_ = true;
     close();
 }
@@ -272,7 +272,7 @@ bool MainWindow::save_then(Then then, bool ask)
     qCDebug(lcUi) << "dbname" << path;
     auto start = [this, then, path] {
         after_save_ = then;
-        saving_fingerprint_ = content_fingerprint();
+        saving_fingerprint_ = project_.content_fingerprint();
         saving_ = true;
         // Covered at once, so no key or click slips in before the worker starts.
         start_view();

@@ -33,8 +33,8 @@ constexpr int kTimelineBaseHeight = 175;  // seven rows show without scrolling
 
 void MainWindow::set_row_count_locked(int rows)
 {
-    WriteLock lock(timeline_guard);
-    tables().device_row_count = rows;
+    WriteLock lock(project_.guard());
+    project_.tables().device_row_count = rows;
 }
 
 int MainWindow::kind_of_box(int box) const
@@ -71,6 +71,7 @@ void MainWindow::view_off()
         if (r >= kMaxRows)
             break;
         auto *fan = new EditFan(device_panel_);
+        fan->set_project(project_);
         fans_[r] = fan;
         fan->set_type(p.type);
         fan->set_box(p.box);
@@ -82,7 +83,7 @@ void MainWindow::view_off()
         rows_[r][Kind] = p.kind;
         if (p.type != kKeyboardType)
             box_kind_[p.box] = p.kind;
-        store_planned_row(r, p);
+        store_planned_row(project_, r, p);
         // A rebuilt row must not keep the route of the device it had before.
         // The keyboard row has its own address (box 16, kind 10) from the
         // start, so an opened project plays on it before anything is painted.
@@ -211,10 +212,10 @@ void MainWindow::set_timewindow(int width)
     // As tall as the rows (one row pitch each, seven at least), from scratch
     // each build: adding 50 per row to the last height left blank rows under
     // the last one and grew with every rebuild.
-    const int rows = tables().device_row_count;
+    const int rows = project_.tables().device_row_count;
     const int height = std::max(kTimelineBaseHeight, rows * kRowHeight);
     timeline_height_ = height;
-    qCDebug(lcUi) << "devicecount" << tables().device_row_count;
+    qCDebug(lcUi) << "devicecount" << project_.tables().device_row_count;
     timeline_panel_->resize(width, height);
     timebar_->resize(width, height);
     ruler_panel_->resize(width, ruler_panel_->height());
@@ -284,7 +285,7 @@ void MainWindow::receive_edit_fan(int row)
     }
     EditFan *fan = fans_[row];
     if (!fan->is_enlarged()) {
-        if (led_editor_open) {
+        if (led_editor_open_) {
             qCDebug(lcUi) << "set_size";
             enlarge_row(row);
         }
@@ -320,7 +321,7 @@ void MainWindow::receive_block(int, int row)
     }
     selected_row_ = row;
     fans_[row]->set_selected(true);
-    if (led_editor_open && !fans_[row]->is_enlarged())
+    if (led_editor_open_ && !fans_[row]->is_enlarged())
         enlarge_row(row);
     scroll_to_row(row);
     refresh_effect_buttons();
@@ -351,14 +352,21 @@ void MainWindow::change_fan_size(int row, int mode)
 {
     if (mode == 1) {
         scroll_timer_->stop();  // the enlarged view places itself
-        led_editor_open = 1;
+        set_led_editor_open(true);
         receive_edit_fan(row);
     } else {
         // A press on a small picture: the scrolls it leads to wait.
         const EditFan *fan = row_widget(row);
         after_picture_press_ = fan && !fan->is_enlarged();
-        led_editor_open = 0;
+        set_led_editor_open(false);
     }
+}
+
+void MainWindow::set_led_editor_open(bool open)
+{
+    led_editor_open_ = open;
+    if (palette_)
+        palette_->set_led_editing(open);
 }
 
 void MainWindow::enlarge_row(int row)
@@ -410,7 +418,7 @@ void MainWindow::receive_close_view(int row)
     device_area_->verticalScrollBar()->setValue(scroll_memory_v_);
     device_area_->horizontalScrollBar()->setValue(scroll_memory_h_);
     device_area_->verticalScrollBar()->setEnabled(true);
-    led_editor_open = 0;
+    set_led_editor_open(false);
     update();
 }
 
@@ -428,12 +436,12 @@ void MainWindow::ini_fan_pos()
     if (!settings_file_usable(fan_position_path_))
         return;
     QSettings s(fan_position_path_, QSettings::IniFormat);
-    for (int r = 0; r < tables().device_row_count && r < kMaxRows; ++r) {
+    for (int r = 0; r < project_.tables().device_row_count && r < kMaxRows; ++r) {
         if (!fans_[r])
             continue;
         const QString base = QStringLiteral("/Fanini%1").arg(r);
-        s.setValue(base + QStringLiteral("/box"), model().rows[r].box);
-        s.setValue(base + QStringLiteral("/device"), model().rows[r].port);
+        s.setValue(base + QStringLiteral("/box"), project_.model().rows[r].box);
+        s.setValue(base + QStringLiteral("/device"), project_.model().rows[r].port);
         s.setValue(base + QStringLiteral("/X"), fans_[r]->x());
         s.setValue(base + QStringLiteral("/Y"), fans_[r]->y());
     }
@@ -475,11 +483,11 @@ void MainWindow::receive_allclicked()
     for (int r = 0; r < row_count_; ++r)
         if (fans_[r] && fans_[r]->is_selected())
             fans_[r]->fill_all();
-    if (led_editor_open)
+    if (led_editor_open_)
         return;
     TimelineEditor &ed = timebar_->editor();
     if (ed.block_exists(ed.current_row(), ed.current_block())) {
-        ed.move_playhead(tables().block_x2[ed.current_row()][ed.current_block()]);
+        ed.move_playhead(project_.tables().block_x2[ed.current_row()][ed.current_block()]);
         timebar_->pushsave();
     }
 }

@@ -92,7 +92,7 @@ const Command *command_for(const QKeySequence &seq)
     return nullptr;
 }
 
-QString recent_path()
+QString recent_path(const QString &settings_folder)
 {
     return settings_folder + QStringLiteral("/RecentFiles.ini");
 }
@@ -187,19 +187,19 @@ void MainWindow::open_when_ready(const QString &path)
 
 QStringList MainWindow::recent_files() const
 {
-    return RecentFiles(recent_path()).files();
+    return RecentFiles(recent_path(paths_.settings_folder)).files();
 }
 
 void MainWindow::clear_recent_files()
 {
     // The menu refills as it next opens: Clear is one of its own items, and
     // is still being triggered here.
-    RecentFiles(recent_path()).clear();
+    RecentFiles(recent_path(paths_.settings_folder)).clear();
 }
 
 void MainWindow::remember_file(const QString &path)
 {
-    RecentFiles(recent_path()).add(path);
+    RecentFiles(recent_path(paths_.settings_folder)).add(path);
     fill_recent_menu();
 }
 

@@ -15,15 +15,13 @@
 
 namespace hd {
 
-QString update_installation_id;
-int language_index = 0;
-
-AutoUpdate::AutoUpdate(const QString &dataFolder, QWidget *parent)
+AutoUpdate::AutoUpdate(const QString &dataFolder, const QString &settingsFolder, QWidget *parent)
     : QWidget(parent),
       folder_(dataFolder.isEmpty() ? update::defaultDataFolder() : dataFolder),
+      settings_folder_(settingsFolder),
+      reported_version_(app_version),
       manager_(new QNetworkAccessManager(this))
 {
-    reported_update_version = app_version;
     connect(manager_, &QNetworkAccessManager::finished, this, &AutoUpdate::finishedSlot);
     folder_.deleteUpdatePackage();
     folder_.ensureExists();
@@ -34,7 +32,7 @@ AutoUpdate::AutoUpdate(const QString &dataFolder, QWidget *parent)
 
 void AutoUpdate::setupVersion(const QString &version)
 {
-    reported_update_version = version;
+    reported_version_ = version;
     qCDebug(lcUpdate) << "setupVersion:" << version;
 }
 
@@ -55,7 +53,7 @@ void AutoUpdate::setCaCertificates(const QList<QSslCertificate> &cas)
 bool AutoUpdate::resolveService()
 {
     if (!service_set_) {
-        const update::ServiceConfig c = update::readServiceConfig(settings_folder);
+        const update::ServiceConfig c = update::readServiceConfig(settings_folder_);
         if (!c.enabled) {
             qCDebug(lcUpdate) << "update check switched off";
             return false;
@@ -71,7 +69,7 @@ bool AutoUpdate::resolveService()
 
 QString AutoUpdate::getVersion() const
 {
-    return folder_.getVersion(reported_update_version);
+    return folder_.getVersion(reported_version_);
 }
 
 bool AutoUpdate::compareVersion(const QString &candidate, const QString &reference)
@@ -85,9 +83,9 @@ void AutoUpdate::checkOldVersion()
     if (!resolveService())
         return;
     const QString recorded = getVersion();
-    qCDebug(lcUpdate) << "getVersion---OldVersion:" << reported_update_version;
+    qCDebug(lcUpdate) << "getVersion---OldVersion:" << reported_version_;
     qCDebug(lcUpdate) << "checkOldVersion():" << recorded;
-    if (update::updateInstalledSince(reported_update_version, recorded)) {
+    if (update::updateInstalledSince(reported_version_, recorded)) {
         qCDebug(lcUpdate) << "Update Success";
         sendUpdateReport();
         folder_.deleteUpdatePackage();
@@ -99,8 +97,8 @@ void AutoUpdate::checkOldVersion()
 
 void AutoUpdate::sendUpdateReport()
 {
-    update_installation_id = readUUID();
-    post(update::fullReport(update_installation_id, getVersion(), reported_update_version));
+    installation_id_ = readUUID();
+    post(update::fullReport(installation_id_, getVersion(), reported_version_));
 }
 
 void AutoUpdate::post(const QJsonObject &json)
@@ -138,10 +136,10 @@ void AutoUpdate::finishedSlot(QNetworkReply *reply)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         qCDebug(lcUpdate, "found error ....code: %d %d\n", status, error);
         qCDebug(lcUpdate) << reply->errorString();
-        qCDebug(lcUpdate) << "strId:" << update_installation_id;
+        qCDebug(lcUpdate) << "strId:" << installation_id_;
     } else {
         const QByteArray body = reply->read(update::max_reply_bytes + 1);
-        const update::ReplyAction a = update::decideReply(body, reported_update_version, service_);
+        const update::ReplyAction a = update::decideReply(body, reported_version_, service_);
         switch (a.kind) {
         case update::ReplyAction::StartUpdate:
             writeVersion();
@@ -177,7 +175,7 @@ void AutoUpdate::writeFileUrl(const QString &url)
 void AutoUpdate::startUpdate(const QString &availableVersion)
 {
     qCDebug(lcUpdate) << "Start update111";
-    const QString parameters = update::updaterParameters(language_index);
+    const QString parameters = update::updaterParameters(language_index_);
     qCDebug(lcUpdate) << "parameters:" << parameters;
     if (starter_ && starter_(parameters)) {
         close();

@@ -22,9 +22,12 @@ public:
     // Starts the updater with the parameter string; false when it could not.
     using UpdaterStarter = std::function<bool(const QString &parameters)>;
 
-    // An empty `dataFolder` means the per-user default.
-    explicit AutoUpdate(const QString &dataFolder = QString(), QWidget *parent = nullptr);
+    // An empty `dataFolder` means the per-user default. `settingsFolder`
+    // holds application.ini, read for the service address at checkOldVersion.
+    explicit AutoUpdate(const QString &dataFolder = QString(), const QString &settingsFolder = QString(),
+                        QWidget *parent = nullptr);
 
+    // The version this program reports to the service and compares answers with.
     void setupVersion(const QString &version);
     void checkOldVersion();
     QString getVersion() const;
@@ -61,6 +64,10 @@ private:
     void post(const QJsonObject &json);
 
     update::DataFolder folder_;
+    QString settings_folder_;
+    QString reported_version_;
+    QString installation_id_;  // as last read, for the report and the log
+    int language_index_ = 0;   // the updater's language: always the first
     QNetworkAccessManager *manager_;
     QUrl service_;
     bool service_set_ = false;
@@ -70,9 +77,5 @@ private:
     UpdaterStarter starter_;
     QPointer<QWidget> note_window_;
 };
-
-// The installation id as last read, kept program-wide.
-extern QString update_installation_id;
-extern int language_index;
 
 }  // namespace hd

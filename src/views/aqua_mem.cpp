@@ -11,9 +11,9 @@ void AquaMem::save_map()
 {
     int pending = 0;
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project().guard());
         if (row() >= 0 && row() < kMaxRows)
-            pending = tables().block_count[row()];
+            pending = project().tables().block_count[row()];
     }
     keep_colors(pending);
 }

@@ -62,6 +62,7 @@ void EditFan::wire_ring(RingView *v)
 void EditFan::wire_cells(CellView *v)
 {
     cells_ = v;
+    v->set_project(*project_);
     connect(v, &CellView::sendnewblock, this, &EditFan::sendnewblock);
     connect(v, &CellView::send_fan_Num, this, &EditFan::send_fan_Num);
     connect(v, &CellView::send_comput_rgb, this, &EditFan::send_comput_rgb);
@@ -73,6 +74,7 @@ void EditFan::wire_cells(CellView *v)
 void EditFan::wire_keyboard(KeyboardView *v)
 {
     keyboard_ = v;
+    v->set_project(*project_);
     connect(v, &KeyboardView::sendnewblock, this, &EditFan::sendnewblock);
     connect(v, &KeyboardView::send_fan_Num, this, &EditFan::send_fan_Num);
     connect(v, &KeyboardView::send_comput_rgb, this, &EditFan::send_comput_rgb);

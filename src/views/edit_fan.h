@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "devices/host_geometry.h"
+#include "timeline/project.h"
 
 class QLabel;
 
@@ -31,6 +32,8 @@ class EditFan : public QWidget {
     Q_OBJECT
 public:
     explicit EditFan(QWidget *parent = nullptr);
+    // The project the device pictures show; give it before set_type.
+    void set_project(const Project &project) { project_ = &project; }
     ~EditFan() override;
 
     void set_type(int type) { type_ = type; }
@@ -102,6 +105,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
+    const Project *project_ = &default_project();
     void apply_layout(const HostLayout &layout, bool enlarged);
     void wire_ring(RingView *view);
     void wire_cells(CellView *view);

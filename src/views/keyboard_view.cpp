@@ -165,9 +165,9 @@ void KeyboardView::set_fan_color(int block, int)
         for (int k = 0; k < kKeyboardKeys; ++k)
             color_key(k, it->second[std::size_t(k)]);
     } else {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_->guard());
         for (int k = 0; k < kKeyboardKeys; ++k)
-            color_key(k, model().led(kBox, kPort, block, k));
+            color_key(k, project_->model().led(kBox, kPort, block, k));
     }
     update();
 }

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "timeline/model.h"
+#include "timeline/project.h"
 #include "devices/keyboard_geometry.h"
 
 class QLabel;
@@ -24,6 +25,8 @@ class RubberBand;
 class KeyboardView : public QWidget {
     Q_OBJECT
 public:
+    // The project whose colors this view shows; given when it is wired up.
+    void set_project(const Project &project) { project_ = &project; }
     // The keyboard is always written as box 16, port 0, controller kind 10,
     // and its edits carry the type value 7.
     static constexpr int kBox = 16;
@@ -94,6 +97,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    const Project *project_ = &default_project();
     using KeyColors = std::array<Rgb, kKeyboardKeys>;
 
     void color_key(int k, const Rgb &c);

@@ -240,9 +240,9 @@ void CellView::set_fan_color(int block, int)
 {
     block_ = block;
     {
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project_->guard());
         for (int k = 0; k < int(cells_.size()); ++k)
-            cells_[std::size_t(k)]->set_color(model().led(box_, port_, block, k));
+            cells_[std::size_t(k)]->set_color(project_->model().led(box_, port_, block, k));
     }
     update();
 }

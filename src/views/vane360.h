@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "timeline/model.h"
+#include "timeline/project.h"
 #include "devices/cell_geometry.h"
 
 namespace hd {
@@ -48,6 +49,9 @@ private:
 class CellView : public QWidget {
     Q_OBJECT
 public:
+    // The project whose colors this view shows; given when it is wired up.
+    void set_project(const Project &project) { project_ = &project; }
+    const Project &project() const { return *project_; }
     ~CellView() override;
 
     CellKind cell_kind() const { return kind_; }
@@ -113,6 +117,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    const Project *project_ = &default_project();
     struct KeptMaps {
         std::map<int, int> r, g, b;
     };
