@@ -135,7 +135,7 @@ struct Fixture {
         if (threads == FrameComputer::WriterThreads::None)
             QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
         for (int b = 0; b < kBoxNumbers; ++b) {
-            BoxWriter probe;
+            BoxWriter probe(bench::bench_project());
             box_present[4][b] = probe.open_box(b) ? 1 : 0;
         }
     }

@@ -41,6 +41,7 @@ signals:
 enum class Road { PerLed, Row };
 
 struct Views {
+    hd::Project project;  // the views show its (empty) colors
     QWidget panel;
     std::array<EditFan *, kRows> hosts{};
     PreviewRelay relay;
@@ -52,7 +53,7 @@ struct Views {
         // Ten hosts a line, none hidden: every view repaints when it changes.
         panel.resize(1220, 980);
         for (int row = 0; row < kRows; ++row) {
-            auto *h = new EditFan(&panel);
+            auto *h = new EditFan(project, &panel);
             h->create_view(kQuadFan, row / kPorts, row % kPorts, 4, row);
             h->set_row(row);
             h->shrink();

@@ -14,6 +14,7 @@
 #include "setup/layout.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace player_fixture {
 
@@ -43,9 +44,8 @@ inline std::vector<Block> blocks_of(int row)
     }
 }
 
-// Builds the project in the process-wide model, saves it to `project` and
-// writes a completed layout with the same devices to `layout`; the model is
-// empty again afterwards. `box_offset` moves every device to another box
+// Builds the project in a project of its own, saves it to `project` and
+// writes a completed layout with the same devices to `layout`. `box_offset` moves every device to another box
 // number (for a layout that no box answers); `where` replaces places().
 inline bool write_project(const QString &project, const QString &layout, int box_offset = 0,
                           const std::vector<Place> &where = places())
@@ -53,16 +53,15 @@ inline bool write_project(const QString &project, const QString &layout, int box
     using namespace hd;
     const int type = 17;
     const int leds = led_count(type);
+    Project built;
     {
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        model().clear_colors();
-        model().reset_rows();
-        model().zoom = 1;
+        WriteLock lock(built.guard());
+        BlockTables &t = built.tables();
+        ProjectModel &m = built.model();
         const int rows = int(where.size());
-        tables().device_row_count = rows;
+        t.device_row_count = rows;
         for (int r = 0; r < rows; ++r) {
-            RowRecord &rec = model().rows[r];
+            RowRecord &rec = m.rows[r];
             rec.box = where[std::size_t(r)].box + box_offset;
             rec.port = where[std::size_t(r)].port;
             rec.kind = 4;
@@ -71,19 +70,19 @@ inline bool write_project(const QString &project, const QString &layout, int box
             rec.text = "RGB_" + std::to_string(r);
             int i = 1;
             for (const Block &b : blocks_of(r)) {
-                tables().block_x1[r][i] = b.x1;
-                tables().block_x2[r][i] = b.x1 + b.width;
-                tables().block_motion[r][i] = std::uint8_t(b.motion);
+                t.block_x1[r][i] = b.x1;
+                t.block_x2[r][i] = b.x1 + b.width;
+                t.block_motion[r][i] = std::uint8_t(b.motion);
                 for (int k = 0; k < leds; ++k)
-                    model().set_led(rec.box, rec.port, i, k, (40 * r + 3 * k + 7 * i) & 255, (200 - 5 * k) & 255,
+                    m.set_led(rec.box, rec.port, i, k, (40 * r + 3 * k + 7 * i) & 255, (200 - 5 * k) & 255,
                                     (90 * i + k) & 255);
                 ++i;
             }
-            tables().block_count[r] = i;
+            t.block_count[r] = i;
         }
     }
     QString error;
-    const bool saved = save_project(project, &error);
+    const bool saved = save_project(built, project, &error);
     BoxRecord boxes[kMaxBoxes];
     for (const Place &p : where) {
         BoxRecord &b = boxes[p.box + box_offset];
@@ -97,13 +96,6 @@ inline bool write_project(const QString &project, const QString &layout, int box
         b.port_name[p.port] = device_name(type);
     }
     write_layout(layout, boxes, int(where.size()));
-    {
-        WriteLock lock(timeline_guard);
-        tables().reset();
-        tables().device_row_count = 0;
-        model().clear_colors();
-        model().reset_rows();
-    }
     return saved;
 }
 

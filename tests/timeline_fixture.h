@@ -1,4 +1,4 @@
-// Puts blocks into the process-wide tables by hand, as a loaded project would.
+// Puts blocks into a project's tables by hand, as a loaded project would.
 #pragma once
 
 #include <QtTest>
@@ -7,6 +7,7 @@
 
 #include "timeline/timeline_editor.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace hd::test {
 
@@ -14,25 +15,26 @@ namespace hd::test {
 inline void reset_timeline(TimelineEditor &ed, int rows)
 {
     {
-        WriteLock lock(timeline_guard);  // a frame thread may be scanning
-        tables().reset();
-        tables().device_row_count = rows;
+        Project &p = ed.project();
+        WriteLock lock(p.guard());  // a frame thread may be scanning
+        p.tables().reset();
+        p.tables().device_row_count = rows;
     }
     ed.reset();
 }
 
 // Sets a Motion flag as a loaded project would.
-inline void set_motion(int r, int i, std::uint8_t on)
+inline void set_motion(Project &p, int r, int i, std::uint8_t on)
 {
-    WriteLock lock(timeline_guard);
-    tables().block_motion[r][i] = on;
+    WriteLock lock(p.guard());
+    p.tables().block_motion[r][i] = on;
 }
 
 // Committed blocks [x1, x2) in row r, in order, starting at index 1.
-inline void put_blocks(int r, std::initializer_list<std::pair<int, int>> blocks)
+inline void put_blocks(Project &p, int r, std::initializer_list<std::pair<int, int>> blocks)
 {
-    WriteLock lock(timeline_guard);
-    BlockTables &t = tables();
+    WriteLock lock(p.guard());
+    BlockTables &t = p.tables();
     int i = 1;
     for (auto [x1, x2] : blocks) {
         t.block_x1[r][i] = x1;

@@ -13,6 +13,7 @@
 #include "companion/background_player.h"
 #include "player/player_settings.h"
 #include "ui/background_play_dialog.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using bus_fixture::FakeManager;
@@ -20,6 +21,7 @@ using bus_fixture::PrivateBus;
 
 class TstBackgroundDialog : public QObject {
     Q_OBJECT
+    Project project;
     QTemporaryDir home;
     PrivateBus bus;
     FakeManager manager;

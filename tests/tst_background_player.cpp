@@ -17,6 +17,7 @@
 #include "companion/background_player.h"
 #include "player/player_settings.h"
 #include "player/player_state.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using bus_fixture::FakeManager;
@@ -24,6 +25,7 @@ using bus_fixture::PrivateBus;
 
 class TstBackgroundPlayer : public QObject {
     Q_OBJECT
+    Project model;  // what the player object is given
     // Qt reads the settings' folder once per process: the configuration
     // home stays, and is emptied before every test.
     QTemporaryDir config;

@@ -13,11 +13,14 @@ using Edges = QList<QPair<int, int>>;
 
 class TstClipboardUndo : public QObject {
     Q_OBJECT
-    TimelineEditor ed;
+    Project project;
+    TimelineEditor ed{project};
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 
     void color(int block, int led, int r)
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().set_led(0, 0, block, led, r, 0, 0);
     }
     int red(int block, int led) { return model().led(0, 0, block, led).r; }
@@ -37,7 +40,7 @@ private slots:
         ed.clear_clipboards();
         ed.forget_routes();
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().clear_colors();
             model().reset_rows();
             model().zoom = 1;
@@ -53,7 +56,7 @@ private slots:
 
     void copied_block_pastes_at_the_new_zoom()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         color(1, 3, 77);
         ed.set_block_selected(0, 1, 1);
         ed.copy_selection();
@@ -72,7 +75,7 @@ private slots:
 
     void pasted_blocks_keep_their_spacing_and_push_what_follows()
     {
-        put_blocks(0, {{5, 55}, {75, 105}, {440, 490}});
+        put_blocks(project, 0, {{5, 55}, {75, 105}, {440, 490}});
         color(2, 0, 22);
         ed.set_block_selected(0, 1, 1);
         ed.set_block_selected(0, 2, 1);
@@ -89,7 +92,7 @@ private slots:
 
     void delete_without_selection_changes_nothing()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.set_frameselection_mode(1);
         ed.delete_function();
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}, {105, 155}}));
@@ -98,8 +101,8 @@ private slots:
 
     void deleting_a_block_moves_the_later_ones_down()
     {
-        put_blocks(0, {{5, 55}, {105, 155}, {205, 255}});
-        set_motion(0, 3, 1);
+        put_blocks(project, 0, {{5, 55}, {105, 155}, {205, 255}});
+        set_motion(project, 0, 3, 1);
         color(2, 0, 2);
         color(3, 0, 3);
         QSignalSpy rgb(&ed, &TimelineEditor::send_rgb);
@@ -116,7 +119,7 @@ private slots:
 
     void deleting_a_pending_block_keeps_the_count()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
         ed.set_row_first(0, 0);
         ed.set_frameselection_mode(1);
@@ -130,7 +133,7 @@ private slots:
 
     void dropping_into_another_block_moves_behind_it()
     {
-        put_blocks(0, {{5, 55}, {105, 155}, {205, 255}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}, {205, 255}});
         color(1, 0, 11);
         ed.set_current_block(1);
         ed.set_block_selected(0, 1, 1);
@@ -173,10 +176,10 @@ private slots:
         QFETCH(int, x);
         QFETCH(Edges, expected);
         QFETCH(QList<int>, reds);
-        put_blocks(0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}, {e, e + 100}});
+        put_blocks(project, 0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}, {e, e + 100}});
         for (int i = 1; i <= 5; ++i)
             color(i, 0, 11 * i);
-        set_motion(0, 2, 1);
+        set_motion(project, 0, 2, 1);
         ed.set_frameselection_mode(1);  // a band took A, B and C
         for (int i = 1; i <= 3; ++i)
             ed.set_block_selected(0, i, 1);
@@ -237,7 +240,7 @@ private slots:
         ed.set_zoom(zoom);
         const int f = 2 * zoom;  // one frame
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             BlockTables &t = tables();
             t.block_x1[0][1] = 5;
             t.block_x2[0][1] = 5 + 25 * f;
@@ -262,7 +265,7 @@ private slots:
     // end, would have to be cut to fit: the move is refused, nothing changes.
     void a_move_that_would_shorten_a_block_is_refused()
     {
-        put_blocks(0, {{5, 55}, {505, 2005}});
+        put_blocks(project, 0, {{5, 55}, {505, 2005}});
         color(1, 0, 11);
         ed.edit_block(1, 0);
         QSignalSpy said(&ed, &TimelineEditor::move_reported);
@@ -280,7 +283,7 @@ private slots:
     // frames and must not leave the odd pixel over the next block.
     void pasting_an_odd_width_block_into_a_tight_gap_leaves_no_overlap()
     {
-        put_blocks(0, {{5, 56}, {105, 155}, {185, 235}});
+        put_blocks(project, 0, {{5, 56}, {105, 155}, {185, 235}});
         ed.set_block_selected(0, 1, 1);
         ed.copy_selection();
         ed.set_block_selected(0, 1, 0);
@@ -295,7 +298,7 @@ private slots:
 
     void the_gap_between_pasted_blocks_follows_the_zoom()
     {
-        put_blocks(0, {{5, 55}, {75, 125}});  // 20 px apart at zoom 1
+        put_blocks(project, 0, {{5, 55}, {75, 125}});  // 20 px apart at zoom 1
         ed.set_block_selected(0, 1, 1);
         ed.set_block_selected(0, 2, 1);
         ed.copy_selection();
@@ -331,20 +334,20 @@ private slots:
 
     void undo_with_an_empty_history_changes_nothing()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         QVERIFY(!ed.restore_snapshot());
         QCOMPARE(blocks(), (QList<QPair<int, int>>{{5, 55}}));
     }
 
     void restore_at_another_zoom_keeps_time_and_length()
     {
-        put_blocks(0, {{105, 155}});
+        put_blocks(project, 0, {{105, 155}});
         color(1, 5, 99);
-        set_motion(0, 1, 1);
+        set_motion(project, 0, 1, 1);
         ed.take_snapshot();
         ed.rescale(1, 2);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().zoom = 2;
         }
         ed.clear();

@@ -26,6 +26,7 @@
 #include "setup/layout.h"
 #include "setup/warning_view.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -104,6 +105,8 @@ Q_DECLARE_METATYPE(StoredPort)
 
 class TstControllerView : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
     QTemporaryDir dir;
     AppPaths paths;  // the layout file is one per test function
     std::unique_ptr<SetupView> view;
@@ -116,7 +119,7 @@ class TstControllerView : public QObject {
         qunsetenv("HALODRAFT_CAPTURE");
         vbox::reset();
         use_virtual_boxes();
-        view.reset(new SetupView(paths));
+        view.reset(new SetupView(project, paths));
         return view.get();
     }
 
@@ -151,7 +154,7 @@ private slots:
         paths.controller_settings_path = dir.filePath(tag + ".ini");
         QFile::remove(paths.controller_settings_path);
         clear_box_tables();
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         tables().reset();
         tables().device_row_count = 0;
     }
@@ -503,7 +506,7 @@ private slots:
             QTest::mouseClick(v->check_box(untick), Qt::LeftButton, {}, indicator(v->check_box(untick)));
         QSignalSpy closed(v, &SetupView::controller_close);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().device_row_count = 7;
         }
         QTest::mouseClick(v->done_button(), Qt::LeftButton);
@@ -601,7 +604,7 @@ private slots:
         qunsetenv("HALODRAFT_VIRTUAL_BOXES");
         init_hid_backend(nullptr);
         QVERIFY(!using_virtual_boxes());
-        view.reset(new SetupView(paths));
+        view.reset(new SetupView(project, paths));
         SetupView *v = view.get();
         QVERIFY(v->message_shown());
         QCOMPARE(v->warning_panel()->text(), QString("Could not search controller."));

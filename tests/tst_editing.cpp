@@ -41,7 +41,10 @@ struct FakeView {
 
 class TstEditing : public QObject {
     Q_OBJECT
-    TimelineEditor ed;
+    Project project;
+    TimelineEditor ed{project};
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 
 
 private slots:
@@ -87,7 +90,7 @@ private slots:
 
     void painting_inside_a_block_inserts_after_it()
     {
-        put_blocks(0, {{5, 55}, {85, 135}, {200, 250}});
+        put_blocks(project, 0, {{5, 55}, {85, 135}, {200, 250}});
         ed.set_block_length(25);  // 50 px
         ed.move_playhead(30);
         FakeView view(ed);
@@ -110,7 +113,7 @@ private slots:
 
     void inserting_into_a_wide_gap_pushes_nothing()
     {
-        put_blocks(0, {{5, 55}, {305, 355}});
+        put_blocks(project, 0, {{5, 55}, {305, 355}});
         ed.move_playhead(105);
         FakeView view(ed);
         view.click(3, {0, 0, 255});
@@ -123,10 +126,10 @@ private slots:
 
     void inserted_block_moves_colors_up_with_the_blocks()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         model().set_led(0, 0, 1, 0, 1, 1, 1);
         model().set_led(0, 0, 2, 0, 2, 2, 2);
-        set_motion(0, 2, 1);
+        set_motion(project, 0, 2, 1);
         ed.move_playhead(55);
         FakeView view(ed);
         view.click(0, {9, 9, 9});
@@ -155,7 +158,7 @@ private slots:
 
     void insertion_that_would_push_past_the_end_gives_way()
     {
-        put_blocks(0, {{5, 55}, {60, 2005}});
+        put_blocks(project, 0, {{5, 55}, {60, 2005}});
         ed.move_playhead(55);
         FakeView view(ed);
         view.click(0, {1, 1, 1});
@@ -167,7 +170,7 @@ private slots:
         ed.commit(0);
         HD_EXPECT_CONSISTENT(ed);
 
-        put_blocks(1, {{5, 55}, {55, 2005}});
+        put_blocks(project, 1, {{5, 55}, {55, 2005}});
         ed.set_current_row(1);
         ed.move_playhead(30);
         QVERIFY(!ed.newblock(1, 1, 1, 0, 1));  // no room at all: refused, nothing moved
@@ -194,7 +197,7 @@ private slots:
 
     void pressing_a_block_selects_it_and_shows_its_colors()
     {
-        put_blocks(1, {{5, 55}, {105, 155}});
+        put_blocks(project, 1, {{5, 55}, {105, 155}});
         model().set_led(0, 1, 2, 4, 7, 8, 9);
         QSignalSpy rgb(&ed, &TimelineEditor::send_rgb);
         QSignalSpy bars(&ed, &TimelineEditor::chnage_bar);
@@ -216,7 +219,7 @@ private slots:
 
     void ctrl_clicks_toggle_and_recolor_every_selected_block()
     {
-        put_blocks(0, {{5, 55}, {105, 155}, {205, 255}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}, {205, 255}});
         ed.edit_block(1, 0);
         ed.ctrl_pressed();
         ed.edit_block(3, 0);
@@ -256,7 +259,7 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QList<int>, selected);
-        put_blocks(1, {{5, 55}, {105, 155}, {205, 255}, {305, 355}});
+        put_blocks(project, 1, {{5, 55}, {105, 155}, {205, 255}, {305, 355}});
         ed.set_current_row(1);
         ed.set_block_selected(1, 1, 1);
         QVERIFY(ed.band_press_allowed(from.x(), from.y()));
@@ -288,7 +291,7 @@ private slots:
     {
         QFETCH(int, proposed);
         QFETCH(int, expected);
-        put_blocks(0, {{5, 55}, {105, 155}, {205, 255}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}, {205, 255}});
         QCOMPARE(ed.slide_target(0, 2, proposed), expected);
         ed.release_block(0, 2, expected, 50, false);
         QCOMPARE(tables().block_x1[0][2], expected);
@@ -298,7 +301,7 @@ private slots:
 
     void slide_of_the_last_block_stops_at_the_end()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         QCOMPARE(ed.slide_target(0, 2, 3000), 1955);
     }
 
@@ -322,7 +325,7 @@ private slots:
         QFETCH(int, playhead);
         QFETCH(int, during);
         QFETCH(int, released);
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.move_playhead(playhead);
         QCOMPARE(ed.resize_step(0, 1, pointer), during);
         const int w = tables().block_x2[0][1] - tables().block_x1[0][1];
@@ -334,17 +337,17 @@ private slots:
 
     void growing_is_refused_at_the_neighbour_and_beyond_500()
     {
-        put_blocks(0, {{5, 105}, {105, 155}});
+        put_blocks(project, 0, {{5, 105}, {105, 155}});
         QCOMPARE(ed.resize_step(0, 1, 120), 100);
-        put_blocks(1, {{5, 511}});
+        put_blocks(project, 1, {{5, 511}});
         QCOMPARE(ed.resize_step(1, 1, 600), 506);
-        put_blocks(2, {{5, 7}});
+        put_blocks(project, 2, {{5, 7}});
         QCOMPARE(ed.resize_step(2, 1, 0), 2);  // one frame wide: cannot shrink
     }
 
     void motion_flag_toggles()
     {
-        put_blocks(0, {{5, 55}, {105, 108}, {205, 255}});
+        put_blocks(project, 0, {{5, 55}, {105, 108}, {205, 255}});
         ed.set_current_block(2);
         block_edit_active = 0;
         ed.new_motion_mode();  // not editing: nothing
@@ -395,12 +398,14 @@ private slots:
 // Gestures on the widgets end in the same rules.
 class TstBlockGestures : public QObject {
     Q_OBJECT
+    Project project;
     TimeBar *bar = nullptr;
+    BlockTables &tables() { return project.tables(); }
 
 private slots:
     void init()
     {
-        bar = new TimeBar;
+        bar = new TimeBar(project);
         bar->resize(2025, 175);
         reset_timeline(bar->editor(), 2);
         bar->editor().set_row_device(0, 0, 1);
@@ -409,7 +414,7 @@ private slots:
 
     void a_press_on_the_duration_label_reaches_the_block()
     {
-        put_blocks(0, {{5, 105}});
+        put_blocks(project, 0, {{5, 105}});
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 1);
         QMouseEvent hover(QEvent::MouseMove, QPoint(30, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -423,7 +428,7 @@ private slots:
 
     void grip_drag_to_7_px_releases_at_8()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 1);
         const int depth = bar->editor().undo().depth();
@@ -440,8 +445,8 @@ private slots:
 
     void ctrl_drag_slides_and_the_marker_follows()
     {
-        put_blocks(0, {{5, 55}, {105, 155}, {305, 355}});
-        set_motion(0, 2, 1);
+        put_blocks(project, 0, {{5, 55}, {105, 155}, {305, 355}});
+        set_motion(project, 0, 2, 1);
         bar->openproject(0);
         ColorBlock *b = bar->block_widget(0, 2);
         b->set_selected(true);
@@ -472,7 +477,7 @@ private slots:
     {
         QFETCH(bool, band);
         TimelineEditor &ed = bar->editor();
-        put_blocks(0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}});
+        put_blocks(project, 0, {{5, 55}, {75, 105}, {145, 195}, {405, 455}});
         bar->openproject(0);
         // The main window completes a dropped move, as receive_frameselectionmove does.
         connect(bar, &TimeBar::frameselectionmove, &ed, &TimelineEditor::move_selection_to);
@@ -520,7 +525,7 @@ private slots:
 
     void hover_shows_the_duration()
     {
-        put_blocks(0, {{5, 55}, {105, 115}});
+        put_blocks(project, 0, {{5, 55}, {105, 115}});
         bar->openproject(0);
         QMouseEvent hover(QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(bar->block_widget(0, 1), &hover);

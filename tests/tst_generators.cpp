@@ -26,12 +26,12 @@ struct RowEdges {
     QList<QPair<int, int>> edges;
     bool operator==(const RowEdges &o) const { return count == o.count && edges == o.edges; }
 };
-RowEdges row_edges(int r)
+RowEdges row_edges(const BlockTables &t, int r)
 {
     RowEdges e;
-    e.count = tables().block_count[r];
+    e.count = t.block_count[r];
     for (int i = 1; i < e.count + 1 && i < kBlockSlots; ++i)
-        e.edges << qMakePair(tables().block_x1[r][i], tables().block_x2[r][i]);
+        e.edges << qMakePair(t.block_x1[r][i], t.block_x2[r][i]);
     return e;
 }
 }  // namespace
@@ -40,11 +40,14 @@ Q_DECLARE_METATYPE(Spans)
 
 class TstGenerators : public QObject {
     Q_OBJECT
-    TimelineEditor ed;
+    Project project;
+    TimelineEditor ed{project};
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 
     void setup_row(int type, int leds)
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().rows[0].box = 0;
         model().rows[0].port = 0;
         model().rows[0].type = type;
@@ -62,7 +65,7 @@ private slots:
         ed.set_generator_state(GeneratorState());
         ed.set_random_draw([] { return 2; });  // yellow every time
         ed.forget_routes();
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().clear_colors();
         model().reset_rows();
     }
@@ -212,7 +215,7 @@ private slots:
         ed.set_block_length(block_length);
         ed.set_palette_color({255, 0, 0});
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             int i = 1;
             for (; i <= tiny; ++i) {
                 tables().block_x1[0][i] = kOrigin + i - 1;
@@ -227,7 +230,7 @@ private slots:
         }
         HD_EXPECT_CONSISTENT(ed);
         ed.move_playhead(frame_x(playhead));
-        const RowEdges before = row_edges(0);
+        const RowEdges before = row_edges(tables(), 0);
         const int count_before = before.count;
         const GeneratorState state_before = ed.generator_state();
         int draws = 0;
@@ -248,7 +251,7 @@ private slots:
 
         if (made == 0) {
             // Refused: nothing changed, not even the wave's palette or a draw.
-            QVERIFY(row_edges(0) == before);
+            QVERIFY(row_edges(tables(), 0) == before);
             QCOMPARE(ed.playhead_x(), frame_x(playhead));
             QCOMPARE(ed.undo().depth(), 0);
             QCOMPARE(draws, 0);
@@ -331,9 +334,9 @@ private slots:
     void rotation_appends_or_recolors()
     {
         setup_row(1, 12);
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(0, 0, 1, 0, 200, 0, 0);
         }
         ed.set_current_block(1);

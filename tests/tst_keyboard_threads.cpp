@@ -12,6 +12,7 @@
 #include "output/usb_port.h"
 #include "platform/virtual_box/virtual_keyboard.h"
 #include "tst_output_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
@@ -33,6 +34,7 @@ constexpr int kFrames = 25;
 
 class TstKeyboardThreads : public QObject {
     Q_OBJECT
+    Project project;
 private slots:
     void init() { keyboard_close(); }
     void cleanup()
@@ -56,12 +58,12 @@ private slots:
         QFETCH(QByteArray, faults);
         QFETCH(int, keyboard_reports);
         QFETCH(int, keyboard_failures);
-        reset_output("0,1,2", faults.constData());
+        reset_output(project, "0,1,2", faults.constData());
         for (int b = 0; b < kBoxRows; ++b)
             QVERIFY(open_present(b));
         QVERIFY(keyboard_start(QString()));  // no settings folder in this test: the built-in ids
 
-        std::unique_ptr<FrameComputer> cc(new FrameComputer);
+        std::unique_ptr<FrameComputer> cc(new FrameComputer(project));
         FrameSource source;
         QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
         // What the main window hears: a lost box, told on this thread.
@@ -72,7 +74,7 @@ private slots:
         cc->start_own_thread();
 
         for (int r = 0; r <= kKeyboardRow; ++r)
-            put_row_blocks(r, {5, 2005});
+            put_row_blocks(project, r, {5, 2005});
         for (int r = 0; r < kBoxRows; ++r) {
             cc->set_row_route(r, r, 0, 4);
             cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);

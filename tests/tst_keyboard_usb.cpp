@@ -15,6 +15,7 @@
 #include "output/usb_port.h"
 #include "platform/virtual_box/virtual_keyboard.h"
 #include "tst_output_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
@@ -49,14 +50,14 @@ Rgb3 painted(int block, int led)
     return {};
 }
 
-void paint_keyboard()
+void paint_keyboard(Project &project)
 {
-    WriteLock lock(timeline_guard);
+    WriteLock lock(project.guard());
     for (int block : {2, 4})
         for (int led = 0; led < 113; ++led)
             if (block == 4 || led == 0 || led == 112) {
                 const Rgb3 c = painted(block, led);
-                model().set_led(16, 0, block, led, c.r, c.g, c.b);
+                project.model().set_led(16, 0, block, led, c.r, c.g, c.b);
             }
 }
 
@@ -74,7 +75,7 @@ QByteArray start_report() { return hex("4103") + QByteArray(62, '\0'); }
 struct KeyboardWriter {
     PreviewRelay relay;
     BoxWriter w;
-    explicit KeyboardWriter(int box_index = 16)
+    explicit KeyboardWriter(Project &project, int box_index = 16) : w(project)
     {
         w.box_index = box_index;
         w.preview = &relay;
@@ -94,6 +95,8 @@ void write_file(const QString &path, const QByteArray &text)
 
 class TstKeyboardUsb : public QObject {
     Q_OBJECT
+    Project project;
+    ProjectModel &model() { return project.model(); }
 private:
     QTemporaryDir settings_;  // no Keyboard.ini unless a test writes one
     QString dir() const { return settings_.path(); }
@@ -103,7 +106,7 @@ private slots:
     {
         keyboard_close();
         keyboard_follows_boxes();
-        reset_output("0,1");
+        reset_output(project, "0,1");
         keyboard_take_loss();  // a loss left from an earlier test is no news here
         QFile::remove(settings_.filePath(QLatin1String(kKeyboardSettingsFile)));
     }
@@ -163,9 +166,9 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(int, block);
-        paint_keyboard();
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
-        KeyboardWriter kw;
+        KeyboardWriter kw(project);
         QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(mode, block, 16);
 
@@ -211,14 +214,14 @@ private slots:
 
     void the_row_comes_from_the_model_when_the_writer_has_none()
     {
-        paint_keyboard();
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().port_row[16][0] = 9;
         }
         PreviewRelay relay;
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 16;
         w.preview = &relay;
         w.send_Command_k20GT(1, 4, 16);
@@ -242,9 +245,9 @@ private slots:
     {
         QFETCH(int, writer);
         QFETCH(int, box);
-        paint_keyboard();
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
-        KeyboardWriter kw(writer);
+        KeyboardWriter kw(project, writer);
         QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, box);
         QCOMPARE(keyboard_reports(), QList<QByteArray>{start_report()});
@@ -260,12 +263,12 @@ private slots:
 
     void without_a_keyboard_only_the_preview_goes_out()
     {
-        reset_output("0,1,nokeyboard");
-        paint_keyboard();
+        reset_output(project, "0,1,nokeyboard");
+        paint_keyboard(project);
         QVERIFY(!keyboard_connected(dir()));
         QVERIFY(!keyboard_start(dir()));
         QVERIFY(!keyboard_present());
-        KeyboardWriter kw;
+        KeyboardWriter kw(project);
         QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, 16);
         QVERIFY(keyboard_reports().isEmpty());
@@ -280,12 +283,12 @@ private slots:
 
     void a_closed_keyboard_gets_nothing()
     {
-        paint_keyboard();
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
         keyboard_close();
         QVERIFY(!keyboard_present());
         QCOMPARE(vbox::keyboard_stats().closes, 1);
-        KeyboardWriter kw;
+        KeyboardWriter kw(project);
         kw.w.send_Command_k20GT(1, 4, 16);
         QCOMPARE(keyboard_reports(), QList<QByteArray>{start_report()});
         QCOMPARE(vbox::keyboard_stats().closed_use, 0);  // not even tried
@@ -352,8 +355,8 @@ private slots:
         QVERIFY(!keyboard_connected(dir()));
         QVERIFY(!keyboard_start(dir()));
         QVERIFY(!keyboard_present());
-        paint_keyboard();
-        KeyboardWriter kw;
+        paint_keyboard(project);
+        KeyboardWriter kw(project);
         QSignalSpy sent(&kw.w, &BoxWriter::send_rgb);
         kw.w.send_Command_k20GT(1, 4, 16);
         QCOMPARE(sent.size(), 113);
@@ -384,10 +387,10 @@ private slots:
         QFETCH(int, accepted);
         QFETCH(int, failed);
         QFETCH(int, timed_out);
-        reset_output("0,1", faults.constData());
-        paint_keyboard();
+        reset_output(project, "0,1", faults.constData());
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
-        KeyboardWriter kw;
+        KeyboardWriter kw(project);
         QSignalSpy lost(&kw.w, &BoxWriter::box_lost);
         int r[kMaxLeds], g[kMaxLeds], b[kMaxLeds];
 
@@ -409,7 +412,7 @@ private slots:
         QCOMPARE(r[50], 0);  // the dark frame still reached the picture
 
         // Replugged and started again: the frames reach it.
-        reset_output("0,1");
+        reset_output(project, "0,1");
         QVERIFY(keyboard_start(dir()));
         kw.w.send_Command_k20GT(1, 4, 16);
         QCOMPARE(vbox::keyboard_stats().accepted, 1 + 8);
@@ -421,10 +424,10 @@ private slots:
     void scattered_failures_keep_the_keyboard()
     {
         // Start report, then reports 2, 4, 6 and 8 of the frame fail.
-        reset_output("0,1", "fail-once:keyboard@2,fail-once:keyboard@3,fail-once:keyboard@4,fail-once:keyboard@5");
-        paint_keyboard();
+        reset_output(project, "0,1", "fail-once:keyboard@2,fail-once:keyboard@3,fail-once:keyboard@4,fail-once:keyboard@5");
+        paint_keyboard(project);
         QVERIFY(keyboard_start(dir()));
-        KeyboardWriter kw;
+        KeyboardWriter kw(project);
         QSignalSpy lost(&kw.w, &BoxWriter::box_lost);
 
         kw.w.send_Command_k20GT(1, 4, 16);

@@ -73,7 +73,7 @@ class TstMainWindow : public QObject {
         ed.set_current_row(row);
         ed.move_playhead(x);
         QVERIFY(ed.newblock(0, g, 0, 0, 1));
-        const RowRecord rec = model().rows[row];
+        const RowRecord rec = w.project().model().rows[row];
         w.timebar()->save_color(0, g, 0, 0, ed.current_block(), rec.box, rec.port, row, rec.kind);
         w.timebar()->pushsave();
     }
@@ -203,14 +203,14 @@ private slots:
         MainWindow w;
         QVERIFY(w.dimming_overlay()->isHidden());
         QCOMPARE(w.row_count(), 3);
-        QCOMPARE(tables().device_row_count, 3);
+        QCOMPARE(w.project().tables().device_row_count, 3);
         const int expected[3][3] = {{0, 4, 17}, {0, 0, 1}, {3, 1, 1}};
         const QPoint at[3] = {{5, 10}, {5, 100}, {95, 100}};
         for (int r = 0; r < 3; ++r) {
             QCOMPARE(w.row_field(r, MainWindow::Box), expected[r][0]);
             QCOMPARE(w.row_field(r, MainWindow::Port), expected[r][1]);
             QCOMPARE(w.row_field(r, MainWindow::Type), expected[r][2]);
-            QCOMPARE(model().rows[r].type, expected[r][2]);
+            QCOMPARE(w.project().model().rows[r].type, expected[r][2]);
             QCOMPARE(w.timebar()->editor().row_device(r, 0), expected[r][2]);
             QVERIFY(w.row_widget(r));
             QCOMPARE(w.row_widget(r)->row(), r);
@@ -340,15 +340,15 @@ private slots:
         const int c = view->side() / 2;
         // A point in the outer ring straight above the centre: LED 0.
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(c, c - int(0.93 * c)));
-        QCOMPARE(tables().block_x1[0][1], 5);
-        QCOMPARE(tables().block_x2[0][1], 55);
+        QCOMPARE(w.project().tables().block_x1[0][1], 5);
+        QCOMPARE(w.project().tables().block_x2[0][1], 55);
         QVERIFY(w.timebar()->block_widget(0, 1));
-        QCOMPARE(model().led(0, 4, 1, 0).g, 255);
-        QCOMPARE(model().led(0, 4, 1, 1).g, 0);
-        QCOMPARE(model().rows[0].box, 0);
-        QCOMPARE(model().rows[0].port, 4);
+        QCOMPARE(w.project().model().led(0, 4, 1, 0).g, 255);
+        QCOMPARE(w.project().model().led(0, 4, 1, 1).g, 0);
+        QCOMPARE(w.project().model().rows[0].box, 0);
+        QCOMPARE(w.project().model().rows[0].port, 4);
         w.timebar()->pushsave();
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
     }
 
     void the_keyboard_row_is_built_painted_and_played()
@@ -360,20 +360,20 @@ private slots:
         QVERIFY(fan && fan->keyboard_view());
         KeyboardView *kb = fan->keyboard_view();
         QCOMPARE(kb->objectName(), QString("k20_view"));
-        QCOMPARE(model().rows[1].type, 20);
-        QCOMPARE(model().rows[1].box, 16);
-        QCOMPARE(model().rows[1].kind, 10);
+        QCOMPARE(w.project().model().rows[1].type, 20);
+        QCOMPARE(w.project().model().rows[1].box, 16);
+        QCOMPARE(w.project().model().rows[1].kind, 10);
         QVERIFY(keyboard_present());  // the scan started the stored keyboard
 
         // With the row chosen, a click on key 26 paints it with the palette's color.
         w.receive_edit_fan(1);
         emit w.palette()->sendSelectRGB(0, 0, 255);
         QTest::mouseClick(kb, Qt::LeftButton, Qt::NoModifier, kb->key(26)->geometry().center());
-        QCOMPARE(tables().block_x1[1][1], 5);
+        QCOMPARE(w.project().tables().block_x1[1][1], 5);
         {
-            ReadLock lock(timeline_guard);
-            QCOMPARE(model().led(16, 0, 1, 26).b, 255);
-            QCOMPARE(model().led(16, 0, 1, 25).b, 0);
+            ReadLock lock(w.project().guard());
+            QCOMPARE(w.project().model().led(16, 0, 1, 26).b, 255);
+            QCOMPARE(w.project().model().led(16, 0, 1, 25).b, 0);
         }
 
         // Played, the keyboard gets the key in its reports: LED 26 is code 113,
@@ -525,7 +525,7 @@ private slots:
         QVERIFY(ed.newblock(255, 0, 0, 0, 1));
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
         QCOMPARE(ed.playing(), 1);
-        QCOMPARE(tables().block_count[0], 2);  // starting commits the block
+        QCOMPARE(w.project().tables().block_count[0], 2);  // starting commits the block
         QCOMPARE(w.play_picture(), QString("Images/stop.png"));
         QVERIFY(w.click_shield(0)->isVisible());
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
@@ -543,28 +543,28 @@ private slots:
         TimelineEditor &ed = w.timebar()->editor();
         QVERIFY(ed.newblock(255, 0, 0, 0, 1));  // [5, 55)
         w.timebar()->pushsave();
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
 
         ed.edit_block(1, 0);
         QTest::keyClick(w.windowHandle(), Qt::Key_C, Qt::ControlModifier);
         ed.move_playhead(105);
         QTest::keyClick(w.windowHandle(), Qt::Key_V, Qt::ControlModifier);
         w.timebar()->pushsave();
-        QCOMPARE(tables().block_count[0], 3);
-        QCOMPARE(tables().block_x1[0][2], 105);
+        QCOMPARE(w.project().tables().block_count[0], 3);
+        QCOMPARE(w.project().tables().block_x1[0][2], 105);
 
         ed.set_current_block(2);
         QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);  // the deleted block returns
-        QCOMPARE(tables().block_count[0], 3);
-        QCOMPARE(tables().block_x1[0][2], 105);
+        QCOMPARE(w.project().tables().block_count[0], 3);
+        QCOMPARE(w.project().tables().block_x1[0][2], 105);
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // gone again
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(w.project().tables().block_count[0], 3);
         QTest::keyClick(w.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
         QCOMPARE(ed.current_row(), 0);
     }
 
@@ -631,7 +631,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.change_timebar_size(1, 2);
-        QCOMPARE(model().zoom, 2);
+        QCOMPARE(w.project().model().zoom, 2);
         QScrollBar *bar = w.timeline_area()->horizontalScrollBar();
         w.receive_wheel(-5000);
         QCOMPARE(bar->value(), std::min(3000, bar->maximum()));
@@ -672,19 +672,19 @@ private slots:
         world.store_quads({{0, 2, "Orbix Plus"}});
         MainWindow w;
         {
-            WriteLock lock(timeline_guard);
-            tables().block_x1[0][1] = 5;
-            tables().block_x2[0][1] = 55;
-            tables().block_count[0] = 2;
-            model().rows[0].box = 1;  // a stored row of another port
+            WriteLock lock(w.project().guard());
+            w.project().tables().block_x1[0][1] = 5;
+            w.project().tables().block_x2[0][1] = 55;
+            w.project().tables().block_count[0] = 2;
+            w.project().model().rows[0].box = 1;  // a stored row of another port
         }
         TimelineEditor &ed = w.timebar()->editor();
         ed.set_block_selected(0, 1, 1);  // rebuilding the row clears it
         w.openproject(0);
         QCOMPARE(ed.block_selected(0, 1), std::uint8_t(1));
         {
-            WriteLock lock(timeline_guard);
-            model().rows[0].box = 0;
+            WriteLock lock(w.project().guard());
+            w.project().model().rows[0].box = 0;
         }
         w.openproject(0);
         QCOMPARE(ed.block_selected(0, 1), std::uint8_t(0));
@@ -712,8 +712,8 @@ private slots:
         w.findChild<QPushButton *>("openbtn")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
         QVERIFY(w.timebar()->block_widget(0, 1));
-        QCOMPARE(tables().block_x1[0][1], 105);
-        QCOMPARE(model().led(0, 0, 1, 0).b, 255);
+        QCOMPARE(w.project().tables().block_x1[0][1], 105);
+        QCOMPARE(w.project().model().led(0, 0, 1, 0).b, 255);
         QCOMPARE(w.current_file(), path);
         QVERIFY(!w.message_box());
     }
@@ -729,12 +729,12 @@ private slots:
         w.ask_open_path = [](const QString &) { return QString(); };
         w.slotMenu_Open();
         w.close_dialog()->findChild<QPushButton *>("2")->click();  // No: open without saving, then cancel
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
         QVERIFY(!w.busy());
         w.message_dialog();
         w.close_dialog()->findChild<QPushButton *>("1")->click();  // Yes, then cancel the file dialog
         QVERIFY(w.close_dialog()->isHidden());
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
     }
 
     void yes_saves_before_the_window_closes()
@@ -815,7 +815,7 @@ private slots:
             s.setValue("/colorblock/BlockNum", 1);
         }
         MainWindow w;
-        QCOMPARE(model().custom_colors[0].g, 100);
+        QCOMPARE(w.project().model().custom_colors[0].g, 100);
         QCOMPARE(w.palette()->custom_count(), 1);
         w.close_window();
         QSettings s(folder + "/Customizationcolor.ini", QSettings::IniFormat);
@@ -830,15 +830,15 @@ private slots:
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         {
-            WriteLock lock(timeline_guard);
-            tables().block_x1[0][1] = 5;
-            tables().block_x2[0][1] = 55;
-            tables().block_count[0] = 2;
+            WriteLock lock(w.project().guard());
+            w.project().tables().block_x1[0][1] = 5;
+            w.project().tables().block_x2[0][1] = 55;
+            w.project().tables().block_count[0] = 2;
         }
         w.set_device();
         QCOMPARE(w.row_count(), 0);
-        QCOMPARE(tables().device_row_count, 0);
-        QCOMPARE(tables().block_count[0], 1);
+        QCOMPARE(w.project().tables().device_row_count, 0);
+        QCOMPARE(w.project().tables().block_count[0], 1);
         QVERIFY(!w.row_widget(0));
         QVERIFY(!w.row_labels()->label(0));
         QVERIFY(!w.dimming_overlay()->isHidden());
@@ -883,7 +883,7 @@ private slots:
         ed.set_current_row(1);
         ed.move_playhead(105);
         QVERIFY(ed.newblock(0, 0, 255, 0, 1));
-        w.timebar()->save_color(0, 0, 255, 0, ed.current_block(), 0, 1, 1, model().rows[1].kind);
+        w.timebar()->save_color(0, 0, 255, 0, ed.current_block(), 0, 1, 1, w.project().model().rows[1].kind);
         QVERIFY(ed.pending_holds_block(1));  // still being painted
         QTRY_COMPARE(w.findChild<TitleStrip *>()->title(), QString("Untitled*"));
 
@@ -898,7 +898,7 @@ private slots:
         QVERIFY(!w.is_modified());
         QCOMPARE(w.findChild<TitleStrip *>()->title(), QString("noext.db"));
         QCOMPARE(w.windowTitle(), QString("noext.db - HaloDraft"));
-        QCOMPARE(tables().block_count[1], 2);  // committed on screen as well
+        QCOMPARE(w.project().tables().block_count[1], 2);  // committed on screen as well
 
         ProjectData data;
         QVERIFY(read_project(base + ".db", data));
@@ -937,7 +937,7 @@ private slots:
         QVERIFY(w.message_box()->text().startsWith("Could not save " + path + ": "));
         QCOMPARE(file_bytes(path), before);
         QVERIFY(w.is_modified());
-        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(w.project().tables().block_count[0], 3);
         QDir(path + ".saving").removeRecursively();
     }
 
@@ -978,8 +978,8 @@ private slots:
         w.slotMenu_Open();
         w.close_dialog()->findChild<QPushButton *>("2")->click();  // do not save first
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
-        QCOMPARE(tables().block_count[0], 2);
-        QCOMPARE(tables().block_x1[0][1], 105);
+        QCOMPARE(w.project().tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_x1[0][1], 105);
         QCOMPARE(w.timebar()->editor().undo().depth(), depth);
         QVERIFY(w.timebar()->block_widget(0, 1));
         QVERIFY(w.message_box());
@@ -1047,12 +1047,12 @@ private slots:
             QCOMPARE(int(data.rows[0].blocks.size()), saved ? 2 : 1);
         }
         if (!replaced) {
-            QCOMPARE(tables().block_count[0], 3);
+            QCOMPARE(w.project().tables().block_count[0], 3);
             QCOMPARE(w.row_count(), 1);
         } else if (command == "open") {
             QCOMPARE(asked_for_open, 2);
-            QCOMPARE(tables().block_count[0], saved ? 3 : 2);  // first.db as it was left
-            QCOMPARE(tables().block_x1[0][1], 5);
+            QCOMPARE(w.project().tables().block_count[0], saved ? 3 : 2);  // first.db as it was left
+            QCOMPARE(w.project().tables().block_x1[0][1], 5);
             QCOMPARE(w.current_file(), first);
         } else {
             QCOMPARE(w.row_count(), 0);  // back to the set-up
@@ -1109,7 +1109,7 @@ private slots:
             QVERIFY(setup->tile(0)->is_connected());
             QVERIFY(!setup->tile(1)->is_connected());
             paint_block(w, 1, 5);  // the unplugged box's row is editable
-            QCOMPARE(tables().block_count[1], 2);
+            QCOMPARE(w.project().tables().block_count[1], 2);
         }
         QCOMPARE(file_bytes(layout), before);
         vbox::configure("", "", nullptr);  // no box at all
@@ -1131,7 +1131,7 @@ private slots:
         wheel_zoom_in(w);
         wheel_zoom_in(w);
         TimelineEditor &ed = w.timebar()->editor();
-        QCOMPARE(model().zoom, 4);
+        QCOMPARE(w.project().model().zoom, 4);
         QCOMPARE(ed.zoom(), 4);
 
         struct Expected {
@@ -1140,7 +1140,7 @@ private slots:
         QList<Expected> expected;
         auto color = [](int row, int k, int led) { return Rgb{(led * 7 + k) % 256, row * 60 + 10, (k * 50 + led) % 256}; };
         for (int row = 0; row < 3; ++row) {
-            const RowRecord rec = model().rows[row];
+            const RowRecord rec = w.project().model().rows[row];
             QVERIFY(rec.led_count > 0);
             for (int k = 0; k < 3; ++k) {
                 // Blocks of 25 frames (the default length) 10 frames apart, at zoom 4.
@@ -1171,24 +1171,24 @@ private slots:
         QWheelEvent out(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                         Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.ruler(), &out);
-        QCOMPARE(model().zoom, 2);
+        QCOMPARE(w.project().model().zoom, 2);
         w.findChild<QPushButton *>("openbtn")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
         QVERIFY(!w.message_box());
-        QCOMPARE(model().zoom, 1);  // an opened project starts at zoom 1
+        QCOMPARE(w.project().model().zoom, 1);  // an opened project starts at zoom 1
         QCOMPARE(ed.zoom(), 1);
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(tables().block_count[row], 4);
+            QCOMPARE(w.project().tables().block_count[row], 4);
         int n = 0;
         for (const Expected &e : expected) {
             const int j = n % 3 + 1;
             ++n;
-            QCOMPARE(tables().block_x1[e.row][j], e.x1);
-            QCOMPARE(tables().block_x2[e.row][j], e.x1 + e.width);
-            QCOMPARE(int(tables().block_motion[e.row][j]), e.motion);
-            const RowRecord rec = model().rows[e.row];
+            QCOMPARE(w.project().tables().block_x1[e.row][j], e.x1);
+            QCOMPARE(w.project().tables().block_x2[e.row][j], e.x1 + e.width);
+            QCOMPARE(int(w.project().tables().block_motion[e.row][j]), e.motion);
+            const RowRecord rec = w.project().model().rows[e.row];
             for (int led = 0; led < rec.led_count; ++led) {
-                const Rgb want = color(e.row, j - 1, led), got = model().led(rec.box, rec.port, j, led);
+                const Rgb want = color(e.row, j - 1, led), got = w.project().model().led(rec.box, rec.port, j, led);
                 QCOMPARE(got.r, want.r);
                 QCOMPARE(got.g, want.g);
                 QCOMPARE(got.b, want.b);
@@ -1224,7 +1224,7 @@ private slots:
         store_quad_and_keyboard();
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
-        QCOMPARE(model().rows[1].type, kKeyboardType);
+        QCOMPARE(w.project().model().rows[1].type, kKeyboardType);
         QList<QPushButton *> effects;
         for (const char *name : {"wavebtn", "pulsebtn", "tempo1btn", "tempo1btn2", "motionbtn", "heapupbtn"})
             effects << w.findChild<QPushButton *>(name);
@@ -1249,7 +1249,7 @@ private slots:
         QStatusBar *status = w.statusBar();
         QVERIFY(status->currentMessage().isEmpty());
         effects[5]->click();
-        QCOMPARE(tables().block_count[0], 1);
+        QCOMPARE(w.project().tables().block_count[0], 1);
         QVERIFY2(status->currentMessage().startsWith(
                      "Heap Up was not written: it needs 90.0 s from the playhead, only 1.0 s are free"),
                  qPrintable(status->currentMessage()));
@@ -1257,7 +1257,7 @@ private slots:
         // A wave from the start fits: its 17 blocks are written, the line goes.
         ed.move_playhead(kOrigin);
         effects[0]->click();
-        QCOMPARE(tables().block_count[0], 1 + 17);
+        QCOMPARE(w.project().tables().block_count[0], 1 + 17);
         QVERIFY(status->currentMessage().isEmpty());
         keyboard_close();
     }
@@ -1386,7 +1386,7 @@ private slots:
         } else {
             QCOMPARE(file_bytes(path), before);
             QVERIFY(w.is_modified());
-            QCOMPARE(tables().block_count[0], 3);
+            QCOMPARE(w.project().tables().block_count[0], 3);
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -1407,7 +1407,7 @@ private slots:
         ed.edit_block(1, 0);
         ed.new_motion_mode();
         ed.commit(0);
-        QCOMPARE(tables().block_motion[0][1], std::uint8_t(1));
+        QCOMPARE(w.project().tables().block_motion[0][1], std::uint8_t(1));
         QVERIFY(w.is_modified());
         w.message_dialog();
         QVERIFY(w.close_dialog()->isVisible());  // closing asks
@@ -1415,7 +1415,7 @@ private slots:
         ed.edit_block(1, 0);
         ed.new_motion_mode();
         ed.commit(0);
-        QCOMPARE(tables().block_motion[0][1], std::uint8_t(0));
+        QCOMPARE(w.project().tables().block_motion[0][1], std::uint8_t(0));
         QVERIFY(!w.is_modified());
     }
 

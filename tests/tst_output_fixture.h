@@ -11,10 +11,11 @@
 #include "output/box_writer.h"
 #include "platform/virtual_box/virtual_box.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 namespace hd::test {
 
-inline void reset_output(const char *boxes = "0,1,2,3,4,5,6,7", const char *faults = nullptr)
+inline void reset_output(Project &project, const char *boxes = "0,1,2,3,4,5,6,7", const char *faults = nullptr)
 {
     // No writer runs between tests, so the handles can simply be closed (a
     // handle shared by several kinds is closed once; the rest are ignored),
@@ -24,11 +25,11 @@ inline void reset_output(const char *boxes = "0,1,2,3,4,5,6,7", const char *faul
             close_hid_handle(h.exchange(nullptr));
     vbox::configure(boxes, faults, nullptr);
     use_virtual_boxes();
-    WriteLock lock(timeline_guard);
-    tables().reset();
-    model().clear_colors();
-    model().reset_rows();
-    model().zoom = 1;
+    WriteLock lock(project.guard());
+    project.tables().reset();
+    project.model().clear_colors();
+    project.model().reset_rows();
+    project.model().zoom = 1;
     for (auto &kind : box_present)
         for (auto &p : kind)
             p = 0;
@@ -56,17 +57,18 @@ inline QList<QByteArray> reports_to(int box)
 // as the controller scan does. The greeting is then the box's first report.
 inline bool open_present(int box)
 {
-    BoxWriter probe;
+    Project unused;  // the probe only greets
+    BoxWriter probe(unused);
     const bool ok = probe.open_box(box);
     box_present[4][box] = ok ? 1 : 0;
     return ok;
 }
 
 // Committed blocks {x1, x2} of row r, starting at index 1.
-inline void put_row_blocks(int r, const QList<int> &edges, const QList<int> &motion = {})
+inline void put_row_blocks(Project &project, int r, const QList<int> &edges, const QList<int> &motion = {})
 {
-    WriteLock lock(timeline_guard);
-    BlockTables &t = tables();
+    WriteLock lock(project.guard());
+    BlockTables &t = project.tables();
     int i = 1;
     for (int k = 0; k + 1 < edges.size(); k += 2, ++i) {
         t.block_x1[r][i] = edges[k];

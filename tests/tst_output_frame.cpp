@@ -6,6 +6,7 @@
 
 #include "output/frame_computer.h"
 #include "tst_output_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
@@ -49,8 +50,11 @@ QStringList methods_of(const QMetaObject &mo)
 
 class TstOutputFrame : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 private slots:
-    void init() { reset_output(); }
+    void init() { reset_output(project); }
 
     void meta_objects_keep_their_order()
     {
@@ -118,12 +122,12 @@ private slots:
             edges << blocks[k] << blocks[k + 1];
             motion << blocks[k + 2];
         }
-        put_row_blocks(0, edges, motion);
+        put_row_blocks(project, 0, edges, motion);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().device_row_count = 1;
         }
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         if (kind != -1)
             cc.set_row_route(0, 3, 2, kind);
         cc.was_lit[0] = lit;
@@ -138,8 +142,8 @@ private slots:
     {
         // With the keyboard the off-command names the visited block, so the
         // first visit after the end closes the gate for the rest of the row.
-        put_row_blocks(0, {10, 20, 30, 40, 50, 60});
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        put_row_blocks(project, 0, {10, 20, 30, 40, 50, 60});
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.set_row_route(0, 16, 0, 10);
         cc.was_lit[0] = 1;
         CommandLog log;
@@ -153,14 +157,14 @@ private slots:
 
     void rows_are_scanned_up_to_the_row_count()
     {
-        put_row_blocks(0, {10, 50});
-        put_row_blocks(1, {10, 50});
-        put_row_blocks(2, {10, 50});
+        put_row_blocks(project, 0, {10, 50});
+        put_row_blocks(project, 1, {10, 50});
+        put_row_blocks(project, 2, {10, 50});
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().device_row_count = 2;
         }
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         for (int r = 0; r < 3; ++r)
             cc.set_row_route(r, r, 0, 4);
         CommandLog log;
@@ -172,8 +176,8 @@ private slots:
 
     void change_color_mode_changes_nothing()
     {
-        put_row_blocks(0, {10, 50});
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        put_row_blocks(project, 0, {10, 50});
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.set_row_route(0, 0, 0, 4);
         CommandLog log;
         log.watch(cc);
@@ -189,9 +193,9 @@ private slots:
     {
         QVERIFY(open_present(3));
         QVERIFY(open_present(4));
-        put_row_blocks(0, {10, 50});
-        put_row_blocks(1, {100, 150});
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        put_row_blocks(project, 0, {10, 50});
+        put_row_blocks(project, 1, {100, 150});
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(9, 8, 7, 0, 1, 3, 1, 0, 4);
         cc.set_led_color(1, 2, 3, 0, 1, 4, 2, 1, 4);
         QList<QSignalSpy *> spies;
@@ -209,10 +213,10 @@ private slots:
 
     void set_led_color_records_the_route_once()
     {
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(10, 20, 30, 5, 2, 3, 4, 7, 4);
         {
-            ReadLock lock(timeline_guard);
+            ReadLock lock(project.guard());
             QCOMPARE(model().led(3, 4, 2, 5).g, 20);
             QCOMPARE(model().rows[7].box, 3);
             QCOMPARE(model().rows[7].port, 4);
@@ -229,7 +233,7 @@ private slots:
         cc.set_led_color(1, 1, 1, 0, 1, 2, 0, 7, 1);
         QCOMPARE(cc.row_route[7].box, 3);
         QCOMPARE(cc.row_route[7].kind, 4);
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project.guard());
         QCOMPARE(model().rows[7].box, 2);
         QCOMPARE(model().rows[7].kind, 4);
         QCOMPARE(model().port_row[2][0], -1);
@@ -237,7 +241,7 @@ private slots:
 
     void set_row_route_replaces_the_route()
     {
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.set_led_color(1, 1, 1, 0, 1, 3, 4, 7, 4);
         cc.set_row_route(7, 5, 1, 0);
         QCOMPARE(cc.row_route[7].box, 5);
@@ -250,19 +254,19 @@ private slots:
 
     void shifts_move_block_colors()
     {
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         for (int k = 1; k <= 3; ++k)
             cc.set_led_color(10 * k, 0, 0, 112, k, 1, 2, 0, 4);
         cc.shift_blocks_up(1, 4, 1, 2);  // opens slot 2 with a copy of block 1
         {
-            ReadLock lock(timeline_guard);
+            ReadLock lock(project.guard());
             QCOMPARE(model().led(1, 2, 1, 112).r, 10);
             QCOMPARE(model().led(1, 2, 2, 112).r, 10);
             QCOMPARE(model().led(1, 2, 3, 112).r, 20);
             QCOMPARE(model().led(1, 2, 4, 112).r, 30);
         }
         cc.shift_blocks_down(1, 4, 1, 2);  // drops block 1
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project.guard());
         QCOMPARE(model().led(1, 2, 1, 112).r, 10);
         QCOMPARE(model().led(1, 2, 2, 112).r, 20);
         QCOMPARE(model().led(1, 2, 3, 112).r, 30);
@@ -293,7 +297,7 @@ private slots:
             box_handle[k][2] = h;
             box_present[k][2] = 1;
         }
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         cc.test_port(11, 2, 2, kind, on);
         const QList<QByteArray> got = reports_to(2);
         QCOMPARE(got.size(), expected.size());
@@ -303,7 +307,7 @@ private slots:
 
     void preview_reaches_the_gui_in_one_queued_call()
     {
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         PreviewRelay *relay = cc.preview_relay();
         QSignalSpy relayed(relay, &PreviewRelay::send_rgb);
         QSignalSpy compat(&cc, &FrameComputer::send_rgb);
@@ -385,12 +389,12 @@ private slots:
     {
         // 16 boxes x 5 ports: every view gets each of its 54 LEDs once per frame.
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().device_row_count = kMaxRows;
         }
-        FrameComputer cc(nullptr, FrameComputer::WriterThreads::None);
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
         for (int row = 0; row < kMaxRows; ++row) {
-            put_row_blocks(row, {10, 50});
+            put_row_blocks(project, row, {10, 50});
             cc.set_led_color(row, 0, 0, 0, 1, row / 5, row % 5, row, 4);
         }
         QSignalSpy relayed(cc.preview_relay(), &PreviewRelay::send_rgb);

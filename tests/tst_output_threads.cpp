@@ -8,6 +8,7 @@
 
 #include "output/frame_computer.h"
 #include "tst_output_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
@@ -24,10 +25,10 @@ namespace {
 constexpr int kWait = 20000;  // ms; generous for sanitizer builds
 
 struct RunningOutput {
-    std::unique_ptr<FrameComputer> cc{new FrameComputer};
+    std::unique_ptr<FrameComputer> cc;
     FrameSource source;
 
-    RunningOutput()
+    explicit RunningOutput(Project &project) : cc(new FrameComputer(project))
     {
         QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
         cc->start_own_thread();
@@ -48,8 +49,10 @@ QByteArray last_report_for_port(int box, int port)
 
 class TstOutputThreads : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
 private slots:
-    void init() { reset_output("0,1,2,3"); }
+    void init() { reset_output(project, "0,1,2,3"); }
 
     void editing_while_frames_run()
     {
@@ -57,8 +60,8 @@ private slots:
         for (int b = 0; b < 4; ++b)
             QVERIFY(open_present(b));
         for (int r = 0; r < kRows; ++r)
-            put_row_blocks(r, {5, 45, 45, 85, 85, 125, 125, 165}, {0, 0, 1, 0});
-        RunningOutput out;
+            put_row_blocks(project, r, {5, 45, 45, 85, 85, 125, 125, 165}, {0, 0, 1, 0});
+        RunningOutput out(project);
         for (int r = 0; r < kRows; ++r)
             out.cc->set_row_route(r, r / 5, r % 5, 4);
         QSignalSpy shown(out.cc->preview_relay(), &PreviewRelay::send_rgb);
@@ -74,7 +77,7 @@ private slots:
             if (k % 11 == 0)
                 out.cc->shift_blocks_down(2, 4, box, port);
             if (k % 5 == 0) {
-                WriteLock lock(timeline_guard);
+                WriteLock lock(project.guard());
                 BlockTables &t = tables();
                 t.block_x2[r][2] = 60 + k % 25;
                 if (t.block_count[r] == 5) {
@@ -124,13 +127,13 @@ private slots:
 
     void failing_boxes_do_not_stop_the_others()
     {
-        reset_output("0,1,2", "fail-write:1,vanish:2@6");
+        reset_output(project, "0,1,2", "fail-write:1,vanish:2@6");
         for (int b = 0; b < 3; ++b)
             QVERIFY(open_present(b));  // box 1 stays silent, box 2 answers its greeting
-        RunningOutput out;
+        RunningOutput out(project);
         QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         for (int r = 0; r < 3; ++r) {
-            put_row_blocks(r, {5, 2005});
+            put_row_blocks(project, r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
         }
         constexpr int kFrames = 30;
@@ -157,16 +160,16 @@ private slots:
 
     void a_lost_box_is_told_once_per_loss()
     {
-        reset_output("0,1", "vanish:1@4");
+        reset_output(project, "0,1", "vanish:1@4");
         QVERIFY(open_present(0));
         QVERIFY(open_present(1));  // its greeting is the first of the four reports it takes
-        RunningOutput out;
+        RunningOutput out(project);
         QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         QList<QThread *> told_on;
         QObject::connect(out.cc.get(), &FrameComputer::send_box_lost, out.cc.get(),
                          [&told_on] { told_on << QThread::currentThread(); }, Qt::DirectConnection);
         for (int r = 0; r < 2; ++r) {
-            put_row_blocks(r, {5, 2005});
+            put_row_blocks(project, r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
         }
         constexpr int kFrames = 30;
@@ -197,19 +200,19 @@ private slots:
 
     void rescans_while_frames_run()
     {
-        reset_output("0,1");
+        reset_output(project, "0,1");
         QVERIFY(open_present(0));
         QVERIFY(open_present(1));
-        RunningOutput out;
+        RunningOutput out(project);
         QSignalSpy lost(out.cc.get(), &FrameComputer::send_box_lost);
         for (int r = 0; r < 2; ++r) {
-            put_row_blocks(r, {5, 2005});
+            put_row_blocks(project, r, {5, 2005});
             out.cc->set_led_color(40 + r, 0, 0, 0, 1, r, 0, r, 4);
         }
         // The set-up's writer reopens the boxes on this thread, as a rescan
         // does, while the writers' threads send frames through the handles
         // being replaced.
-        BoxWriter setup;
+        BoxWriter setup(project);
         constexpr int kFrames = 200;
         int reopens[2] = {0, 0};
         for (int k = 0; k < kFrames; ++k) {

@@ -2,10 +2,13 @@
 // the fade state and the box filter.
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "output/preview_relay.h"
 #include "output/box_writer.h"
 #include "tst_output_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
@@ -15,39 +18,45 @@ namespace {
 const char *kTwelveLeds = "a01050a11151a21252a31353a41454a51555a61656a71757a81858a91959aa1a5aab1b5b";
 QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
-// A 12-LED fan: LED i is red 0x10+i, green 0xA0+i, blue 0x50+i.
-void paint_fan(int box, int port, int block)
-{
-    WriteLock lock(timeline_guard);
-    for (int i = 0; i < 12; ++i)
-        model().set_led(box, port, block, i, 0x10 + i, 0xA0 + i, 0x50 + i);
-}
 
-void paint_led(int box, int port, int block, int led, int r, int g, int b)
-{
-    WriteLock lock(timeline_guard);
-    model().set_led(box, port, block, led, r, g, b);
-}
 
-void place_row(int row, int box, int port)
-{
-    WriteLock lock(timeline_guard);
-    model().port_row[box][port] = row;
-}
 
 }  // namespace
 
 class TstOutputWriter : public QObject {
     Q_OBJECT
+    Project project;
+    ProjectModel &model() { return project.model(); }
+
+    // A 12-LED fan: LED i is red 0x10+i, green 0xA0+i, blue 0x50+i.
+    void paint_fan(int box, int port, int block)
+    {
+        WriteLock lock(project.guard());
+        for (int i = 0; i < 12; ++i)
+            model().set_led(box, port, block, i, 0x10 + i, 0xA0 + i, 0x50 + i);
+    }
+
+    void paint_led(int box, int port, int block, int led, int r, int g, int b)
+    {
+        WriteLock lock(project.guard());
+        model().set_led(box, port, block, led, r, g, b);
+    }
+
+    void place_row(int row, int box, int port)
+    {
+        WriteLock lock(project.guard());
+        model().port_row[box][port] = row;
+    }
+
 private slots:
-    void init() { reset_output(); }
+    void init() { reset_output(project); }
 
     void kind4_report_reaches_the_box()
     {
         QVERIFY(open_present(3));
         paint_fan(3, 2, 5);
         place_row(7, 3, 2);
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 3;
         w.send_Command_180(3, 2, 5, 1, 0);
         const QList<QByteArray> got = reports_to(3);
@@ -62,7 +71,7 @@ private slots:
         paint_fan(2, 0, 1);
         place_row(4, 2, 0);
         PreviewRelay relay;
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 2;
         w.preview = &relay;
         QSignalSpy sent(&w, &BoxWriter::send_rgb);
@@ -103,7 +112,7 @@ private slots:
         paint_led(1, 0, 1, 18, 4, 5, 6);
         paint_led(1, 0, 1, 19, 7, 8, 9);
         paint_led(1, 0, 1, 37, 10, 11, 12);
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 1;
         QSignalSpy sent(&w, &BoxWriter::send_rgb);
         switch (kind) {
@@ -124,7 +133,7 @@ private slots:
         QVERIFY(open_present(0));
         paint_fan(0, 4, 1);
         place_row(9, 0, 4);
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 0;
         w.send_Command_180(0, 4, 1, 1, 0);
         QCOMPARE(w.led_level[0][4][0], 0x10);
@@ -152,7 +161,7 @@ private slots:
     {
         QFETCH(int, on);
         QFETCH(QByteArray, expected);
-        BoxWriter w;  // the set-up's writers have no box index of their own
+        BoxWriter w(project);  // the set-up's writers have no box index of their own
         QVERIFY(w.open_box(5));
         w.led_level[1][1][0] = 77;
         QSignalSpy sent(&w, &BoxWriter::send_rgb);
@@ -185,7 +194,7 @@ private slots:
         vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
         HidHandle stranger;  // no backend's: must be replaced, and closing it is a no-op
         box_handle[4][6] = &stranger;
-        BoxWriter w;
+        BoxWriter w(project);
         QCOMPARE(w.open_box(6), opened);
         QCOMPARE(box_handle[4][6].load() != nullptr, handle);
         QVERIFY(box_handle[4][6].load() != &stranger);
@@ -216,7 +225,7 @@ private slots:
         QFETCH(bool, reopened);
         QFETCH(int, closes);
         vbox::configure(qPrintable(boxes), qPrintable(faults), nullptr);
-        BoxWriter w;
+        BoxWriter w(project);
         w.open_box(6);
         HidHandle *first = box_handle[4][6];
         std::uint8_t report[kReport4Size] = {};
@@ -249,20 +258,21 @@ private slots:
         QVERIFY(open_present(6));
         paint_fan(7, 0, 1);
         place_row(3, 7, 0);
-        BoxWriter writers[kBoxes];
+        std::vector<std::unique_ptr<BoxWriter>> writers;
         QList<QSignalSpy *> spies;
         for (int i = 0; i < kBoxes; ++i) {
-            writers[i].box_index = i;
-            spies << new QSignalSpy(&writers[i], &BoxWriter::send_rgb);
+            writers.push_back(std::make_unique<BoxWriter>(project));
+            writers.back()->box_index = i;
+            spies << new QSignalSpy(writers.back().get(), &BoxWriter::send_rgb);
         }
         for (auto &w : writers)
-            w.send_Command_180(7, 0, 1, 1, 0);
+            w->send_Command_180(7, 0, 1, 1, 0);
         for (int i = 0; i < kBoxes; ++i)
             QCOMPARE(spies[i]->size(), i == 7 ? 54 : 0);
         QCOMPARE(reports_to(7).size(), 2);
         QCOMPARE(reports_to(6).size(), 1);  // its greeting only
         for (int i = 0; i < kBoxes; ++i)
-            QCOMPARE(writers[i].led_level[0][0][0], i == 7 ? 0x10 : 0);
+            QCOMPARE(writers[std::size_t(i)]->led_level[0][0][0], i == 7 ? 0x10 : 0);
         qDeleteAll(spies);
     }
 
@@ -271,7 +281,7 @@ private slots:
         QVERIFY(open_present(0));
         for (int k = 1; k <= 300; ++k)
             paint_led(0, 0, k, 0, k & 0xFF, 0, 0);
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 0;
         int refused = 0;
         for (int k = 1; k <= 300; ++k) {
@@ -318,15 +328,15 @@ private slots:
         QFETCH(int, target);
         QFETCH(QList<int>, levels);
         QVERIFY(open_present(2));
-        put_row_blocks(6, {x1, x2, x2 + 10, x2 + 20}, {1, 0});
+        put_row_blocks(project, 6, {x1, x2, x2 + 10, x2 + 20}, {1, 0});
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().zoom = zoom;
         }
         place_row(6, 2, 3);
         paint_led(2, 3, 1, 0, target, 0, 0);
         paint_led(2, 3, 2, 0, start, 0, 0);
-        BoxWriter w;
+        BoxWriter w(project);
         w.box_index = 2;
         w.send_Command_180(2, 3, 2, 1, 0);  // the start level, without fading
         QCOMPARE(w.led_level[0][3][0], start);

@@ -15,6 +15,7 @@
 #include "palette/color_swatch.h"
 #include "palette/palette_number_edit.h"
 #include "storage/settings_files.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -43,6 +44,8 @@ void drag_swatch(ColorSwatch *key, QPoint target)
 
 class TstPaletteWidget : public QObject {
     Q_OBJECT
+    Project project;
+    ProjectModel &model() { return project.model(); }
     std::unique_ptr<PaletteWidget> pal;
 
 private slots:
@@ -50,7 +53,7 @@ private slots:
     {
         for (int k = 0; k < kCustomColors; ++k)
             model().custom_colors[k] = {k, 100 + k, 200 + k};
-        pal.reset(new PaletteWidget);
+        pal.reset(new PaletteWidget(project));
         pal->resize(220, 570);
     }
     void cleanup()
@@ -388,7 +391,7 @@ private slots:
             model().custom_colors[k] = {1, 1, 1};
         const int count = read_custom_colors(path, model().custom_colors);
         QCOMPARE(count, expected_count);
-        pal.reset(new PaletteWidget);
+        pal.reset(new PaletteWidget(project));
         pal->open_block(count);
 
         QList<QColor> restarted;

@@ -16,6 +16,7 @@
 #include "platform/virtual_box/virtual_box.h"
 #include "player/player.h"
 #include "player/release_listener.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -47,6 +48,7 @@ QByteArray send_release(quint16 port)
 
 class TstPlayerParts : public QObject {
     Q_OBJECT
+    Project project;
 
 private slots:
     void the_editors_release_is_heard()
@@ -167,7 +169,7 @@ private slots:
     {
         vbox::configure("3", "", nullptr);
         use_virtual_boxes();
-        BoxWriter writer;
+        BoxWriter writer(project);
         QVERIFY(writer.open_box(3));
         box_present[4][3] = 1;
         QVERIFY(box_handle[4][3].load());

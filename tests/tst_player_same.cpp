@@ -67,7 +67,7 @@ private slots:
             w.slotMenu_Open();
             QTRY_VERIFY_WITH_TIMEOUT(!w.busy(), 10000);
             QCOMPARE(w.current_file(), project);
-            QCOMPARE(tables().block_count[0], 4);
+            QCOMPARE(w.project().tables().block_count[0], 4);
 
             const std::size_t before0 = vbox::reports_to("box0").size();
             const std::size_t before1 = vbox::reports_to("box1").size();

@@ -16,45 +16,15 @@
 #include "devices/catalogue.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
 namespace {
 
-void set_row(int r, int box, int port, int type, int leds, int kind = 4)
-{
-    WriteLock lock(timeline_guard);
-    RowRecord &rec = model().rows[r];
-    rec.box = box;
-    rec.port = port;
-    rec.type = type;
-    rec.led_count = leds;
-    rec.kind = kind;
-}
 
-void set_rows(int n)
-{
-    WriteLock lock(timeline_guard);
-    tables().device_row_count = n;
-}
 
-void put_block(int r, int i, int x1, int x2, int motion = 0)
-{
-    WriteLock lock(timeline_guard);
-    tables().block_x1[r][i] = x1;
-    tables().block_x2[r][i] = x2;
-    tables().block_motion[r][i] = std::uint8_t(motion);
-    tables().block_count[r] = std::max(tables().block_count[r], i + 1);
-}
 
-void clear_timeline()
-{
-    WriteLock lock(timeline_guard);
-    const int rows = tables().device_row_count;
-    tables().reset();
-    tables().device_row_count = rows;
-    model().clear_colors();
-}
 
 // Runs one query on the file and returns the first column of every row.
 QStringList query(const QString &path, const QString &sql)
@@ -139,14 +109,6 @@ bool make_file(const QString &path, const QStringList &sql)
     return ok;
 }
 
-// Row r's blocks as "x1-x2,x1-x2".
-QString row_blocks(int r)
-{
-    QStringList out;
-    for (int j = 1; j < tables().block_count[r]; ++j)
-        out << QStringLiteral("%1-%2").arg(tables().block_x1[r][j]).arg(tables().block_x2[r][j]);
-    return out.join(',');
-}
 
 QByteArray contents(const QString &path)
 {
@@ -242,6 +204,54 @@ bool as_unprivileged(const std::function<bool(QString &)> &check, QString &text)
 
 class TstProjectDb : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
+
+    void set_row(int r, int box, int port, int type, int leds, int kind = 4)
+    {
+        WriteLock lock(project.guard());
+        RowRecord &rec = model().rows[r];
+        rec.box = box;
+        rec.port = port;
+        rec.type = type;
+        rec.led_count = leds;
+        rec.kind = kind;
+    }
+
+    void set_rows(int n)
+    {
+        WriteLock lock(project.guard());
+        tables().device_row_count = n;
+    }
+
+    void put_block(int r, int i, int x1, int x2, int motion = 0)
+    {
+        WriteLock lock(project.guard());
+        tables().block_x1[r][i] = x1;
+        tables().block_x2[r][i] = x2;
+        tables().block_motion[r][i] = std::uint8_t(motion);
+        tables().block_count[r] = std::max(tables().block_count[r], i + 1);
+    }
+
+    void clear_timeline()
+    {
+        WriteLock lock(project.guard());
+        const int rows = tables().device_row_count;
+        tables().reset();
+        tables().device_row_count = rows;
+        model().clear_colors();
+    }
+
+    // Row r's blocks as "x1-x2,x1-x2".
+    QString row_blocks(int r)
+    {
+        QStringList out;
+        for (int j = 1; j < tables().block_count[r]; ++j)
+            out << QStringLiteral("%1-%2").arg(tables().block_x1[r][j]).arg(tables().block_x2[r][j]);
+        return out.join(',');
+    }
+
     QTemporaryDir dir;
 
 private slots:
@@ -255,7 +265,7 @@ private slots:
     void init()
     {
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().reset();
             model().reset_rows();
             model().clear_colors();
@@ -271,14 +281,14 @@ private slots:
         put_block(0, 1, 5, 55);
         put_block(0, 2, 105, 131, 1);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(0, 4, 1, 0, 255, 0, 0);
             model().set_led(0, 4, 1, 1, 0, 255, 0);
             model().set_led(0, 4, 1, 53, 0, 0, 255);
             model().set_led(0, 4, 2, 7, 1, 2, 3);
         }
         const QString path = dir.filePath("round.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
 
         QCOMPARE(query(path, "select DeviceType from Device order by id"), (QStringList{"Triad 20", "Tessel"}));
         QCOMPARE(query(path, "select RGB from Device order by id"), (QStringList{"RGB_0", "RGB_1"}));
@@ -290,7 +300,7 @@ private slots:
         QCOMPARE(query(path, "select count(*) from RGB_1"), QStringList{"0"});
 
         clear_timeline();
-        const std::vector<int> loaded = open_project(path);
+        const std::vector<int> loaded = open_project(project, path);
         QCOMPARE(loaded, (std::vector<int>{0, 1}));
         QCOMPARE(tables().block_count[0], 3);
         QCOMPARE(tables().block_count[1], 1);
@@ -310,15 +320,15 @@ private slots:
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 85, 165);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().zoom = 4;
         }
         const QString path = dir.filePath("zoom.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QCOMPARE(query(path, "select Frame from RGB_0"), QStringList{"25"});
         QCOMPARE(query(path, "select Width from RGB_0"), QStringList{"20"});
         clear_timeline();
-        open_project(path);
+        open_project(project, path);
         QCOMPARE(tables().block_x1[0][1], 25);
         QCOMPARE(tables().block_x2[0][1], 45);
     }
@@ -330,10 +340,10 @@ private slots:
         for (int r = 0; r < 3; ++r)
             set_row(r, 0, r, 1, 12);
         put_block(2, 1, 5, 55);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         clear_timeline();
         set_rows(1);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QCOMPARE(query(path, "select id from Device"), QStringList{"0"});
         QCOMPARE(query(path, "select name from sqlite_master where name like 'RGB_%'"), QStringList{"RGB_0"});
     }
@@ -346,10 +356,10 @@ private slots:
         set_row(1, 0, 1, 1, 12);
         put_block(0, 1, 5, 55);
         put_block(1, 1, 55, 105);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         clear_timeline();
         set_row(0, 3, 0, 1, 12);  // now another box
-        const std::vector<int> loaded = open_project(path);
+        const std::vector<int> loaded = open_project(project, path);
         QCOMPARE(loaded, std::vector<int>{1});
         QCOMPARE(tables().block_count[0], 1);
         QCOMPARE(tables().block_x1[1][1], 55);
@@ -367,25 +377,25 @@ private slots:
         put_block(1, 1, 105, 155);
         put_block(1, 2, 155, 205);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(kKeyboardBox, kKeyboardPort, 2, 112, 1, 2, 3);
             model().set_led(0, 0, 1, 11, 9, 9, 9);
         }
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QCOMPARE(query(path, "select Box || '|' || Device || '|' || ifnull(DeviceType, '') || '|' || LED_Num from Device order by id"),
                  (QStringList{"0|0|Orbix Plus|12", "16|0||113"}));
         clear_timeline();
         set_row(0, 0, 0, 1, 12);
         set_row(1, kKeyboardBox, kKeyboardPort, kKeyboardType, kKeyboardLeds, kKeyboardKind);
         QStringList problems;
-        const std::vector<int> loaded = open_project(path, nullptr, &problems);
+        const std::vector<int> loaded = open_project(project, path, nullptr, &problems);
         QCOMPARE(loaded, (std::vector<int>{0, 1}));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(model().rows[1].type, 20);
         QCOMPARE(tables().block_count[0], 2);
         QCOMPARE(tables().block_count[1], 3);
         QCOMPARE(tables().block_x1[1][2], 155);
-        ReadLock lock(timeline_guard);
+        ReadLock lock(project.guard());
         QCOMPARE(model().led(kKeyboardBox, kKeyboardPort, 2, 112).b, 3);
         QCOMPARE(model().led(0, 0, 1, 11).r, 9);
     }
@@ -417,7 +427,7 @@ private slots:
         set_row(0, 0, 0, 1, 12);
         QVERIFY(!valid_block_table("RGB_0' ; drop table Keep; --"));
         QVERIFY(valid_block_table("RGB_79"));
-        QVERIFY(open_project(path).empty());
+        QVERIFY(open_project(project, path).empty());
         QCOMPARE(query(path, "select name from sqlite_master where name='Keep'"), QStringList{"Keep"});
     }
 
@@ -429,7 +439,7 @@ private slots:
         put_block(0, 1, 5, 55);
         put_block(0, 2, 55, 105);
         put_block(0, 3, 105, 155);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
             db.setDatabaseName(path);
@@ -441,7 +451,7 @@ private slots:
         QSqlDatabase::removeDatabase("make");
         clear_timeline();
         QStringList problems;
-        open_project(path, nullptr, &problems);
+        open_project(project, path, nullptr, &problems);
         QCOMPARE(row_blocks(0), QString("5-55,105-155"));
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].contains("row 0 (box 0, port 0)") && problems[0].contains("block 2"), qPrintable(problems[0]));
@@ -553,7 +563,7 @@ private slots:
         set_row(0, 0, 0, 1, 12);  // as the file says
         put_block(0, 1, 1005, 1055);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(0, 0, 1, 11, 77, 0, 0);
         }
 
@@ -561,7 +571,7 @@ private slots:
         QString error;
         QElapsedTimer clock;
         clock.start();
-        open_project(path, &error, &lines);
+        open_project(project, path, &error, &lines);
         QVERIFY2(clock.elapsed() < 20000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(row_blocks(0), blocks);
@@ -583,7 +593,7 @@ private slots:
         set_rows(1);
         set_row(0, 0, 0, 1, 12);
         QStringList lines;
-        QCOMPARE(open_project(path, nullptr, &lines), std::vector<int>{0});
+        QCOMPARE(open_project(project, path, nullptr, &lines), std::vector<int>{0});
         QCOMPARE(lines, (QStringList{
                             "row 7 (box 0, port 0): block 1 skipped: Frame 2000000000 and Width 2000000000 leave the "
                             "timeline (5..2005)",
@@ -645,7 +655,7 @@ private slots:
         QVERIFY2(error.contains(reason), qPrintable(error));
         // Refused with a reason, and the timeline is as it was.
         const bool refused = as_unprivileged([&](QString &why) {
-            return open_project(path, &why).empty() && row_blocks(0) == "1005-1055";
+            return open_project(project, path, &why).empty() && row_blocks(0) == "1005-1055";
         }, error);
         QVERIFY2(refused, qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
@@ -673,7 +683,7 @@ private slots:
         set_rows(1);
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 5, 55);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         const QByteArray before = contents(path);
         QStringList expected_leftovers;
         if (kind == "leftover-folder") {
@@ -700,8 +710,8 @@ private slots:
         put_block(0, 2, 55, 105);
         QString error;
         // A read-only folder stops only a user it applies to.
-        const bool saved = kind == "read-only" ? as_unprivileged([&](QString &why) { return save_project(path, &why); }, error)
-                                               : save_project(path, &error);
+        const bool saved = kind == "read-only" ? as_unprivileged([&](QString &why) { return save_project(project, path, &why); }, error)
+                                               : save_project(project, path, &error);
         if (kind == "read-only")
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!saved);
@@ -726,7 +736,7 @@ private slots:
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 105, 155);
         QString error;
-        QVERIFY2(save_project(path, &error), qPrintable(error));
+        QVERIFY2(save_project(project, path, &error), qPrintable(error));
         QVERIFY(saving_leftovers(folder).isEmpty());
         ProjectData data;
         QVERIFY2(read_project(path, data, &error), qPrintable(error));
@@ -758,7 +768,7 @@ private slots:
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 5, 55);
         if (kind != "dangling") {
-            QVERIFY(save_project(target));
+            QVERIFY(save_project(project, target));
             QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(mode)) == 0);
         }
         QString path = target;
@@ -770,7 +780,7 @@ private slots:
         }
         put_block(0, 2, 55, 105);
         QString error;
-        QVERIFY2(save_project(path, &error), qPrintable(error));
+        QVERIFY2(save_project(project, path, &error), qPrintable(error));
         if (kind != "plain")
             QVERIFY(is_link(path));
         QVERIFY(!is_link(target));
@@ -812,7 +822,7 @@ private slots:
         set_row(0, 0, 0, 17, 54);
         QStringList problems;
         QString error;
-        QCOMPARE(open_project(path, &error, &problems), std::vector<int>{0});
+        QCOMPARE(open_project(project, path, &error, &problems), std::vector<int>{0});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(problems, lines);
         // Loaded as far as it fits; the row stays the device it is.
@@ -832,7 +842,7 @@ private slots:
         set_rows(1);
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 5, 55);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         {
             QFile journal(path + "-journal");
             QVERIFY(journal.open(QIODevice::WriteOnly));
@@ -856,7 +866,7 @@ private slots:
         set_rows(1);
         set_row(0, 0, 0, 1, 12);
         put_block(0, 1, 105, 155);
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QCOMPARE(query(path, "PRAGMA journal_mode=WAL"), QStringList{"wal"});
         QVERIFY(!QFile::exists(path + "-wal") && !QFile::exists(path + "-shm"));
         const QByteArray before = contents(path);
@@ -876,7 +886,7 @@ private slots:
     void missing_file_loads_nothing()
     {
         set_rows(1);
-        QVERIFY(open_project(dir.filePath("nope.db")).empty());
+        QVERIFY(open_project(project, dir.filePath("nope.db")).empty());
     }
 };
 

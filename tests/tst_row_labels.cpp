@@ -29,10 +29,10 @@ using namespace hd;
 
 namespace {
 
-void set_row(int r, int box, int port, int type, const std::string &name = {})
+void set_row(Project &p, int r, int box, int port, int type, const std::string &name = {})
 {
-    WriteLock lock(timeline_guard);
-    RowRecord &rec = model().rows[r];
+    WriteLock lock(p.guard());
+    RowRecord &rec = p.model().rows[r];
     rec.box = box;
     rec.port = port;
     rec.type = type;
@@ -40,16 +40,16 @@ void set_row(int r, int box, int port, int type, const std::string &name = {})
     rec.name = name;
 }
 
-QString name_of(int r)
+QString name_of(const Project &p, int r)
 {
-    ReadLock lock(timeline_guard);
-    return QString::fromStdString(model().rows[r].name);
+    ReadLock lock(p.guard());
+    return QString::fromStdString(p.model().rows[r].name);
 }
 
-void set_name(int r, const std::string &name)
+void set_name(Project &p, int r, const std::string &name)
 {
-    WriteLock lock(timeline_guard);
-    model().rows[r].name = name;
+    WriteLock lock(p.guard());
+    p.model().rows[r].name = name;
 }
 
 // The row's context menu, opened as a right-click on its label opens it.
@@ -91,25 +91,26 @@ class TstRowLabels : public QObject {
     // A window holding the labels of three Orbix Quads on box 2 and the
     // keyboard, shown and active so the editor can take the focus.
     struct Column {
+        Project project;
         QWidget window;
         QLineEdit *other = nullptr;  // somewhere else to click to
         RowLabels *labels = nullptr;
         Column()
         {
             window.resize(400, 300);
-            labels = new RowLabels(&window);
+            labels = new RowLabels(project, &window);
             other = new QLineEdit(&window);
             other->setGeometry(200, 10, 150, 24);
             {
-                WriteLock lock(timeline_guard);
-                tables().device_row_count = 4;
+                WriteLock lock(project.guard());
+                project.tables().device_row_count = 4;
             }
-            set_row(0, 2, 0, 17);
-            set_row(1, 2, 2, 17);
-            set_row(2, 2, 4, 17);
-            set_row(3, kKeyboardBox, kKeyboardPort, kKeyboardType);
+            set_row(project, 0, 2, 0, 17);
+            set_row(project, 1, 2, 2, 17);
+            set_row(project, 2, 2, 4, 17);
+            set_row(project, 3, kKeyboardBox, kKeyboardPort, kKeyboardType);
             for (int r = 0; r < 4; ++r)
-                labels->set_device_name(model().rows[r].type, r);
+                labels->set_device_name(project.model().rows[r].type, r);
             window.show();
             QApplication::setActiveWindow(&window);
         }
@@ -122,7 +123,7 @@ class TstRowLabels : public QObject {
         ed.set_current_row(row);
         ed.move_playhead(x);
         QVERIFY(ed.newblock(0, 255, 0, 0, 1));
-        const RowRecord rec = model().rows[row];
+        const RowRecord rec = w.project().model().rows[row];
         w.timebar()->save_color(0, 255, 0, 0, ed.current_block(), rec.box, rec.port, row, rec.kind);
         w.timebar()->pushsave();
     }
@@ -167,7 +168,7 @@ private slots:
         Column c;
         const QString name = QString("Radiator ").repeated(4) + "end";  // 39 characters
         c.labels->set_row_name(0, name);
-        QCOMPARE(name_of(0), name);
+        QCOMPARE(name_of(c.project, 0), name);
         QLabel *l = c.labels->label(0);
         QVERIFY2(l->text() != name && l->text().endsWith(QChar(0x2026)), qPrintable(l->text()));
         QVERIFY(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width());
@@ -180,12 +181,12 @@ private slots:
         Column c;
         c.labels->set_row_name(2, "Pump");
         c.labels->set_device_name(17, 2);
-        QCOMPARE(name_of(2), QString());
+        QCOMPARE(name_of(c.project, 2), QString());
         QCOMPARE(c.labels->label(2)->text(), QString("Orbix Quad 2:5"));
         c.labels->set_row_name(1, "Gone");
         c.labels->remove_row(1);
         QVERIFY(!c.labels->label(1));
-        QCOMPARE(name_of(1), QString());
+        QCOMPARE(name_of(c.project, 1), QString());
     }
 
     void double_click_edits_in_place_enter_keeps_escape_drops()
@@ -203,7 +204,7 @@ private slots:
         QTest::keyClicks(edit, "  Rear fan  ");
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(!c.labels->name_editor());
-        QCOMPARE(name_of(1), QString("Rear fan"));
+        QCOMPARE(name_of(c.project, 1), QString("Rear fan"));
         QCOMPARE(l->text(), QString("Rear fan"));
         QCOMPARE(renamed.size(), 1);
         QCOMPARE(renamed[0][0].toInt(), 1);
@@ -218,7 +219,7 @@ private slots:
         QTest::keyClicks(edit, "Something else");
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(!c.labels->name_editor());
-        QCOMPARE(name_of(1), QString("Rear fan"));
+        QCOMPARE(name_of(c.project, 1), QString("Rear fan"));
         QCOMPARE(l->text(), QString("Rear fan"));
         QCOMPARE(renamed.size(), 1);
 
@@ -231,7 +232,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(!c.labels->name_editor());
-        QCOMPARE(name_of(1), QString());
+        QCOMPARE(name_of(c.project, 1), QString());
         QCOMPARE(l->text(), QString("Orbix Quad 2:3"));
         QCOMPARE(renamed.size(), 2);
         QCOMPARE(renamed[1][1].toString(), QString());
@@ -248,7 +249,7 @@ private slots:
         type_text(edit, QStringLiteral("Насос 🌊"));
         c.other->setFocus();
         QTRY_VERIFY(!c.labels->name_editor());
-        QCOMPARE(name_of(0), QStringLiteral("Насос 🌊"));
+        QCOMPARE(name_of(c.project, 0), QStringLiteral("Насос 🌊"));
         QCOMPARE(renamed.size(), 1);
         QVERIFY(c.other->hasFocus());  // the click elsewhere keeps its focus
     }
@@ -263,7 +264,7 @@ private slots:
         QTest::keyClicks(edit, QString(45, 'w'));
         QCOMPARE(edit->text(), QString(40, 'w'));
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(name_of(0), QString(40, 'w'));
+        QCOMPARE(name_of(c.project, 0), QString(40, 'w'));
     }
 
     void the_context_menu_renames_and_clears()
@@ -288,7 +289,7 @@ private slots:
         QTRY_VERIFY(edit->hasFocus());
         QTest::keyClicks(edit, "Pump");
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(name_of(2), QString("Pump"));
+        QCOMPARE(name_of(c.project, 2), QString("Pump"));
         QCOMPARE(renamed.size(), 1);
         QTRY_VERIFY(!c.labels->findChild<QMenu *>("rowmenu"));  // closed menus go
 
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(clear && clear->isEnabled());
         menu->close();
         clear->trigger();
-        QCOMPARE(name_of(2), QString());
+        QCOMPARE(name_of(c.project, 2), QString());
         QCOMPARE(c.labels->label(2)->text(), QString("Orbix Quad 2:5"));
         QCOMPARE(renamed.size(), 2);
         QCOMPARE(renamed[1][0].toInt(), 2);
@@ -320,7 +321,7 @@ private slots:
     void refresh_shows_names_set_in_the_model()
     {
         Column c;
-        set_name(0, "From a file");
+        set_name(c.project, 0, "From a file");
         c.labels->refresh();
         QCOMPARE(c.labels->label(0)->text(), QString("From a file"));
     }
@@ -358,9 +359,9 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->text(), QString("Top lef"));
         QCOMPARE(ed.playing(), 0);
-        QCOMPARE(tables().block_count[0], 2);
+        QCOMPARE(w.project().tables().block_count[0], 2);
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(name_of(1), QString("Top lef"));
+        QCOMPARE(name_of(w.project(), 1), QString("Top lef"));
         // At once, without an edit of the timeline.
         QVERIFY(w.is_modified());
         QVERIFY2(w.title_text().endsWith('*'), qPrintable(w.title_text()));
@@ -374,7 +375,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(!w.row_labels()->name_editor());
         QVERIFY(w.close_dialog()->isHidden());
-        QCOMPARE(name_of(1), QString("Top lef"));
+        QCOMPARE(name_of(w.project(), 1), QString("Top lef"));
 
         // The old name back: nothing left to save.
         w.row_labels()->set_row_name(1, QString());
@@ -384,7 +385,7 @@ private slots:
         // Undo is about the timeline: it leaves a name alone.
         w.row_labels()->set_row_name(1, "Kept");
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(name_of(1), QString("Kept"));
+        QCOMPARE(name_of(w.project(), 1), QString("Kept"));
     }
 
     void names_are_saved_and_opened_with_the_project_and_new_clears_them()
@@ -408,8 +409,8 @@ private slots:
         w.close_dialog()->findChild<QPushButton *>("2")->click();  // No: open without saving
         QTRY_VERIFY_WITH_TIMEOUT(!w.busy() && w.busy_overlay()->isHidden(), 10000);
         QCOMPARE(w.current_file(), path);
-        QCOMPARE(name_of(0), QStringLiteral("Ventilador \"frontal\""));
-        QCOMPARE(name_of(1), QString());
+        QCOMPARE(name_of(w.project(), 0), QStringLiteral("Ventilador \"frontal\""));
+        QCOMPARE(name_of(w.project(), 1), QString());
         QCOMPARE(w.row_labels()->label(0)->text(), QStringLiteral("Ventilador \"frontal\""));
         QCOMPARE(w.row_labels()->label(1)->text(), QString("Orbix Quad 0:2"));
         QVERIFY(!w.is_modified());
@@ -420,7 +421,7 @@ private slots:
         QCOMPARE(w.row_count(), 0);
         w.controller_view()->setting_complete();
         QCOMPARE(w.row_count(), 2);
-        QCOMPARE(name_of(0), QString());
+        QCOMPARE(name_of(w.project(), 0), QString());
         QCOMPARE(w.row_labels()->label(0)->text(), QString("Orbix Quad 0:1"));
     }
 };

@@ -9,42 +9,15 @@
 #include "devices/catalogue.h"
 #include "storage/project_db.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
 namespace {
 
-void set_row(int r, int box, int port, int type, int leds, const QString &name = QString(), int kind = 4)
-{
-    WriteLock lock(timeline_guard);
-    RowRecord &rec = model().rows[r];
-    rec.box = box;
-    rec.port = port;
-    rec.type = type;
-    rec.led_count = leds;
-    rec.kind = kind;
-    rec.name = name.toStdString();
-}
 
-void set_rows(int n)
-{
-    WriteLock lock(timeline_guard);
-    tables().device_row_count = n;
-}
 
-QString name_of(int r)
-{
-    ReadLock lock(timeline_guard);
-    return QString::fromStdString(model().rows[r].name);
-}
 
-void put_block(int r, int i, int x1, int x2)
-{
-    WriteLock lock(timeline_guard);
-    tables().block_x1[r][i] = x1;
-    tables().block_x2[r][i] = x2;
-    tables().block_count[r] = std::max(tables().block_count[r], i + 1);
-}
 
 // Runs statements on a file; false with a warning on the first that fails.
 bool run_sql(const QString &path, const QStringList &sql)
@@ -97,6 +70,42 @@ const QString kUnicode = QStringLiteral("Вентилятор ☃ 前 🌈");  /
 
 class TstRowNames : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
+
+    void set_row(int r, int box, int port, int type, int leds, const QString &name = QString(), int kind = 4)
+    {
+        WriteLock lock(project.guard());
+        RowRecord &rec = model().rows[r];
+        rec.box = box;
+        rec.port = port;
+        rec.type = type;
+        rec.led_count = leds;
+        rec.kind = kind;
+        rec.name = name.toStdString();
+    }
+
+    void set_rows(int n)
+    {
+        WriteLock lock(project.guard());
+        tables().device_row_count = n;
+    }
+
+    QString name_of(int r)
+    {
+        ReadLock lock(project.guard());
+        return QString::fromStdString(model().rows[r].name);
+    }
+
+    void put_block(int r, int i, int x1, int x2)
+    {
+        WriteLock lock(project.guard());
+        tables().block_x1[r][i] = x1;
+        tables().block_x2[r][i] = x2;
+        tables().block_count[r] = std::max(tables().block_count[r], i + 1);
+    }
+
     QTemporaryDir dir;
 
     // Three rows of the same type on box 2, plus the keyboard row.
@@ -114,7 +123,7 @@ class TstRowNames : public QObject {
     // current rows, then the file applied.
     void blank_names()
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         const int rows = tables().device_row_count;
         tables().reset();
         tables().device_row_count = rows;
@@ -126,7 +135,7 @@ class TstRowNames : public QObject {
 private slots:
     void init()
     {
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         tables().reset();
         model().reset_rows();
         model().clear_colors();
@@ -138,7 +147,7 @@ private slots:
         make_rows();
         const QString path = dir.filePath("names.db");
         QString error;
-        QVERIFY2(save_project(path, &error), qPrintable(error));
+        QVERIFY2(save_project(project, path, &error), qPrintable(error));
 
         // Stored apart: the Device table has its usual seven columns.
         QCOMPARE(query(path, "select count(*) from pragma_table_info('Device')"), QStringList{"7"});
@@ -158,7 +167,7 @@ private slots:
         QCOMPARE(data.rows[3].name, QString("Desk"));
 
         QStringList problems;
-        QCOMPARE(apply_project(data, &problems), (std::vector<int>{0, 1, 2, 3}));
+        QCOMPARE(apply_project(project, data, &problems), (std::vector<int>{0, 1, 2, 3}));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(name_of(0), kQuotes);
         QCOMPARE(name_of(1), QString());  // what was there before the open is gone
@@ -171,13 +180,13 @@ private slots:
     {
         make_rows();
         const QString path = dir.filePath("moved.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         // The same ports in another order, as another set-up builds them.
         set_row(0, 2, 4, 17, 54);
         set_row(1, 2, 0, 17, 54);
         set_row(2, 2, 2, 17, 54);
         blank_names();
-        QCOMPARE(open_project(path), (std::vector<int>{0, 1, 2, 3}));
+        QCOMPARE(open_project(project, path), (std::vector<int>{0, 1, 2, 3}));
         QCOMPARE(name_of(0), kUnicode);
         QCOMPARE(name_of(1), kQuotes);
         QCOMPARE(name_of(2), QString());
@@ -187,7 +196,7 @@ private slots:
     {
         make_rows();
         const QString path = dir.filePath("old.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         // As an older version wrote it: no RowName table at all.
         QVERIFY(run_sql(path, {"drop table RowName"}));
         QCOMPARE(query(path, "select count(*) from sqlite_master where name='RowName'"), QStringList{"0"});
@@ -195,7 +204,7 @@ private slots:
         blank_names();
         QString error;
         QStringList problems;
-        QCOMPARE(open_project(path, &error, &problems), (std::vector<int>{0, 1, 2, 3}));
+        QCOMPARE(open_project(project, path, &error, &problems), (std::vector<int>{0, 1, 2, 3}));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         for (int r = 0; r < 4; ++r)
@@ -207,14 +216,14 @@ private slots:
     {
         make_rows();
         const QString path = dir.filePath("gone.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         // Box 2 port 4 is no longer in the set-up: its row and name go.
         set_rows(3);
         set_row(2, 5, 1, 1, 12);
         blank_names();
         QString error;
         QStringList problems;
-        QCOMPARE(open_project(path, &error, &problems), (std::vector<int>{0, 1}));
+        QCOMPARE(open_project(project, path, &error, &problems), (std::vector<int>{0, 1}));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(name_of(0), kQuotes);
         QCOMPARE(name_of(1), QString());
@@ -226,7 +235,7 @@ private slots:
     {
         make_rows();
         const QString path = dir.filePath("stray.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QVERIFY(run_sql(path, {"insert into RowName values(9, 7, 1, 'Nowhere %2')"}));
         ProjectData data;
         QString error;
@@ -278,13 +287,13 @@ private slots:
         QFETCH(QString, name0);
         make_rows();
         const QString path = dir.filePath("damaged.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         QVERIFY(run_sql(path, sql));
         blank_names();
         QString error;
         QStringList problems;
         // Every row still loads, blocks and all.
-        QCOMPARE(open_project(path, &error, &problems), (std::vector<int>{0, 1, 2, 3}));
+        QCOMPARE(open_project(project, path, &error, &problems), (std::vector<int>{0, 1, 2, 3}));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(tables().block_x2[0][1], 55);
         if (problem.isEmpty()) {
@@ -317,12 +326,12 @@ private slots:
     void a_rename_changes_the_fingerprint()
     {
         make_rows();
-        const std::uint64_t before = content_fingerprint();
+        const std::uint64_t before = project.content_fingerprint();
         set_row(1, 2, 2, 17, 54, "Rear");
-        const std::uint64_t renamed = content_fingerprint();
+        const std::uint64_t renamed = project.content_fingerprint();
         QVERIFY(renamed != before);
         set_row(1, 2, 2, 17, 54);
-        QCOMPARE(content_fingerprint(), before);
+        QCOMPARE(project.content_fingerprint(), before);
     }
 
     void the_keyboard_row_name_keeps_its_own_address()
@@ -333,10 +342,10 @@ private slots:
         set_row(0, 0, 0, 1, 12, "Zero");
         set_row(1, kKeyboardBox, kKeyboardPort, kKeyboardType, kKeyboardLeds, "Keys", kKeyboardKind);
         const QString path = dir.filePath("kb.db");
-        QVERIFY(save_project(path));
+        QVERIFY(save_project(project, path));
         blank_names();
         QStringList problems;
-        QCOMPARE(open_project(path, nullptr, &problems), (std::vector<int>{0, 1}));
+        QCOMPARE(open_project(project, path, nullptr, &problems), (std::vector<int>{0, 1}));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(name_of(0), QString("Zero"));
         QCOMPARE(name_of(1), QString("Keys"));

@@ -10,18 +10,22 @@
 #include "timeline/color_block.h"
 #include "timeline/time_bar.h"
 #include "timeline_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
 
 class TstTimeBar : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
     TimeBar *bar = nullptr;
 
 private slots:
     void init()
     {
-        bar = new TimeBar;
+        bar = new TimeBar(project);
         bar->resize(2025, 175);
         reset_timeline(bar->editor(), 3);
         bar->editor().set_row_device(0, 0, 1);
@@ -43,8 +47,8 @@ private slots:
 
     void rebuilt_row_gets_widgets_and_markers()
     {
-        put_blocks(0, {{5, 55}, {105, 108}});
-        set_motion(0, 2, 1);
+        put_blocks(project, 0, {{5, 55}, {105, 108}});
+        set_motion(project, 0, 2, 1);
         model().rows[0].box = 0;
         model().rows[0].port = 2;
         bar->openproject(0);
@@ -65,7 +69,7 @@ private slots:
 
     void zoom_moves_the_widgets_and_playhead()
     {
-        put_blocks(1, {{25, 45}});
+        put_blocks(project, 1, {{25, 45}});
         bar->openproject(1);
         bar->change_block_size(1, 2);
         QCOMPARE(bar->block_widget(1, 1)->geometry(), QRect(45, 26, 40, 22));
@@ -77,8 +81,8 @@ private slots:
 
     void clear_removes_every_widget()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
-        set_motion(0, 1, 1);
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
+        set_motion(project, 0, 1, 1);
         bar->openproject(0);
         bar->editor().move_playhead(99);
         bar->editor().clear();
@@ -111,7 +115,7 @@ private slots:
     void a_full_row_is_painted_from_the_tables()
     {
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
                 tables().block_x1[0][i] = 5 + 2 * (i - 1);
                 tables().block_x2[0][i] = 5 + 2 * i;
@@ -123,7 +127,7 @@ private slots:
             for (int k = 0; k < 54; ++k)
                 model().set_led(2, 4, 1, k, 0, 0, 255);
         }
-        put_blocks(1, {{1500, 1560}});
+        put_blocks(project, 1, {{1500, 1560}});
         bar->openproject(0);
         bar->openproject(1);
         QCOMPARE(bar->live_block_count(), 0);
@@ -145,7 +149,7 @@ private slots:
 
     void the_pointer_gives_a_painted_block_its_widget()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         bar->openproject(0);
         QCOMPARE(bar->live_block_count(), 0);
         QMouseEvent hover(QEvent::MouseMove, QPoint(130, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -171,7 +175,7 @@ private slots:
     void the_duration_label_goes_with_its_block()
     {
         QFETCH(bool, dragged);
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         bar->openproject(0);
         connect(bar, &TimeBar::frameselectionmove, &bar->editor(), &TimelineEditor::move_selection_to);
         QMouseEvent hover(QEvent::MouseMove, QPoint(130, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -194,7 +198,7 @@ private slots:
 
     void a_press_on_the_timeline_over_a_block_drives_its_resize()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         bar->openproject(0);
         const int depth = bar->editor().undo().depth();
         // The press lands on the timeline (no hover before it), on the grip.
@@ -212,7 +216,7 @@ private slots:
     void only_a_few_blocks_keep_a_widget()
     {
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             for (int i = 1; i <= 90; ++i) {
                 tables().block_x1[0][i] = 5 + 20 * (i - 1);
                 tables().block_x2[0][i] = 5 + 20 * i;
@@ -236,7 +240,7 @@ private slots:
 
     void playhead_steps_repaint_only_where_the_line_was_and_is()
     {
-        put_blocks(0, {{5, 505}});
+        put_blocks(project, 0, {{5, 505}});
         bar->openproject(0);
         bar->show();
         QVERIFY(QTest::qWaitForWindowExposed(bar));
@@ -301,7 +305,7 @@ private slots:
 
     void block_paints_its_led_colors()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         model().rows[0].box = 1;
         model().rows[0].port = 3;
         model().clear_colors();

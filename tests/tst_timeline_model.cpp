@@ -4,6 +4,7 @@
 
 #include "timeline/timeline_editor.h"
 #include "timeline/model.h"
+#include "timeline/project.h"
 #include "timeline_fixture.h"
 
 using namespace hd;
@@ -11,7 +12,10 @@ using namespace hd::test;
 
 class TstTimelineModel : public QObject {
     Q_OBJECT
-    TimelineEditor ed;
+    Project project;
+    TimelineEditor ed{project};
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 
 
 private slots:
@@ -50,7 +54,7 @@ private slots:
         QFETCH(int, result);
         QFETCH(int, index);
         QFETCH(int, playhead);
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.set_insert_index(-1);
         QCOMPARE(ed.locate(x), result);
         QCOMPARE(ed.isnew(), result);
@@ -60,7 +64,7 @@ private slots:
 
     void locate_uses_the_current_row()
     {
-        put_blocks(1, {{5, 55}});
+        put_blocks(project, 1, {{5, 55}});
         QCOMPARE(ed.locate(30), 0);  // row 0 is empty
         ed.set_current_row(1);
         QCOMPARE(ed.locate(30), 1);
@@ -68,7 +72,7 @@ private slots:
 
     void commit_counts_the_pending_block()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
         ed.set_row_first(0, 0);
         QCOMPARE(tables().block_count[0], 2);  // pending, not counted yet
@@ -94,7 +98,7 @@ private slots:
 
     void commit_of_an_edited_block_asks_views_to_store()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.set_current_block(2);
         ed.set_block_selected(0, 2, 1);
         block_edit_active = 1;
@@ -109,7 +113,7 @@ private slots:
 
     void commit_in_multi_selection_clears_every_selection()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.set_frameselection_mode(1);
         ed.set_block_selected(0, 1, 1);
         ed.set_block_selected(0, 2, 1);
@@ -124,8 +128,8 @@ private slots:
 
     void rescale_round_trip()
     {
-        put_blocks(0, {{25, 45}, {105, 155}});
-        put_blocks(2, {{7, 9}});
+        put_blocks(project, 0, {{25, 45}, {105, 155}});
+        put_blocks(project, 2, {{7, 9}});
         ed.move_playhead(31);
         ed.rescale(1, 2);
         QCOMPARE(ed.zoom(), 2);
@@ -151,7 +155,7 @@ private slots:
 
     void rescale_includes_a_pending_block_and_skips_empty_slots()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         QVERIFY(ed.create_block(0, 2, 105, 50));
         ed.set_row_first(0, 0);
         ed.rescale(1, 2);
@@ -165,7 +169,7 @@ private slots:
     void rescale_keeps_every_grid_point_on_the_grid()
     {
         for (int f = 0; f < 1000; f += 37) {
-            put_blocks(0, {{5 + 2 * f, 5 + 2 * f + 2}});
+            put_blocks(project, 0, {{5 + 2 * f, 5 + 2 * f + 2}});
             ed.set_zoom(1);
             ed.rescale(1, 2);
             ed.rescale(1, 4);
@@ -182,8 +186,8 @@ private slots:
 
     void clear_returns_to_the_empty_timeline()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
-        put_blocks(2, {{5, 9}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
+        put_blocks(project, 2, {{5, 9}});
         tables().block_motion[0][2] = 1;
         model().rows[0].box = 1;
         model().set_led(1, 0, 1, 3, 9, 8, 7);
@@ -250,7 +254,7 @@ private slots:
         QFETCH(int, stray);
         QFETCH(QString, report);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             BlockTables &t = tables();
             for (int i = 0; i < blocks.size(); ++i) {
                 t.block_x1[1][i + 1] = blocks[i].x();
@@ -269,18 +273,18 @@ private slots:
 
     void end_of_content_picks_the_furthest_row()
     {
-        put_blocks(0, {{5, 55}, {105, 305}});
-        put_blocks(1, {{5, 305}});
-        put_blocks(2, {{5, 105}});
+        put_blocks(project, 0, {{5, 55}, {105, 305}});
+        put_blocks(project, 1, {{5, 305}});
+        put_blocks(project, 2, {{5, 105}});
         QCOMPARE(ed.find_end_row(), 1);  // tie at 305: the later row wins
         QCOMPARE(ed.content_end(1), 305);
-        put_blocks(2, {{5, 405}});
+        put_blocks(project, 2, {{5, 405}});
         QCOMPARE(ed.find_end_row(), 2);
     }
 
     void playhead_anchor_follows_the_last_block()
     {
-        put_blocks(0, {{5, 55}, {105, 155}});
+        put_blocks(project, 0, {{5, 55}, {105, 155}});
         ed.move_playhead(120);
         QCOMPARE(ed.playhead_x(), 120);
         QCOMPARE(ed.playhead_anchor(), 155);

@@ -7,19 +7,22 @@
 #include "timeline/time_ruler.h"
 #include "timeline/time_bar.h"
 #include "timeline_fixture.h"
+#include "timeline/project.h"
 
 using namespace hd;
 using namespace hd::test;
 
 class TstTransport : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
     TimeBar *bar = nullptr;
     TimelineEditor *ed = nullptr;
 
 private slots:
     void init()
     {
-        bar = new TimeBar;
+        bar = new TimeBar(project);
         ed = &bar->editor();
         reset_timeline(*ed, 3);
         ed->set_stopped(1);
@@ -40,7 +43,7 @@ private slots:
     {
         QFETCH(int, zoom);
         QFETCH(int, step);
-        put_blocks(0, {{5, 5 + 2000 * zoom}});
+        put_blocks(project, 0, {{5, 5 + 2000 * zoom}});
         ed->set_zoom(zoom);
         ed->set_has_content(1);
         QSignalSpy frames(bar, &TimeBar::send_frame);
@@ -53,8 +56,8 @@ private slots:
 
     void playback_wraps_at_the_end_of_the_content()
     {
-        put_blocks(0, {{5, 55}});
-        put_blocks(2, {{55, 105}});
+        put_blocks(project, 0, {{5, 55}});
+        put_blocks(project, 2, {{55, 105}});
         ed->set_has_content(1);
         QSignalSpy frames(bar, &TimeBar::send_frame);
         for (int i = 0; i < 51; ++i)
@@ -69,11 +72,11 @@ private slots:
 
     void the_wrap_point_is_found_again_only_after_a_stop()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         ed->set_has_content(1);
         bar->pushstart();
         bar->frame_timer();
-        put_blocks(1, {{55, 205}});  // another row reaches further during playback
+        put_blocks(project, 1, {{55, 205}});  // another row reaches further during playback
         QSignalSpy frames(bar, &TimeBar::send_frame);
         for (int i = 0; i < 24; ++i)
             bar->frame_timer();
@@ -95,7 +98,7 @@ private slots:
         QCOMPARE(ed->playing(), 0);
         QCOMPARE(starts.count(), 0);
 
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         ed->set_has_content(1);
         bar->pushstart();
         QVERIFY(bar->playback_timer()->isActive());
@@ -214,7 +217,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(QString, op);
         QFETCH(int, expected);
-        put_blocks(0, {{25, 55}, {105, 155}});
+        put_blocks(project, 0, {{25, 55}, {105, 155}});
         ed->move_playhead(start);
         QSignalSpy moves(bar, &TimeBar::send_move_frame);
         if (op == "right")
@@ -232,7 +235,7 @@ private slots:
 
     void timeline_press_near_the_playhead_drags_it()
     {
-        put_blocks(0, {{5, 55}});
+        put_blocks(project, 0, {{5, 55}});
         ed->move_playhead(101);
         QVERIFY(!ed->timeline_press_drag(110));
         QVERIFY(ed->timeline_press_drag(104));
@@ -277,7 +280,7 @@ private slots:
 
     void ruler_reset_from_zoom_8_restores_the_positions()
     {
-        put_blocks(0, {{25, 45}});
+        put_blocks(project, 0, {{25, 45}});
         TimeRuler ruler;
         connect(&ruler, &TimeRuler::send_change_size, bar, &TimeBar::change_block_size);
         for (int i = 0; i < 3; ++i) {

@@ -28,19 +28,19 @@ struct BlockState {
 };
 using State = std::vector<std::vector<BlockState>>;
 
-State state()
+State state(const Project &project)
 {
     State s(kRows);
-    ReadLock lock(timeline_guard);
-    const BlockTables &t = tables();
+    ReadLock lock(project.guard());
+    const BlockTables &t = project.tables();
     for (int r = 0; r < kRows; ++r) {
-        const RowRecord &rec = model().rows[r];
+        const RowRecord &rec = project.model().rows[r];
         for (int i = 1; i <= t.block_count[r] && i < kBlockSlots; ++i) {
             if (t.block_x1[r][i] == 0)
                 continue;
             BlockState b{t.block_x1[r][i], t.block_x2[r][i], t.block_motion[r][i], {}};
             for (int k = 0; k < kLeds; ++k) {
-                const Rgb c = model().led(rec.box, rec.port, i, k);
+                const Rgb c = project.model().led(rec.box, rec.port, i, k);
                 b.rgb.insert(b.rgb.end(), {c.r, c.g, c.b});
             }
             s[std::size_t(r)].push_back(b);
@@ -89,7 +89,10 @@ Q_DECLARE_METATYPE(Edit)
 
 class TstUndoRedo : public QObject {
     Q_OBJECT
-    TimelineEditor ed;
+    Project project;
+    TimelineEditor ed{project};
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
 
     void paint(int row, int led, Rgb c)
     {
@@ -192,7 +195,7 @@ private slots:
         ed.set_generator_state(GeneratorState());
         ed.set_random_draw([] { return 5; });
         ed.forget_routes();
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().clear_colors();
         model().reset_rows();
         model().zoom = 1;
@@ -246,19 +249,19 @@ private slots:
     {
         QFETCH(Edit, edit);
         ed.move_playhead(5);
-        const State before = state();
+        const State before = state(project);
         perform(edit);
         if (QTest::currentTestFailed())
             return;
         HD_EXPECT_CONSISTENT(ed);
-        const State after = state();
+        const State after = state(project);
         QVERIFY2(!(after == before), "the edit changed nothing");
         QCOMPARE(ed.undo().depth(), 1);
         const int row = ed.current_row(), playhead = ed.playhead_x();
 
         QVERIFY(ed.restore_snapshot());
         HD_EXPECT_CONSISTENT(ed);
-        QVERIFY2(state() == before, qPrintable(describe(state()) + " instead of " + describe(before)));
+        QVERIFY2(state(project) == before, qPrintable(describe(state(project)) + " instead of " + describe(before)));
         QCOMPARE(ed.current_row(), row);
         QCOMPARE(ed.playhead_x(), playhead);
         QCOMPARE(ed.undo().depth(), 0);
@@ -266,14 +269,14 @@ private slots:
 
         QVERIFY(ed.redo_snapshot());
         HD_EXPECT_CONSISTENT(ed);
-        QVERIFY2(state() == after, qPrintable(describe(state()) + " instead of " + describe(after)));
+        QVERIFY2(state(project) == after, qPrintable(describe(state(project)) + " instead of " + describe(after)));
         QCOMPARE(ed.current_row(), row);
         QCOMPARE(ed.playhead_x(), playhead);
         QVERIFY(!ed.redo_snapshot());
 
         // And back once more: undo after redo lands on the same state.
         QVERIFY(ed.restore_snapshot());
-        QVERIFY(state() == before);
+        QVERIFY(state(project) == before);
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -291,7 +294,7 @@ private slots:
     {
         QFETCH(int, which);
         if (which == 0) {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             BlockTables &t = tables();
             for (int i = 1; i <= kMaxBlocksPerRow; ++i) {
                 t.block_x1[2][i] = 5 + 2 * (i - 1);
@@ -299,7 +302,7 @@ private slots:
             }
             t.block_count[2] = kBlockSlots;
         }
-        const State before = state();
+        const State before = state(project);
         switch (which) {
         case 0:
             ed.set_current_row(2);
@@ -330,7 +333,7 @@ private slots:
             break;
         }
         QCOMPARE(ed.undo().depth(), 0);
-        QVERIFY(state() == before);
+        QVERIFY(state(project) == before);
         HD_EXPECT_CONSISTENT(ed);
     }
 
@@ -416,14 +419,14 @@ private slots:
     void an_off_grid_block_comes_back_exactly_at_any_zoom()
     {
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().block_x1[1][1] = 0;
             tables().block_x2[1][1] = 0;
             tables().block_count[1] = 1;
         }
         ed.rescale(1, 2);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().block_x1[1][1] = 402;  // dropped between two frames
             tables().block_x2[1][1] = 502;
             tables().block_count[1] = 2;
@@ -444,7 +447,7 @@ private slots:
     void unchanged_rows_are_shared_between_steps()
     {
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             for (int i = 1; i < 400; ++i) {
                 tables().block_x1[1][i] = 5 + 4 * (i - 1);
                 tables().block_x2[1][i] = 7 + 4 * (i - 1);

@@ -18,6 +18,7 @@
 #include "views/panel_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -31,24 +32,6 @@ const Rgb kCurrent{10, 20, 30};
 
 int type_of(CellKind kind, int type) { return kind == CellKind::PanelView ? 6 : kind == CellKind::AquaMem ? 15 : type; }
 
-std::unique_ptr<CellView> make_view(CellKind kind, int type = 7, int mode = kCellEnlarged)
-{
-    std::unique_ptr<CellView> v;
-    switch (kind) {
-    case CellKind::Vane360: v.reset(new Vane360); break;
-    case CellKind::PanelView: v.reset(new PanelView); break;
-    case CellKind::AquaMem: v.reset(new AquaMem); break;
-    }
-    type = type_of(kind, type);
-    v->set_route(kBox, kPort, kKind, type);
-    v->set_row(kRow);
-    v->receive_id(kBlock, kRow);
-    v->set_layout_mode(mode);
-    const HostLayout host = mode == kCellEnlarged ? host_enlarged_layout(type) : host_small_layout(type);
-    v->resize(host.view.size());
-    v->setRGB(kCurrent.r, kCurrent.g, kCurrent.b);
-    return v;
-}
 
 QPoint centre(const CellView &v, int led)
 {
@@ -133,13 +116,36 @@ void add_kinds()
 
 class TstViewsCells : public QObject {
     Q_OBJECT
+    Project project;
+    BlockTables &tables() { return project.tables(); }
+    ProjectModel &model() { return project.model(); }
+
+    std::unique_ptr<CellView> make_view(CellKind kind, int type = 7, int mode = kCellEnlarged)
+    {
+        std::unique_ptr<CellView> v;
+        switch (kind) {
+        case CellKind::Vane360: v.reset(new Vane360(project)); break;
+        case CellKind::PanelView: v.reset(new PanelView(project)); break;
+        case CellKind::AquaMem: v.reset(new AquaMem(project)); break;
+        }
+        type = type_of(kind, type);
+        v->set_route(kBox, kPort, kKind, type);
+        v->set_row(kRow);
+        v->receive_id(kBlock, kRow);
+        v->set_layout_mode(mode);
+        const HostLayout host = mode == kCellEnlarged ? host_enlarged_layout(type) : host_small_layout(type);
+        v->resize(host.view.size());
+        v->setRGB(kCurrent.r, kCurrent.g, kCurrent.b);
+        return v;
+    }
+
 
 private slots:
     void initTestCase() { resource_base = QStringLiteral(HALODRAFT_BUILD_DIR "/"); }
     void init()
     {
         block_edit_active = 0;
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().clear_colors();
         tables().reset();
     }
@@ -475,7 +481,7 @@ private slots:
         v->fill_all();
         const int last = v->led_count() - 1;
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(kBox, kPort, 12, 0, 200, 100, 50);
             model().set_led(kBox, kPort, 12, last, 1, 2, 3);
             model().set_led(kBox, kPort + 1, 12, 1, 9, 9, 9);  // another port
@@ -519,7 +525,7 @@ private slots:
         auto v = make_view(kind, type);
         press(v.get(), centre(*v, 3));
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().block_count[kRow] = 4;
         }
         v->save_map();
@@ -575,7 +581,7 @@ private slots:
         QFETCH(QRect, big_view);
         QFETCH(QSize, big_cell);
         QWidget panel;
-        auto *h = new EditFan(&panel);
+        auto *h = new EditFan(project, &panel);
         h->create_view(type, kBox, kPort, kKind, kRow);
         h->shrink(kDeviceViewSize);
         CellView *v = h->cell_view();
@@ -636,7 +642,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, led);
         QFETCH(QPoint, at);
-        EditFan h;
+        EditFan h(project);
         h.create_view(type, kBox, kPort, kKind, kRow);
         h.shrink();
         QCOMPARE(h.cell_view()->cell(led)->pos(), at);
@@ -664,7 +670,7 @@ private slots:
         pal.setColor(QPalette::Window, QColor(200, 0, 200));
         panel.setPalette(pal);
         panel.resize(300, 300);
-        auto *h = new EditFan(&panel);
+        auto *h = new EditFan(project, &panel);
         h->create_view(type, kBox, kPort, kKind, kRow);
         h->shrink(kDeviceViewSize);
         CellView *v = h->cell_view();
@@ -684,7 +690,7 @@ private slots:
         QFETCH(CellKind, kind);
         QFETCH(int, type);
         type = type_of(kind, type);
-        EditFan h;
+        EditFan h(project);
         h.create_view(type, kBox, kPort, kKind, kRow);
         h.enlarge();
         CellView *v = h.cell_view();
@@ -711,7 +717,7 @@ private slots:
         QVERIFY(same(v->cell_color(0), {1, 1, 1}));
 
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(kBox, kPort, 30, 2, 90, 80, 70);
         }
         h.choose_block_fancolor(30, kRow);
@@ -723,7 +729,7 @@ private slots:
         emit h.save_edit_map(30, kRow);
         QCOMPARE(v->kept_color(kRow, 30, 2, nullptr), kind == CellKind::AquaMem);
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             tables().block_count[kRow] = 6;
         }
         emit h.save_rgb_map();
@@ -742,7 +748,7 @@ private slots:
         type = type_of(kind, type);
         QWidget panel;
         panel.resize(800, 570);
-        auto *h = new EditFan(&panel);
+        auto *h = new EditFan(project, &panel);
         h->create_view(type, kBox, kPort, kKind, kRow);
         h->set_panel_size(800, 570);
         h->shrink();
@@ -798,7 +804,7 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(bool, enlarged);
-        EditFan h;
+        EditFan h(project);
         h.create_view(type, kBox, kPort, kKind, kRow);
         if (enlarged)
             h.enlarge();

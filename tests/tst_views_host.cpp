@@ -10,6 +10,7 @@
 #include "timeline/timeline_editor.h"
 #include "views/edit_fan.h"
 #include "views/ring_view.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -35,11 +36,12 @@ void drag(EditFan *host, QPoint delta)
 
 class TstViewsHost : public QObject {
     Q_OBJECT
+    Project project;
     std::unique_ptr<QWidget> panel;
 
     EditFan *make_host(int type, int row = 3, QPoint at = {100, 100})
     {
-        auto *h = new EditFan(panel.get());
+        auto *h = new EditFan(project, panel.get());
         h->set_type(type);
         h->set_box(1);
         h->set_port(4);
@@ -62,7 +64,7 @@ private slots:
 
     void construction()
     {
-        EditFan h;
+        EditFan h(project);
         QCOMPARE(h.size(), QSize(100, 100));
         QCOMPARE(h.focusPolicy(), Qt::WheelFocus);
         QVERIFY(h.testAttribute(Qt::WA_TranslucentBackground));

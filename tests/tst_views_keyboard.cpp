@@ -16,6 +16,7 @@
 #include "views/keyboard_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
+#include "timeline/project.h"
 
 using namespace hd;
 
@@ -38,9 +39,9 @@ void press(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(w, 
 void move(QWidget *w, QPoint p) { mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget *w, QPoint p) { mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
 
-std::unique_ptr<KeyboardView> make_view()
+std::unique_ptr<KeyboardView> make_view(const Project &project)
 {
-    auto v = std::make_unique<KeyboardView>();
+    auto v = std::make_unique<KeyboardView>(project);
     v->set_row(kRow);
     v->receive_id(kBlock, kRow);
     v->set_paint_color(kPaint.r, kPaint.g, kPaint.b);
@@ -120,18 +121,20 @@ void record(QObject *src, ReportSink *sink)
 
 class TstViewsKeyboard : public QObject {
     Q_OBJECT
+    Project project;
+    ProjectModel &model() { return project.model(); }
 
 private slots:
     void init()
     {
         block_edit_active = 0;
-        WriteLock lock(timeline_guard);
+        WriteLock lock(project.guard());
         model().clear_colors();
     }
 
     void meta_object_order()
     {
-        KeyboardView v;
+        KeyboardView v(project);
         const QMetaObject *mo = v.metaObject();
         QCOMPARE(QString(mo->className()), QString("hd::KeyboardView"));
         const QList<QPair<QMetaMethod::MethodType, QByteArray>> want = {
@@ -167,7 +170,7 @@ private slots:
         QFETCH(QSize, view);
         QFETCH(QRect, esc);
         QFETCH(QRect, space);
-        KeyboardView v;
+        KeyboardView v(project);
         // Built at normal size; a large view goes back to normal too.
         v.relayout(KeyboardSize::Large);
         v.relayout(size);
@@ -206,7 +209,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QList<int>, changed);
         QFETCH(bool, reports);
-        auto v = make_view();
+        auto v = make_view(project);
         if (lit_before)
             v->fill_all();
         block_edit_active = 0;
@@ -243,7 +246,7 @@ private slots:
     // id; the rest of the reports and the kept colors go to that block.
     void a_block_id_given_during_the_reports_is_used_at_once()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         bool answered = false;
         connect(v.get(), &KeyboardView::sendnewblock, v.get(), [&](int, int, int, int, int) {
             if (!answered) {
@@ -281,7 +284,7 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QList<int>, painted);
-        auto v = make_view();
+        auto v = make_view(project);
         ReportSink sink;
         press(v.get(), from);
         record(v.get(), &sink);
@@ -323,7 +326,7 @@ private slots:
         QFETCH(QPoint, to);
         QFETCH(bool, shown);
         QFETCH(QRect, band);
-        auto v = make_view();
+        auto v = make_view(project);
         v->relayout(size);
         press(v.get(), from);
         move(v.get(), to);
@@ -339,7 +342,7 @@ private slots:
 
     void release_without_a_band_changes_nothing_more()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         QSignalSpy fresh(v.get(), &KeyboardView::sendnewblock);
         press(v.get(), middle_of(*v, 26));
         QCOMPARE(fresh.count(), kKeyboardKeys);
@@ -354,7 +357,7 @@ private slots:
 
     void fill_all_paints_and_reports_every_key()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         ReportSink sink;
         record(v.get(), &sink);
         v->fill_all();
@@ -365,7 +368,7 @@ private slots:
 
     void kept_colors_come_back_with_their_block()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         // Block 4: Esc and backspace painted.
         press(v.get(), middle_of(*v, 0));
         press(v.get(), middle_of(*v, 26));
@@ -397,10 +400,10 @@ private slots:
 
     void a_block_never_kept_is_read_from_the_model()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         v->fill_all();
         {
-            WriteLock lock(timeline_guard);
+            WriteLock lock(project.guard());
             model().set_led(16, 0, 12, 5, 1, 2, 3);
             model().set_led(16, 0, 12, 112, 9, 8, 7);
         }
@@ -412,7 +415,7 @@ private slots:
 
     void preview_shows_only_the_keyboard_row()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         v->show();
         QVERIFY(QTest::qWaitForWindowExposed(v.get()));
         QCoreApplication::processEvents();
@@ -443,7 +446,7 @@ private slots:
 
     void a_played_row_repaints_once_and_only_when_changed()
     {
-        auto v = make_view();
+        auto v = make_view(project);
         v->show();
         QVERIFY(QTest::qWaitForWindowExposed(v.get()));
         QCoreApplication::processEvents();
@@ -478,7 +481,7 @@ private slots:
     {
         QWidget panel;
         panel.resize(800, 570);
-        auto *host = new EditFan(&panel);
+        auto *host = new EditFan(project, &panel);
         host->set_type(20);
         host->create_view(20, 0, 0, 0, kRow);
         host->set_row(kRow);
@@ -511,7 +514,7 @@ private slots:
     void host_relays_the_keyboard_like_any_view()
     {
         QWidget panel;
-        auto *host = new EditFan(&panel);
+        auto *host = new EditFan(project, &panel);
         host->create_view(20, 0, 0, 0, kRow);
         host->shrink(kDeviceViewSize);
         auto *view = host->keyboard_view();

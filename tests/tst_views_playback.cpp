@@ -16,6 +16,7 @@
 #include "timeline/time_bar.h"
 #include "ui/main_window.h"
 #include "views/edit_fan.h"
+#include "timeline/project.h"
 #include "views/ring_picture.h"
 #include "views/ring_view.h"
 #include "views/vane360.h"
@@ -117,6 +118,7 @@ QSet<QRgb> shown_at(QWidget *view, int led)
 
 class TstViewsPlayback : public QObject {
     Q_OBJECT
+    Project project;  // the views read their colors here
     QTemporaryDir home;
 
 private slots:
@@ -140,7 +142,7 @@ private slots:
         QFETCH(int, type);
         QWidget panel;
         panel.resize(400, 300);
-        auto *host = new EditFan(&panel);
+        auto *host = new EditFan(project, &panel);
         host->create_view(type, 1, 2, 4, kRow);
         host->set_row(kRow);
         host->shrink();
@@ -212,7 +214,7 @@ private slots:
         QFETCH(int, side);
         QFETCH(int, pen);
         QFETCH(qreal, ratio);
-        EditFan host;
+        EditFan host(project);
         host.create_view(type, 1, 2, 4, kRow);
         RingView *v = host.ring_view();
         QVERIFY(v);
@@ -242,7 +244,7 @@ private slots:
     // The widget itself shows the cached picture of its own row's colors.
     void a_ring_view_shows_what_the_plan_paints()
     {
-        EditFan host;
+        EditFan host(project);
         host.create_view(17, 1, 2, 4, kRow);
         host.enlarge();
         RingView *v = host.ring_view();
@@ -298,11 +300,6 @@ private slots:
         }
         vbox::configure("0", "", nullptr);
         use_virtual_boxes();
-        {
-            WriteLock lock(timeline_guard);
-            tables().reset();
-            model().reset_rows();
-        }
         MainWindow w;
         QCOMPARE(w.row_count(), 2);
         // Far apart, so that one repainted picture cannot touch the other.

@@ -62,7 +62,7 @@ class TstWindowMenus : public QObject {
         ed.set_current_row(row);
         ed.move_playhead(x);
         QVERIFY(ed.newblock(0, g, 0, 0, 1));
-        const RowRecord rec = model().rows[row];
+        const RowRecord rec = w.project().model().rows[row];
         w.timebar()->save_color(0, g, 0, 0, ed.current_block(), rec.box, rec.port, row, rec.kind);
         w.timebar()->pushsave();
     }
@@ -296,18 +296,18 @@ private slots:
             prepare = [&] {
                 paint_block(w, 0, 5);
                 paint_block(w, 0, 105);
-                QCOMPARE(tables().block_count[0], 3);
+                QCOMPARE(w.project().tables().block_count[0], 3);
             };
-            check = [&] { QCOMPARE(tables().block_count[0], 2); };  // one step, not two
+            check = [&] { QCOMPARE(w.project().tables().block_count[0], 2); };  // one step, not two
         } else if (command == "action_redo") {
             prepare = [&] {
                 paint_block(w, 0, 5);
                 paint_block(w, 0, 105);
                 w.edit_undo();
                 w.edit_undo();
-                QCOMPARE(tables().block_count[0], 1);
+                QCOMPARE(w.project().tables().block_count[0], 1);
             };
-            check = [&] { QCOMPARE(tables().block_count[0], 2); };
+            check = [&] { QCOMPARE(w.project().tables().block_count[0], 2); };
         } else if (command == "action_copy") {
             prepare = [&] {
                 paint_block(w, 0, 5);
@@ -324,8 +324,8 @@ private slots:
             };
             check = [&] {
                 w.timebar()->pushsave();
-                QCOMPARE(tables().block_count[0], 3);
-                QCOMPARE(tables().block_x1[0][2], 105);
+                QCOMPARE(w.project().tables().block_count[0], 3);
+                QCOMPARE(w.project().tables().block_x1[0][2], 105);
             };
         } else if (command == "action_delete") {
             prepare = [&] {
@@ -334,8 +334,8 @@ private slots:
                 ed.set_current_block(2);
             };
             check = [&] {
-                QCOMPARE(tables().block_count[0], 2);
-                QCOMPARE(tables().block_x1[0][1], 5);
+                QCOMPARE(w.project().tables().block_count[0], 2);
+                QCOMPARE(w.project().tables().block_x1[0][1], 5);
             };
         } else if (command == "action_select_row") {
             prepare = [&] {
@@ -348,12 +348,12 @@ private slots:
                     QCOMPARE(int(ed.block_selected(0, i)), 1);
                 QCOMPARE(int(ed.block_selected(1, 1)), 0);
                 w.edit_delete();  // Delete takes the whole selection
-                QCOMPARE(tables().block_count[0], 1);
-                QCOMPARE(tables().block_count[1], 2);
+                QCOMPARE(w.project().tables().block_count[0], 1);
+                QCOMPARE(w.project().tables().block_count[1], 2);
             };
         } else if (command == "action_zoom_in") {
             check = [&] {
-                QCOMPARE(model().zoom, 2);  // one step
+                QCOMPARE(w.project().model().zoom, 2);  // one step
                 QCOMPARE(w.zoom(), 2);
                 QCOMPARE(ed.zoom(), 2);
                 QCOMPARE(w.ruler()->zoom_state().level, 2);
@@ -364,14 +364,14 @@ private slots:
                 w.zoom_in();
                 w.zoom_in();
                 w.zoom_in();
-                QCOMPARE(model().zoom, 8);
-                QCOMPARE(tables().block_x1[0][1], 5 + 8 * 100);
+                QCOMPARE(w.project().model().zoom, 8);
+                QCOMPARE(w.project().tables().block_x1[0][1], 5 + 8 * 100);
             };
             const int want = command == "action_zoom_out" ? 4 : 1;
             check = [&, want] {
-                QCOMPARE(model().zoom, want);
+                QCOMPARE(w.project().model().zoom, want);
                 QCOMPARE(w.zoom(), want);
-                QCOMPARE(tables().block_x1[0][1], 5 + want * 100);
+                QCOMPARE(w.project().tables().block_x1[0][1], 5 + want * 100);
                 QCOMPARE(w.ruler()->zoom_state().second_spacing, 50 * want);
             };
         } else if (command == "action_home") {
@@ -561,7 +561,7 @@ private slots:
         QVERIFY(!w.message_box());
         QCOMPARE(asked, 0);
         QCOMPARE(w.current_file(), a);
-        QCOMPARE(tables().block_count[0], 2);  // a's one block
+        QCOMPARE(w.project().tables().block_count[0], 2);  // a's one block
         QCOMPARE(w.recent_files(), QStringList({a, b}));
 
         // A file gone from its folder stays listed, greyed.
@@ -576,7 +576,7 @@ private slots:
         entry(a)->trigger();
         QVERIFY(w.close_dialog()->isVisible());
         w.close_dialog()->findChild<QPushButton *>("3")->click();  // Cancel
-        QCOMPARE(tables().block_count[0], 3);
+        QCOMPARE(w.project().tables().block_count[0], 3);
 
         QAction *clear = w.title_strip()->findChild<QAction *>("action_clear_recent");
         QVERIFY(clear);
@@ -604,7 +604,7 @@ private slots:
             QVERIFY(w.controller_view()->isHidden());
             w.open_when_ready(path);
             QTRY_VERIFY_WITH_TIMEOUT(!w.busy() && w.current_file() == path, 10000);
-            QCOMPARE(tables().block_x1[0][1], 105);
+            QCOMPARE(w.project().tables().block_x1[0][1], 105);
         }
         // Stored but not completed: the set-up shows it and waits for Done.
         QSettings(folder + "/BoxInformatin.ini", QSettings::IniFormat).setValue("/Controllerbox/status", 0);

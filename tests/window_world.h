@@ -36,17 +36,13 @@ public:
         return true;
     }
 
-    // Before each test function: no settings, an empty project, and none of
-    // the editing flags a window leaves behind.
+    // Before each test function: no settings and none of the editing flags a
+    // window leaves behind (each window has a project of its own).
     void reset()
     {
         hd::block_edit_active = 0;
         QDir(folder_).removeRecursively();
         QDir().mkpath(folder_);
-        hd::WriteLock lock(hd::timeline_guard);
-        hd::tables().reset();
-        hd::model().reset_rows();
-        hd::model().clear_colors();
     }
 
     // A completed layout with these (box, port, device type) entries, named

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "app/app_paths.h"
+#include "storage/app_paths.h"
 #include "app/globals.h"
 #include "app/resources.h"
 #include "update/auto_update.h"

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "timeline/model.h"
-
 namespace hd {
 
 double dpi_factor = 0;
@@ -34,11 +32,5 @@ QStringList start_notices()
     std::lock_guard<std::mutex> lock(notices_mutex);
     return notices;
 }
-
-namespace {
-// The project model and the block tables exist before main runs.
-[[maybe_unused]] ProjectModel *const project_model_instance = &model();
-[[maybe_unused]] BlockTables *const tables_instance = &tables();
-}  // namespace
 
 }  // namespace hd

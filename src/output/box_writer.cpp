@@ -98,8 +98,6 @@ bool box_answering(int n)
     return valid_box(n) && box_handle[4][n].load() != nullptr && !box_gone[n].load();
 }
 
-BoxWriter::BoxWriter(QObject *parent) : BoxWriter(default_project(), parent) {}
-
 BoxWriter::BoxWriter(Project &project, QObject *parent) : QThread(parent), project_(project)
 {
     for (auto &b : port_row)

@@ -70,7 +70,6 @@ class BoxWriter : public QThread {
 public:
     // Reads the colors and edges of `project`, which must outlive it.
     explicit BoxWriter(Project &project, QObject *parent = nullptr);
-    explicit BoxWriter(QObject *parent = nullptr);
 
     // The box this writer serves; -1 until the creator sets it.
     int box_index = -1;

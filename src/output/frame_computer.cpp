@@ -16,11 +16,6 @@ constexpr int kGateReopenVisits = 50;
 bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
 }  // namespace
 
-FrameComputer::FrameComputer(QObject *parent, WriterThreads mode)
-    : FrameComputer(default_project(), parent, mode)
-{
-}
-
 FrameComputer::FrameComputer(Project &project, QObject *parent, WriterThreads mode)
     : QThread(parent), project_(project), relay_(std::make_unique<PreviewRelay>())
 {

@@ -32,7 +32,6 @@ public:
     enum class WriterThreads { Started, None };
     // Computes the frames of `project`, which must outlive this object.
     explicit FrameComputer(Project &project, QObject *parent = nullptr, WriterThreads mode = WriterThreads::Started);
-    explicit FrameComputer(QObject *parent = nullptr, WriterThreads mode = WriterThreads::Started);
 
     Project &project() const { return project_; }
     ~FrameComputer() override;

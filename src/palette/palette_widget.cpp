@@ -59,7 +59,7 @@ QString picture_style(const char *object, const char *normal, const char *hover)
 
 }  // namespace
 
-PaletteWidget::PaletteWidget(QWidget *parent) : QWidget(parent)
+PaletteWidget::PaletteWidget(Project &project, QWidget *parent) : QWidget(parent), project_(&project)
 {
     background_path_ = image_path(QStringLiteral("Images/background.png"));
     background_.load(background_path_);  // a missing picture leaves the panel plain

@@ -23,9 +23,8 @@ class PaletteNumberEdit;
 class PaletteWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PaletteWidget(QWidget *parent = nullptr);
-    // The project this widget works on; given when it is wired up.
-    void set_project(Project &project) { project_ = &project; }
+    // Works on `project`, which must outlive the widget.
+    explicit PaletteWidget(Project &project, QWidget *parent = nullptr);
 
     int red() const { return r_; }
     int green() const { return g_; }
@@ -75,7 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
-    Project *project_ = &default_project();
+    Project *project_;
     enum class From { Elsewhere, Fields };
     void select_color(int r, int g, int b, From from = From::Elsewhere);
     void slider_released(int component);

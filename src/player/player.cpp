@@ -146,8 +146,6 @@ bool Player::editor_running()
     return !editors_.empty() || SingleInstance::held(kEditorLockName);
 }
 
-Player::Player(QObject *parent) : Player(default_project(), parent) {}
-
 Player::Player(Project &project, QObject *parent) : QObject(parent), project_data_(project)
 {
     frame_timer_.setTimerType(Qt::PreciseTimer);

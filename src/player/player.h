@@ -58,7 +58,6 @@ public:
     // Plays into `project`, which must outlive the player; it is emptied
     // and refilled at every (re)load.
     explicit Player(Project &project, QObject *parent = nullptr);
-    explicit Player(QObject *parent = nullptr);
     ~Player() override;
 
     // Checks the layout and reads the file. On failure returns the status and

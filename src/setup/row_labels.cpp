@@ -57,7 +57,7 @@ private:
 };
 }  // namespace
 
-RowLabels::RowLabels(QWidget *parent) : QWidget(parent)
+RowLabels::RowLabels(Project &project, QWidget *parent) : QWidget(parent), project_(&project)
 {
     resize(180, 175);
 }

@@ -19,9 +19,8 @@ namespace hd {
 class RowLabels : public QWidget {
     Q_OBJECT
 public:
-    explicit RowLabels(QWidget *parent = nullptr);
-    // The project this widget works on; given when it is wired up.
-    void set_project(Project &project) { project_ = &project; }
+    // Works on `project`, which must outlive the widget.
+    explicit RowLabels(Project &project, QWidget *parent = nullptr);
 
     // Builds the label of row `row` from its model record, which the caller
     // has filled in; a row built anew starts unnamed.
@@ -63,7 +62,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
-    Project *project_ = &default_project();
+    Project *project_;
     int row_at(int y) const;  // a built row under y, else -1
     void show_text(int row);
     void finish_rename(bool accept);

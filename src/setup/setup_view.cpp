@@ -54,8 +54,6 @@ QString check_style()
 
 }  // namespace
 
-SetupView::SetupView(const AppPaths &paths, QWidget *parent) : SetupView(default_project(), paths, parent) {}
-
 SetupView::SetupView(Project &project, const AppPaths &paths, QWidget *parent)
     : QWidget(parent), project_(project), paths_(paths)
 {

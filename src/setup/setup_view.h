@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/app_paths.h"
+#include "storage/app_paths.h"
 #include "output/hid_port.h"
 #include "setup/controller_logic.h"
 #include "setup/setup_model.h"
@@ -31,9 +31,8 @@ class SetupView : public QWidget {
     Q_OBJECT
 public:
     // Builds the view at (50, 50) in 1100 x 700 and runs the first scan.
-    // The layout is stored in `paths.controller_settings_path`.
-    explicit SetupView(const AppPaths &paths, QWidget *parent = nullptr);
-    // Sets up the rows of `project`, which must outlive the view.
+    // The layout is stored in `paths.controller_settings_path`; the rows go
+    // into `project`, which must outlive the view.
     SetupView(Project &project, const AppPaths &paths, QWidget *parent = nullptr);
     ~SetupView() override;
 

@@ -9,8 +9,6 @@
 
 namespace hd {
 
-DataProcessing::DataProcessing(QObject *parent) : DataProcessing(default_project(), parent) {}
-
 DataProcessing::DataProcessing(Project &project, QObject *parent) : QThread(parent), project_(project) {}
 
 ProjectData DataProcessing::take_project()

@@ -16,7 +16,6 @@ class DataProcessing : public QThread {
 public:
     // Saves `project`, which must outlive this object.
     explicit DataProcessing(Project &project, QObject *parent = nullptr);
-    explicit DataProcessing(QObject *parent = nullptr);
 
 signals:
     void send_data(int row);

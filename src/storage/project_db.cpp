@@ -700,11 +700,6 @@ bool valid_block_table(const QString &name)
     return re.match(name).hasMatch();
 }
 
-bool save_project(const QString &path, QString *error)
-{
-    return save_project(default_project(), path, error);
-}
-
 bool save_project(const Project &project, const QString &path, QString *error)
 {
     auto fail = [&](const QString &why) {
@@ -868,11 +863,6 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
     return true;
 }
 
-std::vector<int> apply_project(const ProjectData &data, QStringList *problems)
-{
-    return apply_project(default_project(), data, problems);
-}
-
 std::vector<int> apply_project(Project &project, const ProjectData &data, QStringList *problems)
 {
     QStringList notes;
@@ -951,11 +941,6 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
     if (problems)
         *problems << data.problems << notes;
     return loaded;
-}
-
-std::vector<int> open_project(const QString &path, QString *error, QStringList *problems)
-{
-    return open_project(default_project(), path, error, problems);
 }
 
 std::vector<int> open_project(Project &project, const QString &path, QString *error, QStringList *problems)

@@ -33,7 +33,6 @@ QString clean_row_name(const QString &name);
 // Returns false with the reason in `error` on failure (the reason only, not
 // the file's name).
 bool save_project(const Project &project, const QString &path, QString *error = nullptr);
-bool save_project(const QString &path, QString *error = nullptr);
 
 // What a project file holds, read without touching the timeline. Every value
 // has been checked: blocks lie on the timeline, in order, without overlaps.
@@ -66,11 +65,9 @@ bool read_project(const QString &path, ProjectData &out, QString *error = nullpt
 // `problems` gets the read problems, stored rows not in the current set-up
 // and LED counts that did not fit.
 std::vector<int> apply_project(Project &project, const ProjectData &data, QStringList *problems = nullptr);
-std::vector<int> apply_project(const ProjectData &data, QStringList *problems = nullptr);
 
 // read_project followed by apply_project.
 std::vector<int> open_project(Project &project, const QString &path, QString *error = nullptr,
                               QStringList *problems = nullptr);
-std::vector<int> open_project(const QString &path, QString *error = nullptr, QStringList *problems = nullptr);
 
 }  // namespace hd

@@ -10,7 +10,7 @@ namespace hd {
 BlockRules::BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
                        const Replay &replay, PaintState &paint, Playhead &playhead, EditJournal &journal,
                        EditorNotices &notices)
-    : project_(project), cursor_(cursor),
+    : ProjectPart(project), cursor_(cursor),
       selection_(selection),
       rows_(rows),
       insertion_(insertion),

@@ -13,7 +13,7 @@
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
 #include "timeline/playhead.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
@@ -29,7 +29,7 @@ protected:
     ~EditJournal() = default;
 };
 
-class BlockRules {
+class BlockRules : private ProjectPart {
 public:
     BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion, const Replay &replay,
                PaintState &paint, Playhead &playhead, EditJournal &journal, EditorNotices &notices);
@@ -55,10 +55,6 @@ public:
     QString check_consistency() const;
 
 private:
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     Cursor &cursor_;
     Selection &selection_;
     RowState &rows_;

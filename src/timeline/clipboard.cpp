@@ -9,7 +9,7 @@ namespace hd {
 
 Clipboard::Clipboard(Project &project, HandEdit &hand, BlockRules &rules, History &history, Cursor &cursor, Selection &selection,
                      RowState &rows, Replay &replay, PaintState &paint, Playhead &playhead, EditorNotices &notices)
-    : project_(project), hand_(hand),
+    : ProjectPart(project), hand_(hand),
       rules_(rules),
       history_(history),
       cursor_(cursor),

@@ -17,11 +17,11 @@
 #include "timeline/hand_edit.h"
 #include "timeline/history.h"
 #include "timeline/playhead.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
-class Clipboard {
+class Clipboard : private ProjectPart {
 public:
     struct Entry {
         std::uint8_t motion = 0;
@@ -68,10 +68,6 @@ private:
     std::vector<int> blocks_to_move(int row) const;
     void fill_entries(int row, std::vector<Entry> &out) const;
 
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     HandEdit &hand_;
     BlockRules &rules_;
     History &history_;

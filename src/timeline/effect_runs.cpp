@@ -87,7 +87,7 @@ QString EffectRuns::describe(const Outcome &o)
 EffectRuns::EffectRuns(Project &project, HandEdit &hand, Clipboard &clipboard, Transport &transport, BlockRules &rules,
                        History &history, Cursor &cursor, RowState &rows, Replay &replay, PaintState &paint,
                        Playhead &playhead, EditorNotices &notices)
-    : project_(project), hand_(hand),
+    : ProjectPart(project), hand_(hand),
       clipboard_(clipboard),
       transport_(transport),
       rules_(rules),

@@ -21,11 +21,11 @@
 #include "timeline/history.h"
 #include "timeline/playhead.h"
 #include "timeline/transport.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
-class EffectRuns {
+class EffectRuns : private ProjectPart {
 public:
     enum class Effect { Wave, Pulse, Tempo1, Tempo2, Motion, HeapUp };
 
@@ -82,10 +82,6 @@ private:
     Outcome check_fit(Effect effect, int steps, int lengths) const;
     void rotate_current(int dir, bool whole);
 
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     HandEdit &hand_;
     Clipboard &clipboard_;
     Transport &transport_;

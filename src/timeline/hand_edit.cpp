@@ -20,7 +20,7 @@ void set_edges(Project &project, int row, int index, int x1, int x2)
 HandEdit::HandEdit(Project &project, BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
                    Insertion &insertion, const Replay &replay, PaintState &paint, Playhead &playhead,
                    EditorNotices &notices)
-    : project_(project), rules_(rules),
+    : ProjectPart(project), rules_(rules),
       history_(history),
       cursor_(cursor),
       selection_(selection),

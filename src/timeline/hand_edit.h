@@ -15,11 +15,11 @@
 #include "timeline/editor_notices.h"
 #include "timeline/history.h"
 #include "timeline/playhead.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
-class HandEdit {
+class HandEdit : private ProjectPart {
 public:
     using StoreLed = std::function<void(int, int, int, int, int, int, int, int, int)>;
 
@@ -47,10 +47,6 @@ public:
     void ctrl_released();
 
 private:
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     BlockRules &rules_;
     History &history_;
     Cursor &cursor_;

@@ -8,7 +8,7 @@ namespace hd {
 History::History(Project &project, BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
                  Replay &replay, PaintState &paint, TransportState &transport, Playhead &playhead,
                  EditorNotices &notices)
-    : project_(project), rules_(rules),
+    : ProjectPart(project), rules_(rules),
       cursor_(cursor),
       selection_(selection),
       rows_(rows),

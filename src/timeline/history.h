@@ -11,11 +11,11 @@
 #include "timeline/editor_notices.h"
 #include "timeline/playhead.h"
 #include "timeline/undo_list.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
-class History : public EditJournal {
+class History : public EditJournal, private ProjectPart {
 public:
     History(Project &project, BlockRules &rules, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
             Replay &replay, PaintState &paint, TransportState &transport, Playhead &playhead,
@@ -40,10 +40,6 @@ private:
     // playhead stay where the user left them.
     void apply_snapshot(const UndoList::Snapshot &s);
 
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     BlockRules &rules_;
     Cursor &cursor_;
     Selection &selection_;

@@ -19,11 +19,6 @@ void BlockTables::reset()
     device_row_count = 0;
 }
 
-BlockTables &tables()
-{
-    return default_project().tables();
-}
-
 namespace {
 constexpr std::size_t kColorSlots = std::size_t(kBoxes) * kPorts * kBlockSlots;
 
@@ -158,11 +153,6 @@ std::size_t ProjectModel::allocated_blocks() const
     for (std::size_t i = 0; i < kColorSlots; ++i)
         n += colors_[i] != nullptr;
     return n;
-}
-
-ProjectModel &model()
-{
-    return default_project().model();
 }
 
 int snap_to_frame(int x, int zoom)

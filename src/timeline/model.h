@@ -1,6 +1,7 @@
-// The timeline's process-wide data: block tables, per-LED block colors and the
-// row records. Widget-free; the GUI, the frame thread, the device writers and
-// the storage thread all read it.
+// The timeline's data: block tables, per-LED block colors and the row
+// records, held by a Project (timeline/project.h says who locks what).
+// Widget-free; the GUI, the frame thread, the device writers and the storage
+// thread all read it.
 #pragma once
 
 #include <array>
@@ -24,12 +25,6 @@ constexpr int kOrigin = 5;            // x of time 0
 constexpr int kRowHeight = 25;
 constexpr int kCustomColors = 40;
 
-// The application's project while its users move to being given one
-// (timeline/project.h says who locks what).
-class Project;
-Project &default_project();
-extern std::shared_mutex &timeline_guard;
-
 using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
 
@@ -44,8 +39,6 @@ struct BlockTables {
 
     void reset();  // empty timeline: every block_count 1, all slots 0
 };
-
-BlockTables &tables();
 
 // One block's colors: an unwritten LED reads 0.
 struct BlockColors {
@@ -79,7 +72,7 @@ public:
     ProjectModel(const ProjectModel &) = delete;
     ProjectModel &operator=(const ProjectModel &) = delete;
 
-    // All color calls expect the caller to hold timeline_guard (exclusive for
+    // All color calls expect the caller to hold the project's guard (exclusive for
     // writes, shared for reads). Out-of-range arguments are ignored / read 0.
     void set_led(int box, int port, int block, int led, int r, int g, int b);
     Rgb led(int box, int port, int block, int led) const;
@@ -105,11 +98,6 @@ private:
     BlockColors *slot(int box, int port, int block) const;
     std::unique_ptr<BlockColors *[]> colors_;  // kBoxes * kPorts * kBlockSlots pointers
 };
-
-ProjectModel &model();
-
-// The default project's digest (Project::content_fingerprint()).
-std::uint64_t content_fingerprint();
 
 // Convenience geometry of the timeline.
 inline int frame_px(int zoom) { return 2 * zoom; }

@@ -71,18 +71,4 @@ std::uint64_t Project::content_fingerprint() const
     return d.h;
 }
 
-
-Project &default_project()
-{
-    static Project *p = new Project;  // lives until the process ends
-    return *p;
-}
-
-std::shared_mutex &timeline_guard = default_project().guard();
-
-std::uint64_t content_fingerprint()
-{
-    return default_project().content_fingerprint();
-}
-
 }  // namespace hd

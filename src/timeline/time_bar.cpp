@@ -16,8 +16,6 @@ namespace {
 const char *kMarkerStyle = "background-color:rgba(255,255,255,125)";
 }
 
-TimeBar::TimeBar(QWidget *parent) : TimeBar(default_project(), parent) {}
-
 TimeBar::TimeBar(Project &project, QWidget *parent) : QWidget(parent), editor_(project)
 {
     // The frame computation runs in a thread of its own; positions reach it

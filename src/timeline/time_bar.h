@@ -28,7 +28,6 @@ class TimeBar : public QWidget {
 public:
     // Edits and plays `project`, which must outlive the widget.
     explicit TimeBar(Project &project, QWidget *parent = nullptr);
-    explicit TimeBar(QWidget *parent = nullptr);
     ~TimeBar() override;
 
     TimelineEditor &editor() { return editor_; }

@@ -6,8 +6,6 @@ namespace hd {
 
 std::uint8_t block_edit_active = 0;
 
-TimelineEditor::TimelineEditor(QObject *parent) : TimelineEditor(default_project(), parent) {}
-
 TimelineEditor::TimelineEditor(Project &project, QObject *parent)
     : QObject(parent),
       project_(project),

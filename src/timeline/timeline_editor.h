@@ -44,7 +44,6 @@ class TimelineEditor : public QObject {
 public:
     // Edits `project`, which must outlive the editor.
     explicit TimelineEditor(Project &project, QObject *parent = nullptr);
-    explicit TimelineEditor(QObject *parent = nullptr);
 
     Project &project() { return project_; }
     const Project &project() const { return project_; }

@@ -7,7 +7,7 @@ namespace hd {
 
 Transport::Transport(Project &project, BlockRules &rules, const Cursor &cursor, PaintState &paint, TransportState &state,
                      Playhead &playhead, EditorNotices &notices)
-    : project_(project), rules_(rules), cursor_(cursor), paint_(paint), state_(state), playhead_(playhead), notices_(notices)
+    : ProjectPart(project), rules_(rules), cursor_(cursor), paint_(paint), state_(state), playhead_(playhead), notices_(notices)
 {
 }
 

@@ -12,11 +12,11 @@
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
 #include "timeline/playhead.h"
-#include "timeline/project.h"
+#include "timeline/project_part.h"
 
 namespace hd {
 
-class Transport {
+class Transport : private ProjectPart {
 public:
     Transport(Project &project, BlockRules &rules, const Cursor &cursor, PaintState &paint, TransportState &state, Playhead &playhead,
               EditorNotices &notices);
@@ -48,10 +48,6 @@ private:
     // Moves the playhead to x; returns where it is now.
     int jump_to(int x);
 
-    Project &project_;
-    // This part's project (shadows nothing else: every table access is the project's).
-    BlockTables &tables() const { return project_.tables(); }
-    ProjectModel &model() const { return project_.model(); }
     BlockRules &rules_;
     const Cursor &cursor_;
     PaintState &paint_;

@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <QScrollArea>
 #include <QPushButton>
+#include <QPointer>
+#include <QLayout>
 #include <QComboBox>
 #include <algorithm>
 
@@ -67,10 +69,18 @@ private:
 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(AppPaths::for_user(), parent) {}
 
-MainWindow::MainWindow(const AppPaths &paths, QWidget *parent) : MainWindow(default_project(), paths, parent) {}
+MainWindow::MainWindow(const AppPaths &paths, QWidget *parent)
+    : MainWindow(std::make_unique<Project>(), nullptr, paths, parent)
+{
+}
 
 MainWindow::MainWindow(Project &project, const AppPaths &paths, QWidget *parent)
-    : QMainWindow(parent), project_(project), paths_(paths)
+    : MainWindow(nullptr, &project, paths, parent)
+{
+}
+
+MainWindow::MainWindow(std::unique_ptr<Project> owned, Project *given, const AppPaths &paths, QWidget *parent)
+    : QMainWindow(parent), owned_project_(std::move(owned)), project_(given ? *given : *owned_project_), paths_(paths)
 {
     // 1. Tables and flags.
     for (auto &r : rows_)
@@ -349,6 +359,15 @@ MainWindow::~MainWindow()
     storage_thread_->wait();
     delete storage_;
     delete storage_thread_;
+    // The editor, the frame computer and the views are children that work on
+    // the project: they go now, while the project surely still exists.
+    // The window's own layout stays for QMainWindow to take down.
+    QList<QPointer<QObject>> kids;
+    for (QObject *c : children())
+        if (!qobject_cast<QLayout *>(c))
+            kids.append(c);
+    for (const QPointer<QObject> &c : kids)
+        delete c.data();
 }
 
 QMessageBox *MainWindow::message_box() const

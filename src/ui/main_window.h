@@ -21,8 +21,9 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
-#include "app/app_paths.h"
+#include "storage/app_paths.h"
 #include "setup/setup_model.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
@@ -57,6 +58,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Settings files under `paths`; without them, the per-user folder.
+    // Works on a project of its own.
     explicit MainWindow(const AppPaths &paths, QWidget *parent = nullptr);
     // Works on `project`, which must outlive the window.
     MainWindow(Project &project, const AppPaths &paths, QWidget *parent = nullptr);
@@ -242,6 +244,8 @@ protected:
     void moveEvent(QMoveEvent *e) override;
 
 private:
+    MainWindow(std::unique_ptr<Project> owned, Project *given, const AppPaths &paths, QWidget *parent);
+
     // What runs once the close dialog was answered, or once a save ended.
     enum class Then { Nothing, Close, New, Open };
 
@@ -352,6 +356,9 @@ private:
     QLabel *overlay_ = nullptr;
     QLabel *shields_[2] = {};
     CloseDialog *close_dialog_ = nullptr;
+    // Set when the window made its project itself; before project_, which
+    // may refer to it.
+    std::unique_ptr<Project> owned_project_;
     Project &project_;
     AppPaths paths_;
     QString custom_color_path_;

@@ -139,8 +139,7 @@ void MainWindow::build_panels()
     label_area_->horizontalScrollBar()->hide();
     label_panel_ = new QWidget;
     label_panel_->resize(180, timeline_height_);
-    row_labels_ = new RowLabels(label_panel_);
-    row_labels_->set_project(project_);
+    row_labels_ = new RowLabels(project_, label_panel_);
     row_labels_->resize(180, timeline_height_);
     label_area_->setWidget(label_panel_);
 
@@ -213,8 +212,7 @@ void MainWindow::build_panels()
     palette_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     palette_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     see_through(palette_area_);
-    palette_ = new PaletteWidget;
-    palette_->set_project(project_);
+    palette_ = new PaletteWidget(project_);
     palette_->resize(218, 550);
     palette_area_->setWidget(palette_);
     palette_area_->setGeometry(980, 40, 220, 550);

@@ -70,8 +70,7 @@ void MainWindow::view_off()
     for (const PlannedRow &p : plan.rows) {
         if (r >= kMaxRows)
             break;
-        auto *fan = new EditFan(device_panel_);
-        fan->set_project(project_);
+        auto *fan = new EditFan(project_, device_panel_);
         fans_[r] = fan;
         fan->set_type(p.type);
         fan->set_box(p.box);

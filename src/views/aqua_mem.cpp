@@ -2,7 +2,7 @@
 
 namespace hd {
 
-AquaMem::AquaMem(QWidget *parent) : CellView(CellKind::AquaMem, parent)
+AquaMem::AquaMem(const Project &project, QWidget *parent) : CellView(project, CellKind::AquaMem, parent)
 {
     setObjectName(QStringLiteral("Aqua_Mem"));
 }

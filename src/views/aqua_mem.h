@@ -10,7 +10,7 @@ namespace hd {
 class AquaMem : public CellView {
     Q_OBJECT
 public:
-    explicit AquaMem(QWidget *parent = nullptr);
+    explicit AquaMem(const Project &project, QWidget *parent = nullptr);
 
 public slots:
     // Keeps every cell's color for the row's pending block. Takes the

@@ -14,7 +14,7 @@
 
 namespace hd {
 
-EditFan::EditFan(QWidget *parent) : QWidget(parent)
+EditFan::EditFan(const Project &project, QWidget *parent) : QWidget(parent), project_(&project)
 {
     setFocusPolicy(Qt::WheelFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -62,7 +62,6 @@ void EditFan::wire_ring(RingView *v)
 void EditFan::wire_cells(CellView *v)
 {
     cells_ = v;
-    v->set_project(*project_);
     connect(v, &CellView::sendnewblock, this, &EditFan::sendnewblock);
     connect(v, &CellView::send_fan_Num, this, &EditFan::send_fan_Num);
     connect(v, &CellView::send_comput_rgb, this, &EditFan::send_comput_rgb);
@@ -74,7 +73,6 @@ void EditFan::wire_cells(CellView *v)
 void EditFan::wire_keyboard(KeyboardView *v)
 {
     keyboard_ = v;
-    v->set_project(*project_);
     connect(v, &KeyboardView::sendnewblock, this, &EditFan::sendnewblock);
     connect(v, &KeyboardView::send_fan_Num, this, &EditFan::send_fan_Num);
     connect(v, &KeyboardView::send_comput_rgb, this, &EditFan::send_comput_rgb);
@@ -111,17 +109,17 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
         ring = taichi54_ = new QuadRingView(dt.leds, dt.ring_scale, 200, this);
         break;
     case ViewKind::PanelView:
-        wire_cells(square36_ = new PanelView(this));
+        wire_cells(square36_ = new PanelView(*project_, this));
         break;
     case ViewKind::Vane360:
-        wire_cells(vane360_ = new Vane360(this));
+        wire_cells(vane360_ = new Vane360(*project_, this));
         break;
     case ViewKind::AquaMem:
-        wire_cells(aquamem_ = new AquaMem(this));
+        wire_cells(aquamem_ = new AquaMem(*project_, this));
         break;
     case ViewKind::Keyboard:
         // The keyboard has its own fixed route (box 16, port 0, kind 10).
-        wire_keyboard(new KeyboardView(this));
+        wire_keyboard(new KeyboardView(*project_, this));
         keyboard_->set_row(row);
         break;
     case ViewKind::None:

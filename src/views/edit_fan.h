@@ -31,9 +31,8 @@ class KeyboardView;
 class EditFan : public QWidget {
     Q_OBJECT
 public:
-    explicit EditFan(QWidget *parent = nullptr);
-    // The project the device pictures show; give it before set_type.
-    void set_project(const Project &project) { project_ = &project; }
+    // Shows the colors of `project`, which must outlive the view.
+    explicit EditFan(const Project &project, QWidget *parent = nullptr);
     ~EditFan() override;
 
     void set_type(int type) { type_ = type; }
@@ -105,7 +104,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    const Project *project_ = &default_project();
+    const Project *project_;
     void apply_layout(const HostLayout &layout, bool enlarged);
     void wire_ring(RingView *view);
     void wire_cells(CellView *view);

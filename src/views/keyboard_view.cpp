@@ -21,7 +21,7 @@ const QColor kPlate(40, 40, 40);
 
 }  // namespace
 
-KeyboardView::KeyboardView(QWidget *parent) : QWidget(parent)
+KeyboardView::KeyboardView(const Project &project, QWidget *parent) : QWidget(parent), project_(&project)
 {
     setObjectName(QStringLiteral("k20_view"));
     for (int k = 0; k < kKeyboardKeys; ++k)

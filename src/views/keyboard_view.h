@@ -25,8 +25,6 @@ class RubberBand;
 class KeyboardView : public QWidget {
     Q_OBJECT
 public:
-    // The project whose colors this view shows; given when it is wired up.
-    void set_project(const Project &project) { project_ = &project; }
     // The keyboard is always written as box 16, port 0, controller kind 10,
     // and its edits carry the type value 7.
     static constexpr int kBox = 16;
@@ -34,7 +32,8 @@ public:
     static constexpr int kKind = 10;
     static constexpr int kTypeValue = 7;
 
-    explicit KeyboardView(QWidget *parent = nullptr);
+    // Shows the colors of `project`, which must outlive the view.
+    explicit KeyboardView(const Project &project, QWidget *parent = nullptr);
     ~KeyboardView() override;
 
     // Timeline row of the keyboard.
@@ -97,7 +96,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    const Project *project_ = &default_project();
+    const Project *project_;
     using KeyColors = std::array<Rgb, kKeyboardKeys>;
 
     void color_key(int k, const Rgb &c);

@@ -2,6 +2,6 @@
 
 namespace hd {
 
-PanelView::PanelView(QWidget *parent) : CellView(CellKind::PanelView, parent) {}
+PanelView::PanelView(const Project &project, QWidget *parent) : CellView(project, CellKind::PanelView, parent) {}
 
 }  // namespace hd

@@ -8,7 +8,7 @@ namespace hd {
 class PanelView : public CellView {
     Q_OBJECT
 public:
-    explicit PanelView(QWidget *parent = nullptr);
+    explicit PanelView(const Project &project, QWidget *parent = nullptr);
 };
 
 }  // namespace hd

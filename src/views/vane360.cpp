@@ -43,7 +43,8 @@ void LedCell::paintEvent(QPaintEvent *)
     p.drawRect(0, 0, width_, height_);
 }
 
-CellView::CellView(CellKind kind, QWidget *parent) : QWidget(parent), kind_(kind)
+CellView::CellView(const Project &project, CellKind kind, QWidget *parent)
+    : QWidget(parent), project_(&project), kind_(kind)
 {
     resize(cell_initial_widget(kind));
     for (int k = 0; k < cell_led_count(kind); ++k)
@@ -249,7 +250,7 @@ void CellView::set_fan_color(int block, int)
 
 void CellView::receive_id(int block, int) { block_ = block; }
 
-Vane360::Vane360(QWidget *parent) : CellView(CellKind::Vane360, parent)
+Vane360::Vane360(const Project &project, QWidget *parent) : CellView(project, CellKind::Vane360, parent)
 {
     setObjectName(QStringLiteral("Vane360Plus"));
 }

@@ -49,8 +49,6 @@ private:
 class CellView : public QWidget {
     Q_OBJECT
 public:
-    // The project whose colors this view shows; given when it is wired up.
-    void set_project(const Project &project) { project_ = &project; }
     const Project &project() const { return *project_; }
     ~CellView() override;
 
@@ -106,7 +104,8 @@ public slots:
     void receive_id(int block, int);
 
 protected:
-    CellView(CellKind kind, QWidget *parent);
+    // Shows the colors of `project`, which must outlive the view.
+    CellView(const Project &project, CellKind kind, QWidget *parent);
 
     // Writes every cell's color into the kept maps of the view's row.
     void keep_colors(int block);
@@ -117,7 +116,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    const Project *project_ = &default_project();
+    const Project *project_;
     struct KeptMaps {
         std::map<int, int> r, g, b;
     };
@@ -148,7 +147,7 @@ private:
 class Vane360 : public CellView {
     Q_OBJECT
 public:
-    explicit Vane360(QWidget *parent = nullptr);
+    explicit Vane360(const Project &project, QWidget *parent = nullptr);
 };
 
 }  // namespace hd
