@@ -277,12 +277,11 @@ private slots:
     {
         QFETCH(int, type);
         // Colors that change from LED to LED as effects make them: ramps and a wave.
-        BlockColors colors{};
-        for (int k = 0; k < kMaxLeds; ++k) {
-            colors.r[k] = std::uint8_t(std::min(255, k * 2));
-            colors.g[k] = std::uint8_t(std::max(0, 255 - k * 2));
-            colors.b[k] = std::uint8_t(128 + std::lround(100 * std::sin(k / 6.0)));
-        }
+        model().clear_colors();
+        for (int k = 0; k < kMaxLeds; ++k)
+            model().set_led(2, 1, 5, k, std::min(255, k * 2), std::max(0, 255 - k * 2),
+                            128 + int(std::lround(100 * std::sin(k / 6.0))));
+        const BlockColors &colors = *model().block_colors(2, 1, 5);
         const GradientSpec look = gradient_spec(type);
         QLinearGradient grad(0, 0, 0, kGradientSpan);
         for (int k = 0; k < look.leds && (k + 1) * look.step <= 1.0; ++k)

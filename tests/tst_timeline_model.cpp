@@ -1,6 +1,7 @@
 // Rules of the timeline model: locate, commit, rescale, clear, limits, colors.
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 #include "timeline/timeline_editor.h"
 #include "timeline/model.h"
@@ -331,6 +332,82 @@ private slots:
         QCOMPARE(model().led(0, 1, 1, 0).r, 10);
         QCOMPARE(model().led(0, 1, 2, 0).r, 20);
         QCOMPARE(model().led(0, 1, 3, 0).r, 30);
+        QCOMPARE(model().led(0, 1, 4, 0).r, 30);  // the last slot keeps its own
+        QCOMPARE(model().allocated_blocks(), std::size_t(4));
+        model().shift_up(0, 1, 0, 4);  // block 0 is empty: slot 1 reads black
+        QCOMPARE(model().led(0, 1, 1, 0).r, 0);
+        QCOMPARE(model().led(0, 1, 2, 0).r, 10);
+        QCOMPARE(model().led(0, 1, 4, 0).r, 30);
+        QCOMPARE(model().allocated_blocks(), std::size_t(3));
+    }
+
+    void colors_are_sized_by_the_device_data()
+    {
+        QTest::addColumn<int>("leds");
+        QTest::newRow("12-LED fan") << 12;
+        QTest::newRow("quad fan") << 54;
+        QTest::newRow("keyboard") << 113;
+        QTest::newRow("largest") << kMaxLeds;
+    }
+    void colors_are_sized_by_the_device()
+    {
+        QFETCH(int, leds);
+        model().clear_colors();
+        model().reset_rows();
+        model().rows[2] = RowRecord{1, 3, 4, 17, "RGB_2", leds, {}};
+        model().port_row[1][3] = 2;
+        for (int block = 1; block <= 10; ++block)
+            for (int k = 0; k < leds; ++k)
+                model().set_led(1, 3, block, k, k, block, 255 - k);
+        // Ten blocks hold the device's LEDs each and nothing more.
+        QCOMPARE(model().color_bytes(), 10 * (sizeof(BlockColors) + 3 * std::size_t(leds)));
+        const BlockColors *c = model().block_colors(1, 3, 4);
+        QVERIFY(c);
+        QCOMPARE(c->count, leds);
+        QCOMPARE(int(c->r[leds - 1]), leds - 1);
+        QCOMPARE(model().led(1, 3, 4, leds - 1).b, 255 - (leds - 1));
+        // Past the device the block reads black, in every reader.
+        QCOMPARE(model().led(1, 3, 4, leds).r + model().led(1, 3, 4, leds).g, 0);
+        std::uint8_t channel[kMaxLeds];
+        c->copy_channel(1, channel, kMaxLeds);
+        QCOMPARE(int(channel[leds - 1]), 4);
+        QCOMPARE(std::count(channel + leds, channel + kMaxLeds, std::uint8_t(0)), std::ptrdiff_t(kMaxLeds - leds));
+    }
+
+    void a_block_widens_for_an_led_past_its_device_and_keeps_its_colors()
+    {
+        model().clear_colors();
+        model().reset_rows();
+        model().rows[0] = RowRecord{0, 0, 4, 1, "RGB_0", 12, {}};
+        model().port_row[0][0] = 0;
+        model().set_led(0, 0, 1, 11, 7, 8, 9);
+        QCOMPARE(model().block_colors(0, 0, 1)->count, 12);
+        // The port now holds a larger device; its blocks follow when painted.
+        model().rows[0].led_count = 54;
+        model().set_led(0, 0, 1, 40, 1, 2, 3);
+        QCOMPARE(model().block_colors(0, 0, 1)->count, 54);
+        QCOMPARE(model().led(0, 0, 1, 11).g, 8);
+        QCOMPARE(model().led(0, 0, 1, 40).b, 3);
+        // A port no row names yet gets room up to the LED written.
+        model().set_led(4, 2, 9, 5, 1, 1, 1);
+        QCOMPARE(model().block_colors(4, 2, 9)->count, 6);
+    }
+
+    void taken_colors_move_without_a_copy()
+    {
+        model().clear_colors();
+        model().set_led(0, 1, 2, 0, 20, 0, 0);
+        model().set_led(0, 1, 5, 0, 50, 0, 0);
+        const BlockColors *was = model().block_colors(0, 1, 2);
+        ProjectModel::TakenColors two = model().take_colors(0, 1, 2);
+        QVERIFY(!model().block_colors(0, 1, 2));
+        QCOMPARE(model().led(0, 1, 2, 0).r, 0);
+        model().put_colors(0, 1, 5, std::move(two));  // block 5's own are freed
+        QCOMPARE(model().block_colors(0, 1, 5), was);
+        QCOMPARE(model().led(0, 1, 5, 0).r, 20);
+        QCOMPARE(model().allocated_blocks(), std::size_t(1));
+        model().put_colors(0, 1, 5, nullptr);
+        QCOMPARE(model().allocated_blocks(), std::size_t(0));
     }
 
     void duration_text_data()

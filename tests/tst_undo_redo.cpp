@@ -2,6 +2,7 @@
 // exactly the tables and colors before it, redo brings the edit back, and the
 // user stays on the row and at the playhead where they were. Blocks being
 // painted are committed as soon as the user turns to another block.
+#include <QSignalSpy>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -442,6 +443,28 @@ private slots:
         QVERIFY(ed.restore_snapshot());
         QCOMPARE(tables().block_x1[1][1], 799);
         QCOMPARE(tables().block_x2[1][1], 999);
+    }
+
+    void a_step_writes_back_only_the_rows_that_differ()
+    {
+        const BlockColors *untouched = model().block_colors(0, 1, 1);
+        QVERIFY(untouched);
+        ed.edit_block(1, 0);
+        ed.new_motion_mode();  // an edit of row 0 only
+        const State after = state(project);
+        QSignalSpy repainted(&ed, &TimelineEditor::row_changed);
+        QVERIFY(ed.restore_snapshot());
+        // Row 1 was not rewritten: its very color block is still there.
+        QCOMPARE(model().block_colors(0, 1, 1), untouched);
+        QCOMPARE(model().led(0, 1, 1, 0).g, 7);
+        QCOMPARE(repainted.size(), 1);
+        QCOMPARE(repainted.at(0).at(0).toInt(), 0);
+        repainted.clear();
+        QVERIFY(ed.redo_snapshot());
+        QVERIFY(state(project) == after);
+        QCOMPARE(model().block_colors(0, 1, 1), untouched);
+        QCOMPARE(repainted.size(), 1);
+        HD_EXPECT_CONSISTENT(ed);
     }
 
     void unchanged_rows_are_shared_between_steps()

@@ -51,6 +51,7 @@ private slots:
         qunsetenv("HALODRAFT_VIRTUAL_BOXES");
         qunsetenv("HALODRAFT_VIRTUAL_FAULTS");
         qunsetenv("HALODRAFT_CAPTURE");
+        qunsetenv("HALODRAFT_VIRTUAL_MEMORY");
     }
 
     void boxes_from_the_environment_data()
@@ -303,6 +304,39 @@ private slots:
             QCOMPARE(vbox::stats(t).answered, kEach);
         }
         QCOMPARE(int(vbox::transfers().size()), 2 * kThreads * kEach);
+    }
+
+    void memory_keeps_the_newest_transfers_in_order_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::newRow("fewer than it holds") << 3;
+        QTest::newRow("exactly full") << 5;
+        QTest::newRow("round and a half") << 13;
+    }
+    void memory_keeps_the_newest_transfers_in_order()
+    {
+        QFETCH(int, written);
+        qputenv("HALODRAFT_VIRTUAL_MEMORY", "5");
+        vbox::configure("0", nullptr, nullptr);
+        HidHandle *h = open_box(0);
+        std::vector<QByteArray> sent;
+        for (int n = 0; n < written; ++n) {
+            const auto r = color_report(n % 5, n);
+            QCOMPARE(hid().write(h, r.data(), r.size()), 193);
+            sent.push_back(bytes_of(r));
+        }
+        const auto kept = vbox::transfers();
+        const int n = std::min(written, 5);
+        QCOMPARE(int(kept.size()), n);
+        const auto to_box = vbox::reports_to("box0");
+        QCOMPARE(int(to_box.size()), n);
+        for (int k = 0; k < n; ++k) {
+            const QByteArray &want = sent[std::size_t(written - n + k)];
+            QCOMPARE(bytes_of(kept[std::size_t(k)].bytes), want);
+            QCOMPARE(bytes_of(to_box[std::size_t(k)]), want);
+        }
+        // Kept in memory or not, the box answers every report.
+        QCOMPARE(vbox::stats(0).accepted, written);
     }
 
     void reset_forgets_everything()

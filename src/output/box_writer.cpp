@@ -200,11 +200,9 @@ void BoxWriter::send_Command_k20GT(int mode, int block, int box)
         if (row < 0)
             row = project_.model().port_row[box][0];
         if (show) {
-            if (const BlockColors *c = project_.model().block_colors(box, 0, block)) {
-                std::memcpy(target[0], c->r, kKeyboardKeys);
-                std::memcpy(target[1], c->g, kKeyboardKeys);
-                std::memcpy(target[2], c->b, kKeyboardKeys);
-            }
+            if (const BlockColors *c = project_.model().block_colors(box, 0, block))
+                for (int ch = 0; ch < 3; ++ch)
+                    c->copy_channel(ch, target[ch], kKeyboardKeys);
         }
     }
 
@@ -258,11 +256,9 @@ void BoxWriter::drive_port(int kind, int box, int port, int block, int mode, int
         if (row < 0)
             row = project_.model().port_row[box][port];
         if (show) {
-            if (const BlockColors *c = project_.model().block_colors(box, port, block)) {
-                std::memcpy(target[0], c->r, leds);
-                std::memcpy(target[1], c->g, leds);
-                std::memcpy(target[2], c->b, leds);
-            }
+            if (const BlockColors *c = project_.model().block_colors(box, port, block))
+                for (int ch = 0; ch < 3; ++ch)
+                    c->copy_channel(ch, target[ch], leds);
             if (fading && row >= 0 && row < kMaxRows && block >= 0 && block < kTableSlots) {
                 x1 = project_.tables().block_x1[row][block];
                 x2 = project_.tables().block_x2[row][block];

@@ -122,7 +122,10 @@ std::vector<SavedRow> snapshot(const Project &project)
             b.width = z == 1 ? x2 - x1 : (x2 - x1) / z;
             const BlockColors *c = m.block_colors(rec.box, rec.port, j);
             for (int k = 0; k < row.leds; ++k)
-                b.colors.push_back(c ? c->b[k] * 65536 + c->g[k] * 256 + c->r[k] : 0);
+                if (c && k < c->count)
+                    b.colors.push_back(c->b[k] * 65536 + c->g[k] * 256 + c->r[k]);
+                else
+                    b.colors.push_back(0);
             row.blocks.push_back(std::move(b));
         }
         rows.push_back(std::move(row));

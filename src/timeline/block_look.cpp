@@ -2,6 +2,8 @@
 
 #include "timeline/model.h"
 
+#include <cstring>
+
 namespace hd {
 
 GradientSpec gradient_spec(int type)
@@ -36,8 +38,17 @@ bool gradient_column(int type, const BlockColors *colors, std::uint32_t out[kBlo
         ++stops;
     if (stops == 0)
         return false;
-    static const BlockColors black{};
-    const BlockColors &c = colors ? *colors : black;
+    // The stops' colors, 0 past the block's LEDs.
+    std::uint8_t cr[kMaxLeds], cg[kMaxLeds], cb[kMaxLeds];
+    if (colors) {
+        colors->copy_channel(0, cr, stops);
+        colors->copy_channel(1, cg, stops);
+        colors->copy_channel(2, cb, stops);
+    } else {
+        std::memset(cr, 0, std::size_t(stops));
+        std::memset(cg, 0, std::size_t(stops));
+        std::memset(cb, 0, std::size_t(stops));
+    }
     int k = 0;  // first stop at or after the sample
     for (int y = 0; y < kBlockHeight; ++y) {
         const double t = (y + 0.5) / kGradientSpan;
@@ -46,16 +57,16 @@ bool gradient_column(int type, const BlockColors *colors, std::uint32_t out[kBlo
         int r, g, b;
         if (k == 0 || k == stops) {
             const int s = k == 0 ? 0 : stops - 1;
-            r = c.r[s];
-            g = c.g[s];
-            b = c.b[s];
+            r = cr[s];
+            g = cg[s];
+            b = cb[s];
         } else {
             const double lo = k * look.step, hi = (k + 1) * look.step;
             const double f = (t - lo) / (hi - lo);
             auto mix = [&](const std::uint8_t *ch) { return int(ch[k - 1] + (ch[k] - ch[k - 1]) * f + 0.5); };
-            r = mix(c.r);
-            g = mix(c.g);
-            b = mix(c.b);
+            r = mix(cr);
+            g = mix(cg);
+            b = mix(cb);
         }
         out[y] = 0xff000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
     }

@@ -297,8 +297,8 @@ Clipboard::MoveResult Clipboard::move_selection_to(int x)
         moved[std::size_t(i)] = 1;
     // Per slot that gets another block: its colors, Motion flag and marker.
     struct Carried {
-        std::uint8_t motion, marker, selected, has_colors;
-        BlockColors colors;
+        std::uint8_t motion, marker, selected;
+        ProjectModel::TakenColors colors;
     };
     std::vector<Carried> carried(layout.size());
     int new_cursor = -1, first_moved = -1;
@@ -310,10 +310,8 @@ Clipboard::MoveResult Clipboard::move_selection_to(int x)
             c.motion = t.block_motion[row][from];
             c.marker = rows_.marker_width[row][from];
             c.selected = moved[std::size_t(from)];
-            const BlockColors *colors = model().block_colors(rec.box, rec.port, from);
-            c.has_colors = colors != nullptr;
-            if (colors && from != int(k) + 1)
-                c.colors = *colors;
+            if (from != int(k) + 1)
+                c.colors = model().take_colors(rec.box, rec.port, from);
             if (from == cursor_.block)
                 new_cursor = int(k) + 1;
             if (c.selected && first_moved < 0)
@@ -321,18 +319,12 @@ Clipboard::MoveResult Clipboard::move_selection_to(int x)
         }
         for (std::size_t k = 0; k < layout.size(); ++k) {
             const int j = int(k) + 1;
-            const Carried &c = carried[k];
+            Carried &c = carried[k];
             t.block_x1[row][j] = layout[k].x1;
             t.block_x2[row][j] = layout[k].x2;
             t.block_motion[row][j] = c.motion;
-            if (layout[k].from == j)
-                continue;
-            if (!c.has_colors) {
-                model().drop_colors(rec.box, rec.port, j, j);
-                continue;
-            }
-            for (int l = 0; l < kMaxLeds; ++l)
-                model().set_led(rec.box, rec.port, j, l, c.colors.r[l], c.colors.g[l], c.colors.b[l]);
+            if (layout[k].from != j)
+                model().put_colors(rec.box, rec.port, j, std::move(c.colors));
         }
     }
     for (std::size_t k = 0; k < layout.size(); ++k) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace hd {
 
@@ -49,14 +50,16 @@ bool History::step_history(bool forward)
 {
     rules_.commit_pending_rows();  // what is on screen is what the other direction keeps
     UndoList::Snapshot s;
-    if (!(forward ? undo_.redo(s, paint_.zoom) : undo_.undo(s, paint_.zoom)))
+    std::vector<bool> changed;
+    if (!(forward ? undo_.redo(s, changed, paint_.zoom) : undo_.undo(s, changed, paint_.zoom)))
         return false;
-    apply_snapshot(s);
+    apply_snapshot(s, changed);
     return true;
 }
 
-void History::apply_snapshot(const UndoList::Snapshot &s)
+void History::apply_snapshot(const UndoList::Snapshot &s, const std::vector<bool> &changed)
 {
+    auto differs = [&](int r) { return std::size_t(r) >= changed.size() || changed[std::size_t(r)]; };
     const bool was = replay_.restoring;
     replay_.restoring = true;
     BlockTables &t = tables();
@@ -67,6 +70,8 @@ void History::apply_snapshot(const UndoList::Snapshot &s)
     {
         WriteLock lock(project_.guard());
         for (int r = 0; r < rows; ++r) {
+            if (!differs(r))
+                continue;  // the same in both states: nothing to write
             const RowRecord &rec = model().rows[r];
             const int leds = std::clamp(rec.led_count, 1, kMaxLeds);
             const int old_last = std::min(t.block_count[r], kTableSlots - 1);
@@ -77,17 +82,18 @@ void History::apply_snapshot(const UndoList::Snapshot &s)
             model().drop_colors(rec.box, rec.port, 1, kBlockSlots - 1);
             int i = 1;
             if (std::size_t(r) < s.rows.size()) {
-                for (const UndoList::Block &b : *s.rows[std::size_t(r)]) {
-                    const int x1 = scale(b.x1);
-                    const int x2 = std::min(scale(b.x2), timeline_end(paint_.zoom));
+                const UndoList::Row &row = *s.rows[std::size_t(r)];
+                const int kept = std::min(leds, row.leds);
+                for (int n = 0; n < row.blocks(); ++n) {
+                    const int x1 = scale(row.x1[std::size_t(n)]);
+                    const int x2 = std::min(scale(row.x2[std::size_t(n)]), timeline_end(paint_.zoom));
                     if (i >= kBlockSlots || x1 >= x2)
                         break;
                     t.block_x1[r][i] = x1;
                     t.block_x2[r][i] = x2;
-                    t.block_motion[r][i] = b.motion;
-                    for (int k = 0; k < leds && std::size_t(3 * k + 2) < b.rgb.size(); ++k)
-                        model().set_led(rec.box, rec.port, i, k, b.rgb[std::size_t(3 * k)],
-                                        b.rgb[std::size_t(3 * k + 1)], b.rgb[std::size_t(3 * k + 2)]);
+                    t.block_motion[r][i] = row.motion[std::size_t(n)];
+                    const std::uint8_t *c = row.colors(n);
+                    model().set_block(rec.box, rec.port, i, c, c + row.leds, c + 2 * row.leds, kept);
                     ++i;
                 }
             }
@@ -97,8 +103,14 @@ void History::apply_snapshot(const UndoList::Snapshot &s)
     for (int r = 0; r < rows; ++r) {
         rows_.first[r] = 1;
         rows_.pending[r] = 0;
-        for (int i = 0; i < kBlockSlots; ++i)
+        // A row that stayed is repainted only when its selection goes.
+        bool repaint = differs(r);
+        for (int i = 0; i < kBlockSlots; ++i) {
+            repaint = repaint || selection_.selected[r][i];
             selection_.selected[r][i] = 0;
+        }
+        if (!differs(r) && !repaint)
+            continue;
         for (int i = 1; i < t.block_count[r] && i < kBlockSlots; ++i)
             rows_.marker_width[r][i] = (t.block_x2[r][i] - t.block_x1[r][i]) <= 5 ? 2 : 5;
         notices_.row_changed(r);

@@ -38,7 +38,9 @@ private:
     bool step_history(bool forward);
     // Writes a snapshot into the tables and colors; the current row and the
     // playhead stay where the user left them.
-    void apply_snapshot(const UndoList::Snapshot &s);
+    // Writes back the rows of `s` marked in `changed` (the others are the
+    // same in both states) and resets what an edit leaves behind.
+    void apply_snapshot(const UndoList::Snapshot &s, const std::vector<bool> &changed);
 
     BlockRules &rules_;
     Cursor &cursor_;

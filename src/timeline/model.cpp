@@ -8,7 +8,6 @@
 
 namespace hd {
 
-
 void BlockTables::reset()
 {
     std::memset(block_x1, 0, sizeof block_x1);
@@ -28,7 +27,42 @@ bool valid(int box, int port, int block)
 }
 
 std::uint8_t clamp8(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// A block of `count` LEDs, all 0, in one allocation.
+BlockColors *new_colors(int count)
+{
+    void *mem = ::operator new(sizeof(BlockColors) + 3 * std::size_t(count));
+    auto *c = static_cast<BlockColors *>(mem);
+    auto *bytes = reinterpret_cast<std::uint8_t *>(c + 1);
+    std::memset(bytes, 0, 3 * std::size_t(count));
+    c->count = count;
+    c->r = bytes;
+    c->g = bytes + count;
+    c->b = bytes + 2 * count;
+    return c;
+}
+
+void free_colors(BlockColors *c) { ::operator delete(c); }
+
+// A copy of `src` with room for `count` LEDs (at least src's).
+BlockColors *copy_colors(const BlockColors &src, int count)
+{
+    BlockColors *c = new_colors(std::max(count, src.count));
+    std::memcpy(c->r, src.r, std::size_t(src.count));
+    std::memcpy(c->g, src.g, std::size_t(src.count));
+    std::memcpy(c->b, src.b, std::size_t(src.count));
+    return c;
+}
 }  // namespace
+
+void BlockColors::copy_channel(int channel, std::uint8_t *out, int n) const
+{
+    const std::uint8_t *from = channel == 0 ? r : channel == 1 ? g : b;
+    const int have = std::clamp(count, 0, std::max(n, 0));
+    std::memcpy(out, from, std::size_t(have));
+    if (n > have)
+        std::memset(out + have, 0, std::size_t(n - have));
+}
 
 ProjectModel::ProjectModel() : colors_(new BlockColors *[kColorSlots]())
 {
@@ -59,16 +93,52 @@ BlockColors *ProjectModel::slot(int box, int port, int block) const
     return colors_[(std::size_t(box) * kPorts + port) * kBlockSlots + block];
 }
 
+int ProjectModel::device_leds(int box, int port) const
+{
+    const int row = port_row[box][port];
+    if (row >= 0 && row < kMaxRows && rows[row].box == box && rows[row].port == port)
+        return rows[row].led_count;
+    // Rows filled in before their port was placed (loading, tests).
+    for (const RowRecord &rec : rows)
+        if (rec.box == box && rec.port == port && rec.led_count > 0)
+            return rec.led_count;
+    return 0;
+}
+
 void ProjectModel::set_led(int box, int port, int block, int led, int r, int g, int b)
 {
     if (!valid(box, port, block) || led < 0 || led >= kMaxLeds)
         return;
     BlockColors *&c = slot(box, port, block);
-    if (!c)
-        c = new BlockColors{};
+    if (!c || led >= c->count) {
+        // Sized by the device; an LED past it (a device changed under its
+        // blocks) widens the block to that LED.
+        const int count = std::clamp(std::max(device_leds(box, port), led + 1), 1, kMaxLeds);
+        BlockColors *grown = c ? copy_colors(*c, count) : new_colors(count);
+        free_colors(c);
+        c = grown;
+    }
     c->r[led] = clamp8(r);
     c->g[led] = clamp8(g);
     c->b[led] = clamp8(b);
+}
+
+void ProjectModel::set_block(int box, int port, int block, const std::uint8_t *r, const std::uint8_t *g,
+                             const std::uint8_t *b, int n)
+{
+    n = std::clamp(n, 0, kMaxLeds);
+    if (!valid(box, port, block) || n == 0)
+        return;
+    BlockColors *&c = slot(box, port, block);
+    if (!c || n > c->count) {
+        const int count = std::clamp(std::max(device_leds(box, port), n), 1, kMaxLeds);
+        BlockColors *grown = c ? copy_colors(*c, count) : new_colors(count);
+        free_colors(c);
+        c = grown;
+    }
+    std::memcpy(c->r, r, std::size_t(n));
+    std::memcpy(c->g, g, std::size_t(n));
+    std::memcpy(c->b, b, std::size_t(n));
 }
 
 Rgb ProjectModel::led(int box, int port, int block, int led) const
@@ -76,9 +146,7 @@ Rgb ProjectModel::led(int box, int port, int block, int led) const
     if (!valid(box, port, block) || led < 0 || led >= kMaxLeds)
         return {};
     const BlockColors *c = slot(box, port, block);
-    if (!c)
-        return {};
-    return {c->r[led], c->g[led], c->b[led]};
+    return c ? c->at(led) : Rgb{};
 }
 
 const BlockColors *ProjectModel::block_colors(int box, int port, int block) const
@@ -94,18 +162,14 @@ void ProjectModel::shift_up(int box, int port, int a, int b)
         return;
     if (b > kBlockSlots - 1)
         b = kBlockSlots - 1;
-    for (int k = b; k > a; --k) {
-        const BlockColors *src = slot(box, port, k - 1);
-        BlockColors *&dst = slot(box, port, k);
-        if (!src) {
-            delete dst;
-            dst = nullptr;
-            continue;
-        }
-        if (!dst)
-            dst = new BlockColors;
-        *dst = *src;
-    }
+    if (b <= a)
+        return;
+    // b's colors fall off the end; a+1 .. b-1 move up; a+1 gets a copy of a.
+    free_colors(slot(box, port, b));
+    for (int k = b; k > a + 1; --k)
+        slot(box, port, k) = slot(box, port, k - 1);
+    const BlockColors *src = slot(box, port, a);
+    slot(box, port, a + 1) = src ? copy_colors(*src, src->count) : nullptr;
 }
 
 void ProjectModel::shift_down(int box, int port, int a, int b)
@@ -114,18 +178,14 @@ void ProjectModel::shift_down(int box, int port, int a, int b)
         return;
     if (b > kBlockSlots - 1)
         b = kBlockSlots - 1;
-    for (int k = a + 1; k <= b; ++k) {
-        const BlockColors *src = slot(box, port, k);
-        BlockColors *&dst = slot(box, port, k - 1);
-        if (!src) {
-            delete dst;
-            dst = nullptr;
-            continue;
-        }
-        if (!dst)
-            dst = new BlockColors;
-        *dst = *src;
-    }
+    if (b <= a)
+        return;
+    // a's colors are dropped; a+1 .. b move down; b keeps a copy of its own.
+    free_colors(slot(box, port, a));
+    for (int k = a; k < b; ++k)
+        slot(box, port, k) = slot(box, port, k + 1);
+    const BlockColors *last = slot(box, port, b - 1);
+    slot(box, port, b) = last ? copy_colors(*last, last->count) : nullptr;
 }
 
 void ProjectModel::drop_colors(int box, int port, int first, int last)
@@ -134,7 +194,7 @@ void ProjectModel::drop_colors(int box, int port, int first, int last)
         return;
     for (int k = std::max(first, 0); k <= last && k < kBlockSlots; ++k) {
         BlockColors *&c = slot(box, port, k);
-        delete c;
+        free_colors(c);
         c = nullptr;
     }
 }
@@ -142,9 +202,30 @@ void ProjectModel::drop_colors(int box, int port, int first, int last)
 void ProjectModel::clear_colors()
 {
     for (std::size_t i = 0; i < kColorSlots; ++i) {
-        delete colors_[i];
+        free_colors(colors_[i]);
         colors_[i] = nullptr;
     }
+}
+
+void ProjectModel::FreeColors::operator()(BlockColors *c) const { free_colors(c); }
+
+ProjectModel::TakenColors ProjectModel::take_colors(int box, int port, int block)
+{
+    if (!valid(box, port, block))
+        return nullptr;
+    BlockColors *&c = slot(box, port, block);
+    TakenColors taken(c);
+    c = nullptr;
+    return taken;
+}
+
+void ProjectModel::put_colors(int box, int port, int block, TakenColors colors)
+{
+    if (!valid(box, port, block))
+        return;
+    BlockColors *&c = slot(box, port, block);
+    free_colors(c);
+    c = colors.release();
 }
 
 std::size_t ProjectModel::allocated_blocks() const
@@ -152,6 +233,15 @@ std::size_t ProjectModel::allocated_blocks() const
     std::size_t n = 0;
     for (std::size_t i = 0; i < kColorSlots; ++i)
         n += colors_[i] != nullptr;
+    return n;
+}
+
+std::size_t ProjectModel::color_bytes() const
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kColorSlots; ++i)
+        if (colors_[i])
+            n += sizeof(BlockColors) + 3 * std::size_t(colors_[i]->count);
     return n;
 }
 

@@ -40,11 +40,22 @@ struct BlockTables {
     void reset();  // empty timeline: every block_count 1, all slots 0
 };
 
-// One block's colors: an unwritten LED reads 0.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// One block's colors, `count` LEDs of each channel: as many as its row's
+// device has, so a 12-LED fan's block costs 36 bytes, not the 540 of the
+// largest device. The channels follow this header in the same allocation.
+// An LED at or past `count`, and an unwritten one, reads 0. Made and freed
+// only by the ProjectModel.
 struct BlockColors {
-    std::uint8_t r[kMaxLeds];
-    std::uint8_t g[kMaxLeds];
-    std::uint8_t b[kMaxLeds];
+    int count;
+    std::uint8_t *r, *g, *b;
+
+    Rgb at(int k) const { return k >= 0 && k < count ? Rgb{r[k], g[k], b[k]} : Rgb{}; }
+    // Copies `n` values of one channel (0 r, 1 g, 2 b) to `out`, zeros past count.
+    void copy_channel(int channel, std::uint8_t *out, int n) const;
 };
 
 // Row record of the project model.
@@ -56,10 +67,6 @@ struct RowRecord {
     std::string text;  // table name in project files
     int led_count = 0;
     std::string name;  // the user's name for the row, UTF-8; empty: unnamed
-};
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
 };
 
 // The project model. Block colors are keyed by (box, port, block) and are
@@ -76,15 +83,29 @@ public:
     // writes, shared for reads). Out-of-range arguments are ignored / read 0.
     void set_led(int box, int port, int block, int led, int r, int g, int b);
     Rgb led(int box, int port, int block, int led) const;
+    // Sets LEDs 0 .. n-1 of a block at once (n clamped to 0 .. kMaxLeds).
+    void set_block(int box, int port, int block, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b,
+                   int n);
     const BlockColors *block_colors(int box, int port, int block) const;
     // Copies block a's colors to a+1 and moves a+1 .. b-1 up one place.
     void shift_up(int box, int port, int a, int b);
-    // Moves a+1 .. b down one place; block a's colors are dropped.
+    // Moves a+1 .. b down one place; block a's colors are dropped, b keeps its own.
     void shift_down(int box, int port, int a, int b);
     void clear_colors();
     // Frees the colors of blocks first .. last of one port (they read 0 again).
     void drop_colors(int box, int port, int first, int last);
+    // Takes a block's colors out (its slot reads 0 afterwards), and puts
+    // taken colors into a slot, freeing what was there; for moves that
+    // reorder a row's blocks without copying their colors.
+    struct FreeColors {
+        void operator()(BlockColors *c) const;
+    };
+    using TakenColors = std::unique_ptr<BlockColors, FreeColors>;
+    TakenColors take_colors(int box, int port, int block);
+    void put_colors(int box, int port, int block, TakenColors colors);
     std::size_t allocated_blocks() const;
+    // Bytes held by block colors, headers included.
+    std::size_t color_bytes() const;
 
     RowRecord rows[kMaxRows];
     int port_row[kBoxes][kPorts];  // row of each (box, port), -1 when none
@@ -94,6 +115,8 @@ public:
     void reset_rows();
 
 private:
+    // LEDs of the device on (box, port), 0 when no row names it.
+    int device_leds(int box, int port) const;
     BlockColors *&slot(int box, int port, int block);
     BlockColors *slot(int box, int port, int block) const;
     std::unique_ptr<BlockColors *[]> colors_;  // kBoxes * kPorts * kBlockSlots pointers

@@ -60,9 +60,12 @@ std::uint64_t Project::content_fingerprint() const
             d.add((std::uint64_t(std::uint32_t((x1 - kOrigin) / z)) << 32) | std::uint32_t((x2 - x1) / z));
             d.add(t.block_motion[r][j]);
             if (const BlockColors *c = m.block_colors(rec.box, rec.port, j)) {
-                d.add_bytes(c->r, leds);
-                d.add_bytes(c->g, leds);
-                d.add_bytes(c->b, leds);
+                // The same bytes whatever room the block has: LEDs past it read 0.
+                std::uint8_t channel[kMaxLeds];
+                for (int ch = 0; ch < 3; ++ch) {
+                    c->copy_channel(ch, channel, leds);
+                    d.add_bytes(channel, leds);
+                }
             } else {
                 d.add(0);
             }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace hd {
@@ -20,34 +21,46 @@ namespace {
 // so that an unchanged row costs no copy.
 bool row_matches(const UndoList::Row &row, const BlockTables &t, const ProjectModel &m, int r, int leds)
 {
+    if (row.leds != leds)
+        return false;
     const RowRecord &rec = m.rows[r];
     const int last_slot = std::min(t.block_count[r], kBlockSlots - 1);
-    std::size_t n = 0;
+    int n = 0;
     for (int i = 1; i <= last_slot; ++i) {
         if (t.block_x1[r][i] == 0)
             continue;
-        if (n >= row.size())
+        if (n >= row.blocks())
             return false;
-        const UndoList::Block &b = row[n++];
-        if (b.x1 != t.block_x1[r][i] || b.x2 != t.block_x2[r][i] || b.motion != t.block_motion[r][i] ||
-            b.rgb.size() != std::size_t(3 * leds))
+        if (row.x1[std::size_t(n)] != t.block_x1[r][i] || row.x2[std::size_t(n)] != t.block_x2[r][i] ||
+            row.motion[std::size_t(n)] != t.block_motion[r][i])
             return false;
+        const std::uint8_t *kept = row.colors(n);
         const BlockColors *c = m.block_colors(rec.box, rec.port, i);
-        for (int k = 0; k < leds; ++k) {
-            const std::uint8_t *v = &b.rgb[std::size_t(3 * k)];
-            if (c ? (v[0] != c->r[k] || v[1] != c->g[k] || v[2] != c->b[k]) : (v[0] | v[1] | v[2]) != 0)
+        if (c && c->count >= leds) {
+            if (std::memcmp(kept, c->r, std::size_t(leds)) != 0 || std::memcmp(kept + leds, c->g, std::size_t(leds)) != 0 ||
+                std::memcmp(kept + 2 * leds, c->b, std::size_t(leds)) != 0)
+                return false;
+        } else {
+            std::uint8_t live[3 * kMaxLeds];
+            for (int ch = 0; ch < 3; ++ch) {
+                if (c)
+                    c->copy_channel(ch, live + ch * leds, leds);
+                else
+                    std::memset(live + ch * leds, 0, std::size_t(leds));
+            }
+            if (std::memcmp(kept, live, std::size_t(3 * leds)) != 0)
                 return false;
         }
+        ++n;
     }
-    return n == row.size();
+    return n == row.blocks();
 }
 }  // namespace
 
-UndoList::Snapshot UndoList::capture(int zoom) const
+UndoList::Snapshot UndoList::capture(int zoom, const Snapshot *last) const
 {
     Snapshot s;
     s.row = current_row;
-    const Snapshot *last = newest();
     ReadLock lock(project_.guard());
     const BlockTables &t = project_.tables();
     const ProjectModel &m = project_.model();
@@ -63,23 +76,26 @@ UndoList::Snapshot UndoList::capture(int zoom) const
             continue;
         }
         auto row = std::make_shared<Row>();
+        row->leds = leds;
         // The pending block is kept too: what is on screen comes back.
         const int last_slot = std::min(t.block_count[r], kBlockSlots - 1);
+        int blocks = 0;
+        for (int i = 1; i <= last_slot; ++i)
+            blocks += t.block_x1[r][i] != 0;
+        row->x1.reserve(std::size_t(blocks));
+        row->x2.reserve(std::size_t(blocks));
+        row->motion.reserve(std::size_t(blocks));
+        row->rgb.assign(std::size_t(blocks) * 3 * std::size_t(leds), 0);
         for (int i = 1; i <= last_slot; ++i) {
             if (t.block_x1[r][i] == 0)
                 continue;
-            Block b;
-            b.x1 = t.block_x1[r][i];
-            b.x2 = t.block_x2[r][i];
-            b.motion = t.block_motion[r][i];
-            b.rgb.assign(std::size_t(3 * leds), 0);
+            std::uint8_t *out = row->rgb.data() + row->x1.size() * 3 * std::size_t(leds);
+            row->x1.push_back(t.block_x1[r][i]);
+            row->x2.push_back(t.block_x2[r][i]);
+            row->motion.push_back(t.block_motion[r][i]);
             if (const BlockColors *c = m.block_colors(rec.box, rec.port, i))
-                for (int k = 0; k < leds; ++k) {
-                    b.rgb[std::size_t(3 * k)] = c->r[k];
-                    b.rgb[std::size_t(3 * k + 1)] = c->g[k];
-                    b.rgb[std::size_t(3 * k + 2)] = c->b[k];
-                }
-            row->push_back(std::move(b));
+                for (int ch = 0; ch < 3; ++ch)
+                    c->copy_channel(ch, out + ch * leds, leds);
         }
         s.rows[std::size_t(r)] = std::move(row);
     }
@@ -95,27 +111,36 @@ void UndoList::take(int zoom)
     undo_.push_back(std::move(s));
 }
 
-bool UndoList::step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snapshot &out, int zoom)
+bool UndoList::step(std::deque<Snapshot> &from, std::deque<Snapshot> &to, Snapshot &out, std::vector<bool> &changed,
+                    int zoom)
 {
     if (from.empty())
         return false;
-    Snapshot now = capture(zoom);
+    // Shared with the state that comes out, so that equal rows are the same.
+    Snapshot now = capture(zoom, &from.back());
     out = std::move(from.back());
     from.pop_back();
+    // A row shared by both states is the same row: it stays as it is. Edges
+    // kept at another zoom are scaled, so every row is written then.
+    const std::size_t rows = std::max(now.rows.size(), out.rows.size());
+    changed.assign(rows, true);
+    if (now.zoom == out.zoom)
+        for (std::size_t r = 0; r < rows; ++r)
+            changed[r] = r >= now.rows.size() || r >= out.rows.size() || now.rows[r] != out.rows[r];
     to.push_back(std::move(now));
     if (int(to.size()) > kDepth)
         to.pop_front();
     return true;
 }
 
-bool UndoList::undo(Snapshot &out, int zoom)
+bool UndoList::undo(Snapshot &out, std::vector<bool> &changed, int zoom)
 {
-    return step(undo_, redo_, out, zoom);
+    return step(undo_, redo_, out, changed, zoom);
 }
 
-bool UndoList::redo(Snapshot &out, int zoom)
+bool UndoList::redo(Snapshot &out, std::vector<bool> &changed, int zoom)
 {
-    return step(redo_, undo_, out, zoom);
+    return step(redo_, undo_, out, changed, zoom);
 }
 
 void UndoList::clear()
@@ -134,9 +159,8 @@ std::size_t UndoList::memory() const
             for (const auto &row : s.rows) {
                 if (!seen.insert(row.get()).second)
                     continue;
-                bytes += sizeof *row + row->capacity() * sizeof(Block);
-                for (const Block &b : *row)
-                    bytes += b.rgb.capacity();
+                bytes += sizeof *row + row->x1.capacity() * sizeof(int) + row->x2.capacity() * sizeof(int) +
+                         row->motion.capacity() + row->rgb.capacity();
             }
         }
     };

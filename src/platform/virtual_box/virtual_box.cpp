@@ -56,7 +56,10 @@ struct Simulator {
     std::deque<Handle> handles;                  // stable addresses
     std::unordered_set<const HidHandle *> ours;  // to refuse anyone else's pointers
     Box boxes[kBoxes];
-    std::deque<Transfer> memory;
+    // The newest transfers, a ring whose slots are reused: after the first
+    // round a transfer allocates nothing.
+    std::vector<Transfer> memory;
+    std::size_t memory_first = 0, memory_size = 0;
     std::size_t memory_limit = kMemoryCapture;
     std::FILE *capture = nullptr;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -87,6 +90,8 @@ void configure_locked(Simulator &s, const char *boxes, const char *faults, const
     for (Box &b : s.boxes)
         b = Box{};
     s.memory.clear();
+    s.memory.shrink_to_fit();
+    s.memory_first = s.memory_size = 0;
     // A long run with many boxes (a measurement) need not keep its transfers.
     s.memory_limit = kMemoryCapture;
     if (const char *limit = std::getenv("HALODRAFT_VIRTUAL_MEMORY"))
@@ -143,12 +148,14 @@ Simulator &ready()
 // Caller holds the mutex.
 void record_locked(Simulator &s, const char *device, bool out, const std::uint8_t *bytes, std::size_t length)
 {
-    Transfer t;
-    t.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.start).count();
-    t.device = device;
-    t.out = out;
-    t.bytes.assign(bytes, bytes + length);
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.start).count();
     if (s.capture) {
+        Transfer t;
+        t.ms = ms;
+        t.device = device;
+        t.out = out;
+        t.bytes.assign(bytes, bytes + length);
         const std::string line = capture_line(t);
         std::fputs(line.c_str(), s.capture);
         std::fputc('\n', s.capture);
@@ -156,9 +163,20 @@ void record_locked(Simulator &s, const char *device, bool out, const std::uint8_
     }
     if (s.memory_limit == 0)
         return;
-    s.memory.push_back(std::move(t));
-    while (s.memory.size() > s.memory_limit)
-        s.memory.pop_front();
+    Transfer *slot;
+    if (s.memory.size() < s.memory_limit) {
+        s.memory.emplace_back();
+        slot = &s.memory.back();
+        ++s.memory_size;
+    } else {
+        // Full: the oldest slot takes the newest transfer.
+        slot = &s.memory[s.memory_first];
+        s.memory_first = (s.memory_first + 1) % s.memory.size();
+    }
+    slot->ms = ms;
+    slot->device = device;
+    slot->out = out;
+    slot->bytes.assign(bytes, bytes + length);
 }
 
 std::string box_name(int n) { return "box" + std::to_string(n); }
@@ -251,7 +269,11 @@ std::vector<Transfer> transfers()
     Simulator &s = sim();
     std::lock_guard<std::mutex> lock(s.mutex);
     ready();
-    return std::vector<Transfer>(s.memory.begin(), s.memory.end());
+    std::vector<Transfer> out;
+    out.reserve(s.memory_size);
+    for (std::size_t k = 0; k < s.memory_size; ++k)
+        out.push_back(s.memory[(s.memory_first + k) % s.memory.size()]);
+    return out;
 }
 
 std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device)
@@ -260,9 +282,11 @@ std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device)
     std::lock_guard<std::mutex> lock(s.mutex);
     ready();
     std::vector<std::vector<std::uint8_t>> out;
-    for (const Transfer &t : s.memory)
+    for (std::size_t k = 0; k < s.memory_size; ++k) {
+        const Transfer &t = s.memory[(s.memory_first + k) % s.memory.size()];
         if (t.out && t.device == device)
             out.push_back(t.bytes);
+    }
     return out;
 }
 

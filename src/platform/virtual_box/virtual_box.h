@@ -93,9 +93,10 @@ void reset();
 // keyboard, no faults, no capture file).
 void configure(const char *boxes, const char *faults, const char *capture_path);
 
-// Every transfer since the last reset, in order. Memory keeps the newest
-// kMemoryCapture; the capture file keeps all.
-constexpr std::size_t kMemoryCapture = 200000;
+// The newest transfers since the last reset, in order: memory keeps a small
+// ring of kMemoryCapture (about a second and a half of 80 rows on 16 boxes,
+// well under a megabyte); the capture file keeps all.
+constexpr std::size_t kMemoryCapture = 4096;
 std::vector<Transfer> transfers();
 // Output reports to one device, in order.
 std::vector<std::vector<std::uint8_t>> reports_to(const std::string &device);
