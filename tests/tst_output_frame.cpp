@@ -3,7 +3,10 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QtTest>
+#include <random>
+#include <vector>
 
+#include "devices/catalogue.h"
 #include "output/frame_computer.h"
 #include "tst_output_fixture.h"
 #include "timeline/project.h"
@@ -46,6 +49,71 @@ QStringList methods_of(const QMetaObject &mo)
     return out;
 }
 
+// What a frame sends when every block of every row is visited in order:
+// the meaning of the row gates, written as plainly as possible, to hold the
+// frame computer's shortcut against.
+struct VisitingScan {
+    struct Row {
+        std::uint8_t was_lit = 0, gate = 0;
+        int counter = 0;
+    };
+    std::vector<Row> rows = std::vector<Row>(kMaxRows);
+    std::vector<FrameComputer::Command> commands;
+
+    void add(int kind, int a0, int a1, int a2, int a3, int a4)
+    {
+        FrameComputer::Command c{kind, {a0, a1, a2, a3, a4}};
+        commands.push_back(c);
+    }
+    static bool boxes(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
+    void off(const FrameComputer::Route &route, Row &row, int block, int visited)
+    {
+        if (boxes(route.kind))
+            add(route.kind, route.box, route.port, block, 0, 0);
+        else if (route.kind == kKeyboardKind)
+            add(kKeyboardKind, 0, visited, kKeyboardBox, 0, 0);
+        row.gate = 0;
+    }
+    void scan(const BlockTables &t, const FrameComputer::Route *routes, int x)
+    {
+        commands.clear();
+        for (int r = 0; r < std::clamp(t.device_row_count, 0, kMaxRows); ++r) {
+            if (t.block_count[r] <= 1)
+                continue;
+            Row &row = rows[std::size_t(r)];
+            const FrameComputer::Route &route = routes[r];
+            const int last = std::min(t.block_count[r] - 1, kBlockSlots - 1);
+            const int *x1 = t.block_x1[r], *x2 = t.block_x2[r];
+            for (int b = 1; b <= last; ++b) {
+                if (!row.gate && ++row.counter >= FrameComputer::kGateReopenVisits) {
+                    row.gate = 1;
+                    row.counter = 0;
+                }
+                if (x < x1[1]) {
+                    if (row.gate)
+                        off(route, row, b, b);
+                } else if (x1[b] <= x && x < x2[b]) {
+                    row.was_lit = 1;
+                    row.gate = 1;
+                    if (boxes(route.kind))
+                        add(route.kind, route.box, route.port, b, 1, t.block_motion[r][b]);
+                    else if (route.kind == kKeyboardKind)
+                        add(kKeyboardKind, 1, b, kKeyboardBox, 0, 0);
+                } else if (x >= x2[b] && x < x1[b + 1] && row.gate) {
+                    off(route, row, b, b);
+                } else if (x > x2[last] && row.was_lit && row.gate) {
+                    off(route, row, last, b);
+                }
+            }
+        }
+    }
+};
+
+QString describe(const FrameComputer::Command &c)
+{
+    return QStringLiteral("%1(%2,%3,%4,%5,%6)").arg(c.kind).arg(c.a[0]).arg(c.a[1]).arg(c.a[2]).arg(c.a[3]).arg(c.a[4]);
+}
+
 }  // namespace
 
 class TstOutputFrame : public QObject {
@@ -55,6 +123,85 @@ class TstOutputFrame : public QObject {
     ProjectModel &model() { return project.model(); }
 private slots:
     void init() { reset_output(project); }
+
+    // Random consistent rows (few and many blocks, gaps, a pending block
+    // after the last), random routes and gate states, and playheads before,
+    // inside, between and after the blocks, on their edges and frame by
+    // frame: the frame computer sends what visiting every block sends.
+    void the_scan_sends_what_visiting_every_block_sends()
+    {
+        std::mt19937 random(20261213);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        FrameComputer cc(project, nullptr, FrameComputer::WriterThreads::None);
+        VisitingScan reference;
+        const int kinds[] = {0, 1, 2, 4, kKeyboardKind, -1};
+        for (int round = 0; round < 60; ++round) {
+            const int rows = pick(1, kMaxRows);
+            {
+                WriteLock lock(project.guard());
+                BlockTables &t = project.tables();
+                t.reset();
+                t.device_row_count = rows;
+                for (int r = 0; r < rows; ++r) {
+                    const int wanted = pick(0, 5) == 0 ? pick(300, kBlockSlots - 1) : pick(0, 130);
+                    int x = kOrigin + (pick(0, 1) ? 0 : 2 * pick(1, 40)), n = 1;
+                    for (; n <= wanted && x + 2 < timeline_end(1); ++n) {
+                        const int width = 2 * (pick(0, 3) == 0 ? 1 : pick(1, 12));
+                        t.block_x1[r][n] = x;
+                        t.block_x2[r][n] = std::min(x + width, timeline_end(1));
+                        t.block_motion[r][n] = std::uint8_t(pick(0, 1));
+                        x = t.block_x2[r][n] + (pick(0, 2) == 0 ? 0 : 2 * pick(1, 6));
+                    }
+                    t.block_count[r] = n;
+                    if (n < kBlockSlots && pick(0, 3) == 0 && x + 4 < timeline_end(1)) {
+                        t.block_x1[r][n] = x;  // a pending block after the last
+                        t.block_x2[r][n] = x + 4;
+                    }
+                }
+            }
+            for (int r = 0; r < kMaxRows; ++r) {
+                cc.row_route[r] = FrameComputer::Route{pick(0, 15), pick(0, 4), kinds[pick(0, 5)]};
+                reference.rows[std::size_t(r)] = {std::uint8_t(pick(0, 1)), std::uint8_t(pick(0, 1)),
+                                                  pick(0, FrameComputer::kGateReopenVisits - 1)};
+                cc.was_lit[r] = reference.rows[std::size_t(r)].was_lit;
+                cc.row_gate[r] = reference.rows[std::size_t(r)].gate;
+                cc.gate_counter[r] = reference.rows[std::size_t(r)].counter;
+            }
+            // Where the playhead goes: anywhere, onto the edges of one row's
+            // blocks, then on frame by frame as playing does.
+            std::vector<int> xs;
+            for (int k = 0; k < 6; ++k)
+                xs.push_back(pick(0, timeline_end(1) + 10));
+            const int r0 = pick(0, rows - 1);
+            const BlockTables &t = project.tables();
+            for (int k = 0; k < 6 && t.block_count[r0] > 1; ++k) {
+                const int b = pick(1, t.block_count[r0]);
+                xs.push_back(pick(0, 1) ? t.block_x1[r0][b] : t.block_x2[r0][b]);
+                xs.push_back(xs.back() - 1);
+            }
+            for (int x = pick(0, 200), k = 0; k < 120; ++k, x += 2)
+                xs.push_back(x);
+            for (int x : xs) {
+                const int n = cc.scan(x);
+                reference.scan(project.tables(), cc.row_route, x);
+                QStringList got, want;
+                for (int k = 0; k < n; ++k)
+                    got << describe(cc.commands()[k]);
+                for (const auto &c : reference.commands)
+                    want << describe(c);
+                QVERIFY2(got == want, qPrintable(QStringLiteral("round %1, x %2: %3 instead of %4")
+                                                     .arg(round).arg(x).arg(got.join(' ').left(300), want.join(' ').left(300))));
+                for (int r = 0; r < kMaxRows; ++r) {
+                    const VisitingScan::Row &row = reference.rows[std::size_t(r)];
+                    QVERIFY2(cc.was_lit[r] == row.was_lit && cc.row_gate[r] == row.gate && cc.gate_counter[r] == row.counter,
+                             qPrintable(QStringLiteral("round %1, x %2, row %3: gate %4/%5, counter %6/%7, lit %8/%9")
+                                            .arg(round).arg(x).arg(r).arg(cc.row_gate[r]).arg(row.gate)
+                                            .arg(cc.gate_counter[r]).arg(row.counter).arg(cc.was_lit[r]).arg(row.was_lit)));
+                }
+            }
+        }
+        QCOMPARE(cc.dropped_commands(), 0);
+    }
 
     void meta_objects_keep_their_order()
     {

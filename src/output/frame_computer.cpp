@@ -11,8 +11,6 @@
 namespace hd {
 
 namespace {
-constexpr int kGateReopenVisits = 50;
-
 bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
 }  // namespace
 
@@ -164,16 +162,12 @@ void FrameComputer::add_command(int kind, int a0, int a1, int a2, int a3, int a4
     c.a[4] = a4;
 }
 
-void FrameComputer::send_off(int r, int block, int visited)
-{
-    const Route &route = row_route[r];
-    if (has_report_family(route.kind))
-        add_command(route.kind, route.box, route.port, block, 0, 0);
-    else if (route.kind == kKeyboardKind)
-        add_command(kKeyboardKind, 0, visited, kKeyboardBox, 0, 0);
-    row_gate[r] = 0;
-}
-
+// Each row's gate is what the boxes are last told: while it is shut a row
+// sends nothing but counts block visits, and after kGateReopenVisits visits
+// it opens so that an off-command is repeated. The scan below gives exactly
+// the commands and gate states of visiting every block 1 .. last in order,
+// without the visits that change nothing but the count: a row costs a binary
+// search and its commands, not its blocks.
 int FrameComputer::scan(int x)
 {
     command_count_ = 0;
@@ -186,37 +180,82 @@ int FrameComputer::scan(int x)
         const int last = std::min(t.block_count[r] - 1, kBlockSlots - 1);
         const int *x1 = t.block_x1[r];
         const int *x2 = t.block_x2[r];
-        const int first = x1[1];
         const Route &route = row_route[r];
-        // No early exit: every block is visited, as the gate counts visits.
-        for (int b = 1; b <= last; ++b) {
-            if (!row_gate[r] && ++gate_counter[r] >= kGateReopenVisits) {
-                row_gate[r] = 1;
-                gate_counter[r] = 0;
+        bool gate = row_gate[r] != 0;
+        int counter = gate_counter[r];
+        const auto off = [&](int block, int visited) {
+            if (has_report_family(route.kind))
+                add_command(route.kind, route.box, route.port, block, 0, 0);
+            else if (route.kind == kKeyboardKind)
+                add_command(kKeyboardKind, 0, visited, kKeyboardBox, 0, 0);
+        };
+        // n visits that only count.
+        const auto count = [&](int n) {
+            if (gate || n <= 0)
+                return;
+            if (counter + n >= kGateReopenVisits) {
+                gate = true;
+                counter = 0;
+            } else {
+                counter += n;
             }
-            if (x < first) {
-                if (row_gate[r])
-                    send_off(r, b, b);
-                continue;
+        };
+        // Visits of blocks from .. to, each sending `off(block(b), b)` when
+        // the gate is open at it (and shutting it).
+        const auto sending = [&](int from, int to, auto block) {
+            int b = from;
+            while (b <= to) {
+                if (!gate) {
+                    const int opens = b + std::max(1, kGateReopenVisits - counter) - 1;
+                    if (opens > to) {
+                        counter += to - b + 1;
+                        return;
+                    }
+                    b = opens;
+                    gate = true;
+                    counter = 0;
+                }
+                off(block(b), b);
+                gate = false;
+                ++b;
             }
-            if (x1[b] <= x && x < x2[b]) {
+        };
+        if (x < x1[1]) {
+            // Before the first block every visit tells its own block off.
+            sending(1, last, [](int b) { return b; });
+        } else if (x > x2[last]) {
+            // Past the end the boxes are told the last block, the keyboard
+            // the block being visited; the last block itself also when the
+            // row never lit but a pending block follows it.
+            if (was_lit[r])
+                sending(1, last - 1, [last](int) { return last; });
+            else
+                count(last - 1);
+            count(1);
+            if (gate && (was_lit[r] || x < x1[last + 1])) {
+                off(last, last);
+                gate = false;
+            }
+        } else {
+            // The block starting at or before x: blocks are ordered, so
+            // nothing before it and nothing after it does more than count.
+            const int at = int(std::upper_bound(x1 + 1, x1 + last + 1, x) - x1) - 1;
+            count(at);
+            if (x < x2[at]) {
                 was_lit[r] = 1;
-                row_gate[r] = 1;
+                gate = true;
                 if (has_report_family(route.kind))
-                    add_command(route.kind, route.box, route.port, b, 1, t.block_motion[r][b]);
+                    add_command(route.kind, route.box, route.port, at, 1, t.block_motion[r][at]);
                 else if (route.kind == kKeyboardKind)
-                    add_command(kKeyboardKind, 1, b, kKeyboardBox, 0, 0);
-                continue;
+                    add_command(kKeyboardKind, 1, at, kKeyboardBox, 0, 0);
+            } else if (gate && x < x1[at + 1]) {
+                off(at, at);  // in the gap after it
+                gate = false;
             }
-            if (x >= x2[b] && x < x1[b + 1] && row_gate[r]) {
-                send_off(r, b, b);
-                continue;
-            }
-            // Past the end the boxes are told the last block, the keyboard the
-            // block being visited.
-            if (x > x2[last] && was_lit[r] && row_gate[r])
-                send_off(r, last, b);
+            count(last - at);
         }
+        row_gate[r] = gate ? 1 : 0;
+        gate_counter[r] = counter;
     }
     return command_count_;
 }

@@ -84,9 +84,12 @@ public:
         int a[5];  // controller: box, port, block, mode, motion; kind 10: mode, block, 16
     };
     const Command *commands() const { return commands_; }
+    // A shut row gate opens again after this many block visits, so that an
+    // off-command is repeated.
+    static constexpr int kGateReopenVisits = 50;
     // Room for the worst consistent frame: an on-command per row plus an
     // off-command each time a gate re-opens within a row's 999 blocks.
-    static constexpr int kCommandCapacity = kMaxRows * (2 + kBlockSlots / 50);
+    static constexpr int kCommandCapacity = kMaxRows * (2 + kBlockSlots / kGateReopenVisits);
     int dropped_commands() const { return dropped_commands_; }
 
 signals:
@@ -110,7 +113,6 @@ public slots:
 
 private:
     void add_command(int kind, int a0, int a1, int a2, int a3, int a4);
-    void send_off(int r, int block, int visited);
     void dispatch(int count);
 
     // QThread::wait() synchronises through futexes that ThreadSanitizer
