@@ -603,6 +603,35 @@ private slots:
                             "row 8 (box 2, port 3): not in the current set-up"}));
     }
 
+    // What a damaged cell held is said as SQLite stored it, whatever its
+    // kind: a real, text, a blob, an integer out of range.
+    void damaged_cells_are_named_as_stored()
+    {
+        const QString path = dir.filePath("cells.db");
+        QVERIFY(make_file(path, {block_table(12), device("7, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12"),
+                                 block("1, 0, 2.5, 20, 0, 0"), block("2, 0, 25, 'abc', 0, 0"),
+                                 block("3, x'00ff', 45, 10, 0, 0"), block("4, 0, 55, 10, 'red', 0"),
+                                 block("5, 0, 65, 10, 16777216, 0"), block("'x', 0, 75, 10, 0, 0"),
+                                 block("6, 0, 85, 10, 1.0, 0"), block("7, 0, 95, 10, 0, x'0a'"),
+                                 block("8, 0, 105, 10, 'a very long text that goes on and on', 0")}));
+        set_rows(1);
+        set_row(0, 0, 0, 1, 12);
+        QStringList lines;
+        QCOMPARE(open_project(project, path, nullptr, &lines), std::vector<int>{0});
+        // 1.0 in an int column is stored as 1, so block 6 loads.
+        QCOMPARE(lines, (QStringList{
+                            "row 7 (box 0, port 0): block 1 skipped: Frame '2.5' is not a number",
+                            "row 7 (box 0, port 0): block 2 skipped: Width 'abc' is not a number",
+                            "row 7 (box 0, port 0): block 3 skipped: Motion '' is not a number",
+                            "row 7 (box 0, port 0): block 4 skipped: LED 0 color 'red' is not 0..16777215",
+                            "row 7 (box 0, port 0): block 5 skipped: LED 0 color 16777216 is not 0..16777215",
+                            "row 7 (box 0, port 0): block 7 skipped: LED 11 color '\n' is not 0..16777215",
+                            "row 7 (box 0, port 0): block 8 skipped: LED 0 color 'a very long text that go...' is not "
+                            "0..16777215",
+                            "row 7 (box 0, port 0): block 'x' skipped: the id is not a block number 1..999"}));
+        QCOMPARE(row_blocks(0), QString("85-95"));
+    }
+
     void non_project_files_are_refused_data()
     {
         QTest::addColumn<QString>("kind");

@@ -8,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -236,21 +236,94 @@ struct TableRead {
     QString stopped;  // the read failed after these entries
 };
 
-TableRead read_table(const QSqlDatabase &db, const QString &table)
+// A read-only connection of SQLite's own for the block tables, opened as the
+// QtSql one is (immutable for a WAL file no one has open).
+class BlockReader {
+public:
+    BlockReader(const QString &path, bool unchanging)
+    {
+        const QByteArray name = unchanging ? (QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                                              QStringLiteral("?immutable=1"))
+                                                 .toUtf8()
+                                           : QFile::encodeName(path);
+        const int flags = SQLITE_OPEN_READONLY | (unchanging ? SQLITE_OPEN_URI : 0);
+        if (sqlite3_open_v2(name.constData(), &db_, flags, nullptr) != SQLITE_OK)
+            error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    }
+    ~BlockReader() { sqlite3_close(db_); }
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+    sqlite3 *db() const { return error_.isEmpty() ? db_ : nullptr; }
+    QString error() const { return error_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+    QString error_;
+};
+
+// A statement that finalizes itself.
+struct Statement {
+    sqlite3_stmt *s = nullptr;
+    ~Statement() { sqlite3_finalize(s); }
+};
+
+// A cell as QtSql would hand it over, for the messages about damaged cells.
+QVariant column_value(sqlite3_stmt *s, int col)
+{
+    switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, col)));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(s, col)), sqlite3_column_bytes(s, col));
+    default:  // text, and reals as their text
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+    }
+}
+
+// cell() of a column without building a value.
+Cell column_cell(sqlite3_stmt *s, int col, qint64 &out)
+{
+    switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER:
+        out = sqlite3_column_int64(s, col);
+        return Cell::Number;
+    case SQLITE_NULL:
+        return Cell::Null;
+    default:
+        return Cell::NotNumber;
+    }
+}
+
+TableRead read_table(const BlockReader &reader, const QString &table)
 {
     TableRead t;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // `table` passed valid_block_table(), so it cannot shape the statement.
-    if (!q.exec(QStringLiteral("select * from '%1' limit %2").arg(table).arg(kMaxTableRows + 1))) {
-        t.error = q.lastError().text();
+    sqlite3 *db = reader.db();
+    if (!db) {
+        t.error = reader.error();
         return t;
     }
-    const QSqlRecord rec = q.record();
-    const int c_id = rec.indexOf(QStringLiteral("id"));
-    const int c_motion = rec.indexOf(QStringLiteral("Motion"));
-    const int c_frame = rec.indexOf(QStringLiteral("Frame"));
-    const int c_width = rec.indexOf(QStringLiteral("Width"));
+    Statement q;
+    // `table` passed valid_block_table(), so it cannot shape the statement.
+    const QByteArray sql = QStringLiteral("select * from '%1' limit %2").arg(table).arg(kMaxTableRows + 1).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &q.s, nullptr) != SQLITE_OK) {
+        t.error = QString::fromUtf8(sqlite3_errmsg(db));
+        return t;
+    }
+    // Column names are found as QSqlRecord finds them: the first of that
+    // name, whatever its case.
+    const int columns = sqlite3_column_count(q.s);
+    auto index_of = [&](const QString &name) {
+        for (int c = 0; c < columns; ++c)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(q.s, c)), Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+    const int c_id = index_of(QStringLiteral("id"));
+    const int c_motion = index_of(QStringLiteral("Motion"));
+    const int c_frame = index_of(QStringLiteral("Frame"));
+    const int c_width = index_of(QStringLiteral("Width"));
     if (c_id < 0 || c_frame < 0 || c_width < 0) {
         t.error = QStringLiteral("it has no id, Frame or Width column");
         return t;
@@ -258,7 +331,7 @@ TableRead read_table(const QSqlDatabase &db, const QString &table)
     std::vector<int> color_col;
     std::size_t color_count = 0;
     for (int k = 0; k < kMaxLeds; ++k) {
-        color_col.push_back(rec.indexOf(QStringLiteral("RGB%1").arg(k)));
+        color_col.push_back(index_of(QStringLiteral("RGB%1").arg(k)));
         if (color_col.back() >= 0)
             color_count = std::size_t(k) + 1;
     }
@@ -267,32 +340,30 @@ TableRead read_table(const QSqlDatabase &db, const QString &table)
 
     const qint64 end = timeline_end(1);
     int read = 0;
-    while (q.next()) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(q.s)) == SQLITE_ROW) {
         if (++read > kMaxTableRows) {
             t.truncated = true;
             break;
         }
         Entry e;
         qint64 v = 0;
-        const QVariant idv = q.value(c_id);
-        if (cell(idv, v) != Cell::Number || v < 1 || v > kMaxBlocksPerRow) {
-            e.id_text = shown(idv);
+        if (column_cell(q.s, c_id, v) != Cell::Number || v < 1 || v > kMaxBlocksPerRow) {
+            e.id_text = shown(column_value(q.s, c_id));
             e.damage = QStringLiteral("the id is not a block number 1..%1").arg(kMaxBlocksPerRow);
             t.entries.push_back(std::move(e));
             continue;
         }
         e.id = v;
         qint64 frame = 0, width = 0, motion = 0;
-        const QVariant fv = q.value(c_frame), wv = q.value(c_width);
-        const QVariant mv = c_motion < 0 ? QVariant() : q.value(c_motion);
-        const Cell fc = cell(fv, frame), wc = cell(wv, width);
-        const Cell mc = cell(mv, motion);
+        const Cell fc = column_cell(q.s, c_frame, frame), wc = column_cell(q.s, c_width, width);
+        const Cell mc = c_motion < 0 ? Cell::Null : column_cell(q.s, c_motion, motion);
         if (fc != Cell::Number)
-            e.damage = QStringLiteral("Frame %1 is not a number").arg(shown(fv));
+            e.damage = QStringLiteral("Frame %1 is not a number").arg(shown(column_value(q.s, c_frame)));
         else if (wc != Cell::Number)
-            e.damage = QStringLiteral("Width %1 is not a number").arg(shown(wv));
+            e.damage = QStringLiteral("Width %1 is not a number").arg(shown(column_value(q.s, c_width)));
         else if (mc == Cell::NotNumber)
-            e.damage = QStringLiteral("Motion %1 is not a number").arg(shown(mv));
+            e.damage = QStringLiteral("Motion %1 is not a number").arg(shown(column_value(q.s, c_motion)));
         // Compared without adding, so no value can overflow.
         else if (frame < kOrigin || frame >= end || width < 1 || width > end - frame)
             e.damage = QStringLiteral("Frame %1 and Width %2 leave the timeline (%3..%4)")
@@ -310,27 +381,27 @@ TableRead read_table(const QSqlDatabase &db, const QString &table)
                 e.colors.push_back(0);
                 continue;
             }
-            const QVariant cv = q.value(color_col[k]);
             qint64 c = 0;
-            const Cell cc = cell(cv, c);
+            const Cell cc = column_cell(q.s, color_col[k], c);
             if (cc == Cell::Null) {
                 e.colors.push_back(0);
             } else if (cc == Cell::Number && c >= 0 && c <= 0xFFFFFF) {
                 e.colors.push_back(int(c));
             } else {
                 e.bad_color = int(k);
-                e.bad_color_text = shown(cv);
+                e.bad_color_text = shown(column_value(q.s, color_col[k]));
                 break;
             }
         }
         t.entries.push_back(std::move(e));
     }
-    if (q.lastError().isValid()) {
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         if (t.entries.empty()) {
-            t.error = q.lastError().text();
+            t.error = why;
             return t;
         }
-        t.stopped = q.lastError().text();
+        t.stopped = why;
     }
     std::stable_sort(t.entries.begin(), t.entries.end(),
                      [](const Entry &a, const Entry &b) { return a.id < b.id; });
@@ -790,6 +861,7 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
     if (!conn.ok())
         return fail(QStringLiteral("cannot open the file: %1").arg(conn.error()));
     const QSqlDatabase db = conn.db();
+    const BlockReader blocks(path, unchanging);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The driver opens lazily: this is the first read of the file.
@@ -845,7 +917,7 @@ bool read_project(const QString &path, ProjectData &out, QString *error)
         row.leds_text = shown(ledv);
         auto it = tables_read.find(table);
         if (it == tables_read.end())
-            it = tables_read.emplace(table, read_table(db, table)).first;
+            it = tables_read.emplace(table, read_table(blocks, table)).first;
         if (!it->second.error.isEmpty()) {
             problems.add(prefix + QStringLiteral(" skipped: block table %1 cannot be read: %2").arg(table, it->second.error));
             continue;
@@ -924,10 +996,14 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
                 t.block_x1[r][count] = b.frame;
                 t.block_x2[r][count] = b.frame + b.width;
                 t.block_motion[r][count] = b.motion ? 1 : 0;
+                std::uint8_t red[kMaxLeds], green[kMaxLeds], blue[kMaxLeds];
                 for (int k = 0; k < own; ++k) {
                     const int c = k < n && k < int(b.colors.size()) ? b.colors[std::size_t(k)] & 0xFFFFFF : 0;
-                    m.set_led(rec.box, rec.port, count, k, c & 255, (c >> 8) & 255, (c >> 16) & 255);
+                    red[k] = std::uint8_t(c & 255);
+                    green[k] = std::uint8_t((c >> 8) & 255);
+                    blue[k] = std::uint8_t((c >> 16) & 255);
                 }
+                m.set_block(rec.box, rec.port, count, red, green, blue, own);
                 last_x2 = b.frame + b.width;
                 ++count;
             }
