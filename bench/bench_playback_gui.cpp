@@ -19,6 +19,7 @@
 #include "app/resources.h"
 #include "output/hid_port.h"
 #include "platform/virtual_box/virtual_box.h"
+#include "storage/app_paths.h"
 #include "timeline/time_bar.h"
 #include "ui/main_window.h"
 
@@ -100,7 +101,12 @@ void BM_PlaybackGuiThreadCpu(benchmark::State &state)
                             ? qEnvironmentVariableIntValue("HD_BENCH_PLAY_SECONDS")
                             : 10;
 
-    MainWindow w;
+    // Each repetition's own settings folder, handed to the window: Qt's
+    // idea of the user's folders is settled once per process.
+    AppPaths paths;
+    paths.settings_folder = home.path() + QStringLiteral("/Vk/HaloDraft");
+    paths.controller_settings_path = paths.settings_folder + QStringLiteral("/BoxInformatin.ini");
+    MainWindow w(paths);
     if (w.row_count() != kMaxRows) {
         state.SkipWithError("the set-up did not build 80 rows");
         return;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ using namespace hd;
 
 namespace {
 
+using bench::forget_freed_memory;
 using bench::resident_mb;
 
 constexpr int kLeds = bench::kLargestLeds;
@@ -244,6 +246,14 @@ void BM_ReadProject(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
+        // As the editor opens: into an emptied model, on fresh memory.
+        state.PauseTiming();
+        {
+            WriteLock lock(bench::bench_project().guard());
+            bench::bench_project().model().clear_colors();
+        }
+        bench::forget_freed_memory();
+        state.ResumeTiming();
         ProjectData data;
         QString error;
         if (!read_project(QString::fromStdString(path), data, &error)) {
@@ -286,7 +296,11 @@ void BM_ReadLargeBlockTable(benchmark::State &state)
         state.SkipWithError("the large file could not be made");
         return;
     }
+    // What the read holds at its peak, the file's data still alive, on top of
+    // a heap that gave back what earlier cases freed.
+    forget_freed_memory();
     const double before = resident_mb();
+    double peak = before;
     for (auto _ : state) {
         ProjectData data;
         QString error;
@@ -301,8 +315,13 @@ void BM_ReadLargeBlockTable(benchmark::State &state)
             state.SkipWithError("the large table was not cut short as expected");
             break;
         }
+        peak = std::max(peak, resident_mb());
+        state.PauseTiming();
+        data = ProjectData{};
+        forget_freed_memory();
+        state.ResumeTiming();
     }
-    state.counters["added_MB"] = resident_mb() - before;
+    state.counters["added_MB"] = peak - before;
 }
 BENCHMARK(BM_ReadLargeBlockTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -314,7 +333,11 @@ void BM_ReadManyRowsOneTable(benchmark::State &state)
         return;
     }
     state.counters["file_KB"] = double(QFile(QString::fromStdString(path)).size()) / 1e3;
+    // What the read holds at its peak, the file's data still alive, on top of
+    // a heap that gave back what earlier cases freed.
+    forget_freed_memory();
     const double before = resident_mb();
+    double peak = before;
     for (auto _ : state) {
         ProjectData data;
         QString error;
@@ -326,8 +349,13 @@ void BM_ReadManyRowsOneTable(benchmark::State &state)
             state.SkipWithError("the rows were not read as expected");
             break;
         }
+        peak = std::max(peak, resident_mb());
+        state.PauseTiming();
+        data = ProjectData{};
+        forget_freed_memory();
+        state.ResumeTiming();
     }
-    state.counters["added_MB"] = resident_mb() - before;
+    state.counters["added_MB"] = peak - before;
 }
 BENCHMARK(BM_ReadManyRowsOneTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,8 +3,11 @@
 // steps hold in memory.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "timeline/timeline_editor.h"
 #include "largest_project.h"
+#include "resident_memory.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
 
@@ -24,16 +27,21 @@ void touch_row(int r, int v)
     bench::bench_project().model().set_led(rec.box, rec.port, 1, 0, v & 255, 0, 0);
 }
 
-// The first snapshot of a history: every row is copied.
+// The first snapshot of a history: every row is copied, into fresh memory
+// as after opening a file.
 void BM_UndoFirstSnapshot(benchmark::State &state)
 {
     fill_largest_project();
     for (auto _ : state) {
-        UndoList undo(bench::bench_project());
-        undo.take(1);
-        benchmark::DoNotOptimize(undo.depth());
         state.PauseTiming();
-        state.counters["MB"] = double(undo.memory()) / 1e6;
+        auto undo = std::make_unique<UndoList>(bench::bench_project());
+        bench::forget_freed_memory();
+        state.ResumeTiming();
+        undo->take(1);
+        benchmark::DoNotOptimize(undo->depth());
+        state.PauseTiming();
+        state.counters["MB"] = double(undo->memory()) / 1e6;
+        undo.reset();
         state.ResumeTiming();
     }
 }

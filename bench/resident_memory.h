@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace hd::bench {
 
@@ -15,5 +16,10 @@ inline double resident_mb()
     }
     return double(resident) * 4096 / 1e6;
 }
+
+// Gives freed heap back to the system, so that what is allocated next is
+// fresh memory (page faults included), as in an editor that just started,
+// not pages a previous iteration left warm.
+inline void forget_freed_memory() { malloc_trim(0); }
 
 }  // namespace hd::bench
