@@ -3,9 +3,36 @@
 #include <QDebug>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <unordered_set>
 
 namespace hd {
+
+namespace {
+constexpr std::size_t kPrefaultFrom = 64 * 1024;
+}
+
+void *prefaulted_allocate(std::size_t bytes)
+{
+    if (bytes >= kPrefaultFrom) {
+        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p != MAP_FAILED)
+            return p;
+        throw std::bad_alloc();
+    }
+    return ::operator new(bytes);
+}
+
+void prefaulted_free(void *p, std::size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes >= kPrefaultFrom)
+        munmap(p, bytes);
+    else
+        ::operator delete(p);
+}
 
 const UndoList::Snapshot *UndoList::newest() const
 {

@@ -17,6 +17,24 @@
 
 namespace hd {
 
+void *prefaulted_allocate(std::size_t bytes);
+void prefaulted_free(void *p, std::size_t bytes);
+
+// Large buffers come straight from the system with their pages already
+// mapped: a snapshot of a large project copies megabytes into fresh memory,
+// and faulting them in one page at a time costs more than the copy.
+template <typename T>
+struct PrefaultedAllocator {
+    using value_type = T;
+    PrefaultedAllocator() = default;
+    template <typename U>
+    PrefaultedAllocator(const PrefaultedAllocator<U> &) {}
+    T *allocate(std::size_t n) { return static_cast<T *>(prefaulted_allocate(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) { prefaulted_free(p, n * sizeof(T)); }
+    bool operator==(const PrefaultedAllocator &) const { return true; }
+    bool operator!=(const PrefaultedAllocator &) const { return false; }
+};
+
 class UndoList {
 public:
     static constexpr int kDepth = 10;
@@ -32,7 +50,7 @@ public:
         std::vector<int> x1, x2;      // edges at the snapshot's zoom, exactly as they were
         std::vector<std::uint8_t> motion;
         // Colors, block after block: `leds` reds, then greens, then blues.
-        std::vector<std::uint8_t> rgb;
+        std::vector<std::uint8_t, PrefaultedAllocator<std::uint8_t>> rgb;
         int blocks() const { return int(x1.size()); }
         const std::uint8_t *colors(int block) const { return rgb.data() + std::size_t(block) * 3 * std::size_t(leds); }
     };
