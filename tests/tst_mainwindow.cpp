@@ -659,6 +659,42 @@ private slots:
         QVERIFY(!busy->spin_timer()->isActive());
     }
 
+    // The ring turns 25 times a second over the whole window: only the
+    // pictures under the ring may be drawn again, not every picture.
+    void a_turn_of_the_ring_repaints_only_the_ring()
+    {
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        QWidget window;
+        window.resize(800, 500);
+        QWidget far(&window), under(&window);
+        far.setGeometry(10, 10, 100, 100);
+        PaintCounter far_paints, under_paints;
+        far.installEventFilter(&far_paints);
+        under.installEventFilter(&under_paints);
+        auto *busy = new BusyOverlay(&window);
+        busy->setGeometry(window.rect());
+        under.setGeometry(busy->ring_rect().adjusted(-20, -20, 20, 20));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        busy->isStartLoading(true);
+        busy->spin_timer()->stop();  // turned by hand below
+        QCoreApplication::processEvents();
+        far_paints.paints = under_paints.paints = 0;
+        for (int turn = 0; turn < 5; ++turn) {
+            busy->rotate();
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);  // paints what the turn marked
+        }
+        QCOMPARE(far_paints.paints, 0);
+        QVERIFY(under_paints.paints >= 5);
+    }
+
     void storage_worker_runs_in_its_own_thread()
     {
         MainWindow w;

@@ -31,10 +31,18 @@ void BusyOverlay::isStartLoading(bool start)
     }
 }
 
+QRect BusyOverlay::ring_rect() const
+{
+    // The arc (radius 40, pen 10) around its centre, with a pixel for the
+    // antialiasing.
+    const QPoint centre(width() / 2 + 53, height() / 2);
+    return QRect(centre - QPoint(46, 46), QSize(92, 92));
+}
+
 void BusyOverlay::rotate()
 {
     angle_ = (angle_ + 20) % 360;
-    update();
+    update(ring_rect());
 }
 
 void BusyOverlay::set_value(float v)
@@ -58,7 +66,7 @@ void BusyOverlay::paintEvent(QPaintEvent *)
     g.setColorAt(1.0, QColor(0, 0, 0, 0));
     p.setPen(QPen(QBrush(g), 10));
     p.setBrush(Qt::NoBrush);
-    p.translate(width() / 2 + 53, height() / 2);
+    p.translate(ring_rect().center() + QPoint(1, 1));
     p.rotate(angle_);
     p.drawArc(-40, -40, 80, 80, 0, 360 * 16);
 }

@@ -17,6 +17,9 @@ public:
     int angle() const { return angle_; }
     int progress() const { return progress_; }
     QTimer *spin_timer() const { return timer_; }
+    // Where the ring turns: all a turn repaints, so the pictures under the
+    // rest of the shade are not drawn again 25 times a second.
+    QRect ring_rect() const;
 
 public slots:
     void rotate();
