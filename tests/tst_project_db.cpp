@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <grp.h>
 #include <poll.h>
@@ -273,20 +275,26 @@ private slots:
         }
     }
 
-    void rows_and_blocks_round_trip()
+private:
+    // A Triad 20 on box 0 port 4 with two blocks, and an empty Tessel.
+    void two_rows()
     {
         set_rows(2);
         set_row(0, 0, 4, 17, 54);
         set_row(1, 1, 2, 6, 36);
         put_block(0, 1, 5, 55);
         put_block(0, 2, 105, 131, 1);
-        {
-            WriteLock lock(project.guard());
-            model().set_led(0, 4, 1, 0, 255, 0, 0);
-            model().set_led(0, 4, 1, 1, 0, 255, 0);
-            model().set_led(0, 4, 1, 53, 0, 0, 255);
-            model().set_led(0, 4, 2, 7, 1, 2, 3);
-        }
+        WriteLock lock(project.guard());
+        model().set_led(0, 4, 1, 0, 255, 0, 0);
+        model().set_led(0, 4, 1, 1, 0, 255, 0);
+        model().set_led(0, 4, 1, 53, 0, 0, 255);
+        model().set_led(0, 4, 2, 7, 1, 2, 3);
+    }
+
+private slots:
+    void rows_and_blocks_round_trip()
+    {
+        two_rows();
         const QString path = dir.filePath("round.db");
         QVERIFY(save_project(project, path));
 
@@ -312,6 +320,60 @@ private slots:
         QCOMPARE(model().led(0, 4, 2, 7).g, 2);
         QCOMPARE(model().rows[0].type, 17);
         QCOMPARE(QString::fromStdString(model().rows[0].text), QString("RGB_0"));
+    }
+
+    // An open builds the file into a project of its own, on any thread, and
+    // that project goes live in one swap: the same as loading in place,
+    // and nothing of the live project changes before the swap.
+    void a_staged_open_is_the_same_as_loading_in_place()
+    {
+        two_rows();
+        put_block(1, 1, 105, 131, 1);
+        {
+            WriteLock lock(project.guard());
+            model().set_led(1, 2, 1, 35, 1, 2, 3);
+        }
+        const QString path = dir.filePath("staged.db");
+        QVERIFY(save_project(project, path));
+        ProjectData data;
+        QVERIFY(read_project(path, data));
+
+        // The live project is something else by now.
+        clear_timeline();
+        put_block(0, 1, 205, 215);
+        {
+            WriteLock lock(project.guard());
+            model().custom_colors[0] = Rgb{1, 2, 3};
+        }
+        const std::uint64_t live = project.content_fingerprint();
+        const RowShape shape = row_shape(project);
+        std::vector<int> loaded;
+        QStringList problems;
+        std::unique_ptr<Project> staged;
+        std::thread builder([&] { staged = stage_project(project, data, loaded, &problems); });
+        builder.join();
+        QCOMPARE(project.content_fingerprint(), live);
+        QCOMPARE(loaded, (std::vector<int>{0, 1}));
+        QVERIFY(problems.isEmpty());
+        QVERIFY(row_shape(*staged) == shape);
+
+        Project in_place;
+        {
+            WriteLock lock(in_place.guard());
+            in_place.tables().device_row_count = 2;
+            for (int r = 0; r < 2; ++r)
+                in_place.model().rows[r] = model().rows[r];
+        }
+        QCOMPARE(apply_project(in_place, data), (std::vector<int>{0, 1}));
+
+        project.swap_content(*staged);
+        QCOMPARE(project.content_fingerprint(), in_place.content_fingerprint());
+        QCOMPARE(staged->content_fingerprint(), live);  // the old content, to be freed
+        QCOMPARE(model().led(1, 2, 1, 35).b, 3);
+        QCOMPARE(model().custom_colors[0].g, 2);  // the palette stays
+        // A shape taken before a device changed no longer matches.
+        set_row(1, 1, 2, 17, 54);
+        QVERIFY(row_shape(project) != shape);
     }
 
     void positions_are_stored_at_zoom_1()

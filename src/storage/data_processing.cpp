@@ -11,11 +11,11 @@ namespace hd {
 
 DataProcessing::DataProcessing(Project &project, QObject *parent) : QThread(parent), project_(project) {}
 
-ProjectData DataProcessing::take_project()
+DataProcessing::Opened DataProcessing::take_project()
 {
     std::lock_guard<std::mutex> lock(pending_mutex_);
-    ProjectData out = std::move(pending_);
-    pending_ = ProjectData{};
+    Opened out = std::move(pending_);
+    pending_ = Opened{};
     return out;
 }
 
@@ -42,9 +42,14 @@ void DataProcessing::slot_openScript(QString path)
     if (!ok) {
         emit open_failed(path, error.isEmpty() ? QStringLiteral("not a project file") : error);
     } else {
+        // Colors and all are built here, not on the GUI thread.
+        Opened opened;
+        opened.shape = row_shape(project_);
+        opened.project = stage_project(project_, data, opened.loaded, &opened.problems);
+        data = ProjectData{};
         {
             std::lock_guard<std::mutex> lock(pending_mutex_);
-            pending_ = std::move(data);
+            pending_ = std::move(opened);
         }
         emit project_ready();
     }

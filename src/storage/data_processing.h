@@ -19,8 +19,8 @@ public:
 
 signals:
     void send_data(int row);
-    // A file was read: its content waits in take_project() for the GUI
-    // thread, which is the only one that writes the timeline.
+    // A file was read and built into a project of its own: it waits in
+    // take_project() for the GUI thread to swap it in.
     void project_ready();
     void startloadingview();
     void stoploadingview();
@@ -31,8 +31,15 @@ signals:
     void open_failed(QString path, QString reason);
 
 public:
-    // The last file read, handed over once (empty afterwards).
-    ProjectData take_project();
+    // An opened file, built off the GUI thread on the rows as they were.
+    struct Opened {
+        std::unique_ptr<Project> project;
+        RowShape shape;  // the rows it was built on
+        std::vector<int> loaded;
+        QStringList problems;
+    };
+    // The last file opened, handed over once (empty afterwards).
+    Opened take_project();
 
 public slots:
     void slot_SaveScript(QString path);
@@ -43,7 +50,7 @@ private:
     // Handed over through a mutex the race checker can see, not inside a
     // queued signal's argument.
     std::mutex pending_mutex_;
-    ProjectData pending_;
+    Opened pending_;
 };
 
 }  // namespace hd

@@ -1022,6 +1022,33 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
     return loaded;
 }
 
+RowShape row_shape(const Project &project)
+{
+    ReadLock lock(project.guard());
+    RowShape shape;
+    for (int r = 0; r < project.tables().device_row_count && r < kMaxRows; ++r) {
+        const RowRecord &rec = project.model().rows[r];
+        shape.push_back({rec.box, rec.port, rec.kind, rec.type, rec.led_count});
+    }
+    return shape;
+}
+
+std::unique_ptr<Project> stage_project(const Project &current, const ProjectData &data, std::vector<int> &loaded,
+                                       QStringList *problems)
+{
+    auto staged = std::make_unique<Project>();
+    {
+        ReadLock from(current.guard());
+        WriteLock to(staged->guard());
+        staged->tables().device_row_count = current.tables().device_row_count;
+        for (int r = 0; r < kMaxRows; ++r)
+            staged->model().rows[r] = current.model().rows[r];
+        std::memcpy(staged->model().port_row, current.model().port_row, sizeof staged->model().port_row);
+    }
+    loaded = apply_project(*staged, data, problems);
+    return staged;
+}
+
 std::vector<int> open_project(Project &project, const QString &path, QString *error, QStringList *problems)
 {
     ProjectData data;

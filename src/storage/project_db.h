@@ -3,6 +3,9 @@
 // its own thread.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -65,6 +68,19 @@ bool read_project(const QString &path, ProjectData &out, QString *error = nullpt
 // `problems` gets the read problems, stored rows not in the current set-up
 // and LED counts that did not fit.
 std::vector<int> apply_project(Project &project, const ProjectData &data, QStringList *problems = nullptr);
+
+// What a file loads onto: box, port, kind, type and LED count of each row in
+// use (takes the guard shared). A project staged on one shape goes live only
+// onto the same.
+using RowShape = std::vector<std::array<int, 5>>;
+RowShape row_shape(const Project &project);
+
+// A project of the rows of `current` (read under its shared guard) with the
+// file's blocks and colors on them, built on any thread; `loaded` and
+// `problems` as apply_project gives them. Project::swap_content then puts it
+// in place at once.
+std::unique_ptr<Project> stage_project(const Project &current, const ProjectData &data, std::vector<int> &loaded,
+                                       QStringList *problems = nullptr);
 
 // read_project followed by apply_project.
 std::vector<int> open_project(Project &project, const QString &path, QString *error = nullptr,

@@ -228,6 +228,13 @@ void ProjectModel::put_colors(int box, int port, int block, TakenColors colors)
     c = colors.release();
 }
 
+void ProjectModel::swap_rows_and_colors(ProjectModel &other)
+{
+    std::swap(rows, other.rows);
+    std::swap(port_row, other.port_row);
+    std::swap(colors_, other.colors_);
+}
+
 std::size_t ProjectModel::allocated_blocks() const
 {
     std::size_t n = 0;

@@ -113,6 +113,8 @@ public:
     int zoom = 1;
 
     void reset_rows();
+    // Exchanges rows, port_row and the block colors with `other`.
+    void swap_rows_and_colors(ProjectModel &other);
 
 private:
     // LEDs of the device on (box, port), 0 when no row names it.

@@ -1,5 +1,7 @@
 #include "timeline/project.h"
 
+#include <mutex>
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,6 +74,15 @@ std::uint64_t Project::content_fingerprint() const
         }
     }
     return d.h;
+}
+
+void Project::swap_content(Project &other)
+{
+    if (&other == this)
+        return;
+    std::scoped_lock both(guard_, other.guard_);
+    std::swap(tables_, other.tables_);
+    model_.swap_rows_and_colors(other.model_);
 }
 
 }  // namespace hd

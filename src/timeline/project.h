@@ -44,6 +44,12 @@ public:
     // change alone leaves it as it is. Takes the guard shared.
     std::uint64_t content_fingerprint() const;
 
+    // Exchanges the tables, the block colors and the row records with
+    // `other` in one step, both guards held exclusively: a project built on
+    // another thread (an opened file) goes live at once. The custom colors
+    // and the zoom stay with each project.
+    void swap_content(Project &other);
+
 private:
     std::unique_ptr<BlockTables> tables_;
     ProjectModel model_;

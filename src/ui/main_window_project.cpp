@@ -44,15 +44,25 @@ bool read_only_file(const QString &path)
 
 void MainWindow::receive_project()
 {
-    // The file was read completely; only now does it replace the timeline.
-    const ProjectData data = storage_->take_project();
+    // The file was read and built completely; only now does it replace the
+    // timeline, in one step.
+    DataProcessing::Opened opened = storage_->take_project();
     opening_ = false;
     loading_->isStartLoading(false);
+    if (!opened.project)
+        return;
+    if (row_shape(project_) != opened.shape) {
+        // Built on rows that are no longer there: nothing is changed.
+        show_message(tr("The set-up changed while %1 was read; open it again.")
+                         .arg(QDir::toNativeSeparators(opening_path_)));
+        return;
+    }
     timebar_->editor().clear_history();
     deletedata();
-    QStringList problems;
-    for (int r : apply_project(project_, data, &problems))
+    project_.swap_content(*opened.project);
+    for (int r : opened.loaded)
         openproject(r);
+    const QStringList &problems = opened.problems;
     row_labels_->refresh();  // the file's names
     current_file_ = opening_path_;
     mark_saved_state();
