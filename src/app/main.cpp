@@ -178,6 +178,11 @@ int main(int argc, char *argv[])
     }
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    // Every window is painted by the raster engine; without this the X11
+    // platform loads the whole OpenGL stack at start (with Mesa some 50 MB
+    // resident) for nothing. A value the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     if (options.toolkit_options) {
         // Qt has taken what it understood; what is left is judged now.
