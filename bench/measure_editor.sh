@@ -7,11 +7,7 @@
 set -eu
 build=$(cd "$1" && pwd)
 blocks=${2:-999}
-world=$(mktemp -d)
-trap 'rm -rf "$world"' EXIT
-mkdir -m 700 "$world/run"
-mkdir -p "$world/config/Vk/HaloDraft" "$world/tmp"
-"$build/bench/make_largest_project" "$world/effect.db" "$world/config/Vk/HaloDraft/BoxInformatin.ini" "$blocks"
+. "$(dirname "$0")/largest_world.sh"
 display=$((200 + $$ % 300))
 Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

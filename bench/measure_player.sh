@@ -11,11 +11,7 @@ set -eu
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
 blocks=${3:-40}
-world=$(mktemp -d)
-trap 'rm -rf "$world"' EXIT
-mkdir -m 700 "$world/run"
-mkdir -p "$world/config/Vk/HaloDraft" "$world/tmp"
-"$build/bench/make_largest_project" "$world/effect.db" "$world/config/Vk/HaloDraft/BoxInformatin.ini" "$blocks"
+. "$(dirname "$0")/largest_world.sh"
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u HALODRAFT_CAPTURE \
     XDG_RUNTIME_DIR="$world/run" XDG_CONFIG_HOME="$world/config" HOME="$world" TMPDIR="$world/tmp" \
