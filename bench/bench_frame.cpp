@@ -49,6 +49,11 @@ public slots:
         leds += 1 + ((r + g + b + led + row) & 0);
     }
     void receive_cmd(int, int, int, int, int) { ++leds; }
+    // What the editor's device pictures take: a row's colors at once.
+    void receive_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
+    {
+        leds += count + ((row + r[0] + g[0] + b[0]) & 0);
+    }
 };
 
 class NaiveSender : public QObject {
@@ -131,9 +136,10 @@ struct Fixture {
         for (int r = 0; r < kRows; ++r)
             cc->set_row_route(r, r / 5, r % 5, 4);
         // With the writers on their threads the GUI side is left out: it runs
-        // on another thread than the frame's road.
+        // on another thread than the frame's road. The rows are taken as the
+        // editor takes them (row_colors; nothing listens per LED).
         if (threads == FrameComputer::WriterThreads::None)
-            QObject::connect(cc->preview_relay(), &PreviewRelay::send_rgb, &sink, &Sink::receive_rgb);
+            QObject::connect(cc->preview_relay(), &PreviewRelay::row_colors, &sink, &Sink::receive_row);
         for (int b = 0; b < kBoxNumbers; ++b) {
             BoxWriter probe(bench::bench_project());
             box_present[4][b] = probe.open_box(b) ? 1 : 0;
@@ -409,10 +415,11 @@ void BM_CommandsBroadcast(benchmark::State &state)
 BENCHMARK(BM_CommandsBroadcast);
 
 // The whole frame on one thread: scan, routing to the writers' inboxes, 80
-// reports (no box present), preview to the receiver.
+// reports written to 16 virtual boxes, the rows' colors to the receiver as
+// the editor's pictures take them.
 void BM_WholeFrame(benchmark::State &state)
 {
-    Fixture f("");
+    Fixture f(kSixteenBoxes);
     for (auto _ : state) {
         f.cc->receive_frame(kX);
         QCoreApplication::processEvents();  // writers run their inboxes, publish
