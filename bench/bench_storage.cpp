@@ -289,6 +289,17 @@ void BM_ReadReferenceSqlite3(benchmark::State &state)
 }
 BENCHMARK(BM_ReadReferenceSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The resident size while `data` lives; then `data` is freed and the heap
+// handed back, outside the timing.
+void keep_peak_and_free(benchmark::State &state, ProjectData &data, double &peak)
+{
+    peak = std::max(peak, resident_mb());
+    state.PauseTiming();
+    data = ProjectData{};
+    forget_freed_memory();
+    state.ResumeTiming();
+}
+
 void BM_ReadLargeBlockTable(benchmark::State &state)
 {
     const std::string &path = large_table_file();
@@ -315,11 +326,7 @@ void BM_ReadLargeBlockTable(benchmark::State &state)
             state.SkipWithError("the large table was not cut short as expected");
             break;
         }
-        peak = std::max(peak, resident_mb());
-        state.PauseTiming();
-        data = ProjectData{};
-        forget_freed_memory();
-        state.ResumeTiming();
+        keep_peak_and_free(state, data, peak);
     }
     state.counters["added_MB"] = peak - before;
 }
@@ -349,11 +356,7 @@ void BM_ReadManyRowsOneTable(benchmark::State &state)
             state.SkipWithError("the rows were not read as expected");
             break;
         }
-        peak = std::max(peak, resident_mb());
-        state.PauseTiming();
-        data = ProjectData{};
-        forget_freed_memory();
-        state.ResumeTiming();
+        keep_peak_and_free(state, data, peak);
     }
     state.counters["added_MB"] = peak - before;
 }

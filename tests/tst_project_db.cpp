@@ -19,6 +19,7 @@
 #include "storage/project_db.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
+#include "project_rows.h"
 
 using namespace hd;
 
@@ -212,20 +213,9 @@ class TstProjectDb : public QObject {
 
     void set_row(int r, int box, int port, int type, int leds, int kind = 4)
     {
-        WriteLock lock(project.guard());
-        RowRecord &rec = model().rows[r];
-        rec.box = box;
-        rec.port = port;
-        rec.type = type;
-        rec.led_count = leds;
-        rec.kind = kind;
+        test::put_row(project, r, box, port, type, leds, kind);
     }
-
-    void set_rows(int n)
-    {
-        WriteLock lock(project.guard());
-        tables().device_row_count = n;
-    }
+    void set_rows(int n) { test::put_row_count(project, n); }
 
     void put_block(int r, int i, int x1, int x2, int motion = 0)
     {

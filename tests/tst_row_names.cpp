@@ -10,6 +10,7 @@
 #include "storage/project_db.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
+#include "project_rows.h"
 
 using namespace hd;
 
@@ -76,21 +77,11 @@ class TstRowNames : public QObject {
 
     void set_row(int r, int box, int port, int type, int leds, const QString &name = QString(), int kind = 4)
     {
+        test::put_row(project, r, box, port, type, leds, kind);
         WriteLock lock(project.guard());
-        RowRecord &rec = model().rows[r];
-        rec.box = box;
-        rec.port = port;
-        rec.type = type;
-        rec.led_count = leds;
-        rec.kind = kind;
-        rec.name = name.toStdString();
+        model().rows[r].name = name.toStdString();
     }
-
-    void set_rows(int n)
-    {
-        WriteLock lock(project.guard());
-        tables().device_row_count = n;
-    }
+    void set_rows(int n) { test::put_row_count(project, n); }
 
     QString name_of(int r)
     {
