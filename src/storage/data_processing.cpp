@@ -44,8 +44,8 @@ void DataProcessing::slot_openScript(QString path)
     } else {
         // Colors and all are built here, not on the GUI thread.
         Opened opened;
-        opened.shape = row_shape(project_);
         opened.project = stage_project(project_, data, opened.loaded, &opened.problems);
+        opened.shape = row_shape(*opened.project);  // the rows it was built on
         data = ProjectData{};
         {
             std::lock_guard<std::mutex> lock(pending_mutex_);

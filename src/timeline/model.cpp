@@ -105,19 +105,25 @@ int ProjectModel::device_leds(int box, int port) const
     return 0;
 }
 
-void ProjectModel::set_led(int box, int port, int block, int led, int r, int g, int b)
+BlockColors *ProjectModel::room_for(int box, int port, int block, int leds)
 {
-    if (!valid(box, port, block) || led < 0 || led >= kMaxLeds)
-        return;
     BlockColors *&c = slot(box, port, block);
-    if (!c || led >= c->count) {
+    if (!c || leds > c->count) {
         // Sized by the device; an LED past it (a device changed under its
         // blocks) widens the block to that LED.
-        const int count = std::clamp(std::max(device_leds(box, port), led + 1), 1, kMaxLeds);
+        const int count = std::clamp(std::max(device_leds(box, port), leds), 1, kMaxLeds);
         BlockColors *grown = c ? copy_colors(*c, count) : new_colors(count);
         free_colors(c);
         c = grown;
     }
+    return c;
+}
+
+void ProjectModel::set_led(int box, int port, int block, int led, int r, int g, int b)
+{
+    if (!valid(box, port, block) || led < 0 || led >= kMaxLeds)
+        return;
+    BlockColors *c = room_for(box, port, block, led + 1);
     c->r[led] = clamp8(r);
     c->g[led] = clamp8(g);
     c->b[led] = clamp8(b);
@@ -129,13 +135,7 @@ void ProjectModel::set_block(int box, int port, int block, const std::uint8_t *r
     n = std::clamp(n, 0, kMaxLeds);
     if (!valid(box, port, block) || n == 0)
         return;
-    BlockColors *&c = slot(box, port, block);
-    if (!c || n > c->count) {
-        const int count = std::clamp(std::max(device_leds(box, port), n), 1, kMaxLeds);
-        BlockColors *grown = c ? copy_colors(*c, count) : new_colors(count);
-        free_colors(c);
-        c = grown;
-    }
+    BlockColors *c = room_for(box, port, block, n);
     std::memcpy(c->r, r, std::size_t(n));
     std::memcpy(c->g, g, std::size_t(n));
     std::memcpy(c->b, b, std::size_t(n));

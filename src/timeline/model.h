@@ -120,6 +120,8 @@ private:
     // LEDs of the device on (box, port), 0 when no row names it.
     int device_leds(int box, int port) const;
     BlockColors *&slot(int box, int port, int block);
+    // The block's colors with room for at least `leds` LEDs (valid keys only).
+    BlockColors *room_for(int box, int port, int block, int leds);
     BlockColors *slot(int box, int port, int block) const;
     std::unique_ptr<BlockColors *[]> colors_;  // kBoxes * kPorts * kBlockSlots pointers
 };
