@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -211,11 +212,22 @@ void run_threaded_frames(benchmark::State &state, Fixture &f, KeyboardRow keyboa
         f.cc->set_row_route(kRows - 1, kKeyboardBoxIndex, 0, 10);
     const int per_frame = kRows + (keyboard == KeyboardRow::Posted ? 1 : 0);
     FrameSource source;
-    QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &FrameComputer::receive_frame);
+    QObject::connect(&source, &FrameSource::send_frame, f.cc.get(), &FrameComputer::post_frame);
     // Shared with the writers' threads, which may outlive a failed run here.
-    const auto written = std::make_shared<QSemaphore>();
+    // The writer that completes the frame wakes this thread, once: a wake
+    // per writer would be this harness's cost, not the editor's, which
+    // listens to none of them.
+    struct Written {
+        std::atomic<int> commands{0};
+        QSemaphore frame_done;
+    };
+    const auto written = std::make_shared<Written>();
     for (BoxWriter *w : f.cc->writers)
-        QObject::connect(w, &BoxWriter::reports_written, w, [written](int commands) { written->release(commands); },
+        QObject::connect(w, &BoxWriter::reports_written, w,
+                         [written, per_frame](int commands) {
+                             if (written->commands.fetch_add(commands) + commands == per_frame)
+                                 written->frame_done.release();
+                         },
                          Qt::DirectConnection);
     f.cc->start_own_thread();
     long long frames = 0;
@@ -226,7 +238,8 @@ void run_threaded_frames(benchmark::State &state, Fixture &f, KeyboardRow keyboa
         if (keyboard == KeyboardRow::Posted)
             f.cc->writers[kKeyboardBoxIndex]->post(keyboard_command());
         ++frames;
-        const bool done = written->tryAcquire(per_frame, 10000);  // a lost report would hang the run
+        const bool done = written->frame_done.tryAcquire(1, 10000);  // a lost report would hang the run
+        written->commands.store(0);
         cpu += process_cpu_seconds() - cpu0;
         return done;
     };

@@ -6,6 +6,8 @@ hd_test(tst_output_writer SOURCES tst_output_writer.cpp tst_output_fixture.h LIB
 hd_test(tst_output_frame SOURCES tst_output_frame.cpp tst_output_fixture.h LIBS halodraft_output)
 hd_test(tst_virtual_box SOURCES tst_virtual_box.cpp LIBS halodraft_output)
 hd_test(tst_output_threads SOURCES tst_output_threads.cpp tst_output_fixture.h LIBS halodraft_output)
+# Replaces operator new to count allocations, so it has a binary of its own.
+hd_test(tst_output_allocations SOURCES tst_output_allocations.cpp tst_output_fixture.h LIBS halodraft_output)
 hd_test(tst_output_hid_port SOURCES tst_output_hid_port.cpp LIBS halodraft_output)
 # The keyboard: its reports through writer 16, the virtual keyboard at the
 # libusb boundary, and the keyboard row among running box writers.

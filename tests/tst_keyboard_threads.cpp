@@ -65,7 +65,7 @@ private slots:
 
         std::unique_ptr<FrameComputer> cc(new FrameComputer(project));
         FrameSource source;
-        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
+        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::post_frame);
         // What the main window hears: a lost box, told on this thread.
         QSignalSpy lost(cc.get(), &FrameComputer::send_box_lost);
         std::atomic<int> keyboard_commands{0};

@@ -30,7 +30,7 @@ struct RunningOutput {
 
     explicit RunningOutput(Project &project) : cc(new FrameComputer(project))
     {
-        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::receive_frame);
+        QObject::connect(&source, &FrameSource::send_frame, cc.get(), &FrameComputer::post_frame);
         cc->start_own_thread();
     }
 };

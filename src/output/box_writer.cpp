@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMetaMethod>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -108,7 +109,11 @@ BoxWriter::BoxWriter(Project &project, QObject *parent) : QThread(parent), proje
     std::memset(led_level, 0, sizeof led_level);
     std::memset(led_step, 0, sizeof led_step);
     std::memset(step_block, 0, sizeof step_block);
-    connect(&bell_, &WakeBell::ring, this, [this] { run_inbox(); }, Qt::QueuedConnection);
+}
+
+BoxWriter::~BoxWriter()
+{
+    stop_loop();
 }
 
 bool BoxWriter::open_box(int n)
@@ -381,8 +386,38 @@ bool BoxWriter::queue(const WriterCommand &cmd)
 
 void BoxWriter::wake()
 {
+    if (loop_.ring())
+        return;
+    // Without a thread of its own (tests, benchmarks) the writer runs its
+    // inbox when the thread it lives in processes events.
     if (!wake_pending_.exchange(true))
-        emit bell_.ring();
+        QMetaObject::invokeMethod(this, &BoxWriter::run_inbox, Qt::QueuedConnection);
+}
+
+void BoxWriter::start_loop(int cpu)
+{
+    loop_.start(this, [this] { run_inbox(); }, cpu);
+}
+
+void BoxWriter::stop_loop()
+{
+    loop_.stop();
+}
+
+void BoxWriter::run()
+{
+    loop_.run();
+}
+
+bool BoxWriter::wait_mark(int number, int timeout_ms)
+{
+    const auto reached = [&] { return mark_.load(std::memory_order_acquire) - number >= 0; };
+    std::unique_lock<std::mutex> lock(mark_mutex_);
+    if (timeout_ms < 0) {
+        mark_changed_.wait(lock, reached);
+        return true;
+    }
+    return mark_changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), reached);
 }
 
 void BoxWriter::drop_waiting()
@@ -425,7 +460,14 @@ void BoxWriter::run_inbox()
             // frame reaches the new handle.
             open_box(c.a[0]);
             break;
-        case kMark: mark_.store(c.a[0], std::memory_order_release); break;
+        case kMark: {
+            // Stored under the lock the waiters test it under, so none
+            // misses the change between its test and its wait.
+            std::lock_guard<std::mutex> lock(mark_mutex_);
+            mark_.store(c.a[0], std::memory_order_release);
+            mark_changed_.notify_all();
+            break;
+        }
         default: break;
         }
     }

@@ -7,12 +7,13 @@
 
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 #include "output/hid_port.h"
 #include "output/reports.h"
-#include "output/wake_bell.h"
+#include "output/thread_loop.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
 
@@ -70,6 +71,7 @@ class BoxWriter : public QThread {
 public:
     // Reads the colors and edges of `project`, which must outlive it.
     explicit BoxWriter(Project &project, QObject *parent = nullptr);
+    ~BoxWriter() override;
 
     // The box this writer serves; -1 until the creator sets it.
     int box_index = -1;
@@ -99,9 +101,17 @@ public:
     // Identification fill (on) or clear of a port of kind 0, 1 or 2.
     void test_fill(int kind, int box, int port, bool on);
 
+    // Starts the writer's own thread: from then on each wake() is one
+    // semaphore post and the thread runs the inbox. Without it, wake()
+    // queues run_inbox to the thread this object lives in. `cpu`: the CPU
+    // the thread keeps to, -1 for any (thread_loop.h).
+    void start_loop(int cpu = -1);
+    // Ends that thread after the command being written (commands still
+    // waiting stay in the inbox) and waits for it.
+    void stop_loop();
+
     // Frame commands routed to this writer: any thread may post; the writer
-    // runs them in order on its own thread, woken by one queued call per
-    // batch. When the writer falls behind (a hanging box, frames faster than
+    // runs them in order on its own thread, woken once per batch. When the writer falls behind (a hanging box, frames faster than
     // USB) the oldest waiting command is dropped, so the newest state always
     // gets through; post then returns false.
     bool post(const WriterCommand &cmd);
@@ -118,6 +128,10 @@ public:
     void drop_waiting();
     // The number of the last kMark command run (0 before any).
     int mark() const { return mark_.load(std::memory_order_acquire); }
+    // Waits until mark() reaches `number` (numbers compared as a sequence
+    // that may wrap), at most `timeout_ms` (-1: no limit). Only for a writer
+    // whose commands run on another thread than the caller's.
+    bool wait_mark(int number, int timeout_ms);
     static constexpr int kInboxCapacity = 256;
     int dropped_commands() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -147,6 +161,9 @@ public slots:
     // that one thread's.
     void send_Command_k20GT(int mode, int block, int box);
 
+protected:
+    void run() override;
+
 private:
     void drive_port(int kind, int box, int port, int block, int mode, int fade);
     void write_reports(int kind, int box, int port);
@@ -166,7 +183,9 @@ private:
     std::atomic<bool> wake_pending_{false};
     std::atomic<bool> run_dropped_{false};  // the batch being run was dropped
     std::atomic<int> mark_{0};
-    WakeBell bell_;
+    std::mutex mark_mutex_;
+    std::condition_variable mark_changed_;
+    ThreadLoop loop_;
 };
 
 }  // namespace hd

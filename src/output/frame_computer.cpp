@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
 
 #include "devices/catalogue.h"
 
@@ -15,7 +16,11 @@ bool has_report_family(int kind) { return kind == 0 || kind == 1 || kind == 2 ||
 }  // namespace
 
 FrameComputer::FrameComputer(Project &project, QObject *parent, WriterThreads mode)
-    : QThread(parent), project_(project), relay_(std::make_unique<PreviewRelay>())
+    : QThread(parent),
+      project_(project),
+      relay_(std::make_unique<PreviewRelay>()),
+      // Any CPU will do, as long as the frame thread and the writers share it.
+      output_cpu_(mode == WriterThreads::Started ? sched_getcpu() : -1)
 {
     // The relay drains on its own (GUI) thread; the per-LED signal is
     // re-emitted there too, not queued to the frame thread, and only while
@@ -39,49 +44,63 @@ FrameComputer::FrameComputer(Project &project, QObject *parent, WriterThreads mo
         // the GUI thread however the writers are threaded.
         connect(writers[i], &BoxWriter::box_lost, relay_.get(), [this](int box) { emit send_box_lost(box); },
                 Qt::QueuedConnection);
-        if (mode == WriterThreads::Started) {
-            threads[i] = new QThread;
-            writers[i]->moveToThread(threads[i]);
-            watch_exit(threads[i], writer_done_[i]);
-            threads[i]->start();
-        }
+        if (mode == WriterThreads::Started)
+            writers[i]->start_loop(output_cpu_);
     }
     std::memset(was_lit, 0, sizeof was_lit);
     std::memset(row_gate, 1, sizeof row_gate);
     std::memset(gate_counter, 0, sizeof gate_counter);
 }
 
-void FrameComputer::watch_exit(QThread *t, std::atomic<bool> &done)
-{
-    connect(t, &QThread::finished, t, [&done] { done.store(true, std::memory_order_release); },
-            Qt::DirectConnection);
-}
-
-void FrameComputer::join(QThread *t, std::atomic<bool> &done)
-{
-    t->quit();
-    t->wait();
-    while (!done.load(std::memory_order_acquire))
-        QThread::yieldCurrentThread();
-}
-
 FrameComputer::~FrameComputer()
 {
-    if (isRunning())
-        join(this, own_done_);
-    for (int i = 0; i < kBoxes; ++i) {
-        if (threads[i])
-            join(threads[i], writer_done_[i]);
-        delete writers[i];
-        delete threads[i];
+    // The frame thread first: it posts to the writers.
+    loop_.stop();
+    for (BoxWriter *w : writers) {
+        w->stop_loop();
+        delete w;
     }
 }
 
 void FrameComputer::start_own_thread()
 {
-    moveToThread(this);
-    watch_exit(this, own_done_);
-    start();
+    loop_.start(this, [this] { run_frames(); }, output_cpu_);
+}
+
+void FrameComputer::run()
+{
+    loop_.run();
+}
+
+void FrameComputer::post_frame(int x)
+{
+    {
+        std::lock_guard<std::mutex> lock(frames_mutex_);
+        if (frames_count_ == kFrameQueue) {
+            frames_head_ = (frames_head_ + 1) % kFrameQueue;
+            --frames_count_;
+        }
+        frames_[(frames_head_ + frames_count_++) % kFrameQueue] = x;
+    }
+    if (loop_.ring())
+        return;
+    run_frames();
+}
+
+void FrameComputer::run_frames()
+{
+    for (;;) {
+        int x = 0;
+        {
+            std::lock_guard<std::mutex> lock(frames_mutex_);
+            if (frames_count_ == 0)
+                return;
+            x = frames_[frames_head_];
+            frames_head_ = (frames_head_ + 1) % kFrameQueue;
+            --frames_count_;
+        }
+        receive_frame(x);
+    }
 }
 
 void FrameComputer::set_row_route(int row, int box, int port, int kind)

@@ -7,17 +7,25 @@
 // who listens, but they are not connected to the writers. Broadcasting each
 // command to twenty writers so that nineteen can drop it costs twenty queued
 // calls per row and frame (1600 per frame at full load); instead each command
-// goes straight into its own writer's inbox, and each writer is woken by at
-// most one queued call per frame.
+// goes straight into its own writer's inbox, and each writer with work is
+// woken once per frame.
+//
+// Threads: with its own thread started, positions reach it through
+// post_frame, and it and the writers wait on semaphores (thread_loop.h), not
+// in Qt event loops: a frame costs one wake of the frame thread and one per
+// writer with work, and no queued event; and they all keep to one CPU, so
+// that these wakes are not interrupts to other CPUs.
 #pragma once
 
 #include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "output/preview_relay.h"
 #include "output/box_writer.h"
+#include "output/thread_loop.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
 
@@ -45,15 +53,21 @@ public:
     // setters below, read under the shared lock by receive_frame.
     Route row_route[kMaxRows];
     BoxWriter *writers[kBoxes] = {};
-    QThread *threads[kBoxes] = {};
     // Frame thread only.
     std::uint8_t was_lit[kMaxRows];
     std::uint8_t row_gate[kMaxRows];
     int gate_counter[kMaxRows];
 
-    // Moves this object into its own thread and starts it; the editor's way
-    // of setting it up. Frames then arrive as queued receive_frame calls.
+    // Starts this object's own thread; the editor's way of setting it up.
+    // Frames then arrive through post_frame. The object itself stays with
+    // the thread that created it.
     void start_own_thread();
+    // Any thread: computes the frame at x on the frame thread, in the order
+    // posted; without that thread, at once on the caller's. When the frame
+    // thread falls behind by kFrameQueue positions (ten seconds of play),
+    // the oldest is dropped, as a writer drops its oldest commands.
+    void post_frame(int x);
+    static constexpr int kFrameQueue = BoxWriter::kInboxCapacity;
 
     // The GUI-side end of the preview path: connect its row_colors to the
     // device pictures. Lives on the thread that created this object.
@@ -112,20 +126,21 @@ public slots:
     void change_color_mode();
 
 private:
+    void run() override;
+    void run_frames();
     void add_command(int kind, int a0, int a1, int a2, int a3, int a4);
     void dispatch(int count);
 
-    // QThread::wait() synchronises through futexes that ThreadSanitizer
-    // cannot see. Each thread makes a release store as it finishes and the
-    // destructor reads it back after wait(), so the ordering between the
-    // threads' last work and the teardown is explicit.
-    void watch_exit(QThread *t, std::atomic<bool> &done);
-    static void join(QThread *t, std::atomic<bool> &done);
-    std::atomic<bool> writer_done_[kBoxes] = {};
-    std::atomic<bool> own_done_{false};
+    std::mutex frames_mutex_;
+    int frames_[kFrameQueue];  // ring of positions
+    int frames_head_ = 0;
+    int frames_count_ = 0;
+    ThreadLoop loop_;
 
     Project &project_;
     std::unique_ptr<PreviewRelay> relay_;
+    // The CPU the frame thread and the started writers keep to; -1: any.
+    int output_cpu_ = -1;
     Command commands_[kCommandCapacity];
     int command_count_ = 0;
     int dropped_commands_ = 0;

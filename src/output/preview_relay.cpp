@@ -11,7 +11,7 @@ std::uint8_t byte_of(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v)
 
 PreviewRelay::PreviewRelay(QObject *parent) : QObject(parent)
 {
-    connect(&bell_, &WakeBell::ring, this, [this] { drain(); }, Qt::QueuedConnection);
+    connect(&bell_, &WakeBell::rung, this, [this] { drain(); });
 }
 
 void PreviewRelay::publish(int row, const int *r, const int *g, const int *b, int count)
@@ -34,7 +34,7 @@ void PreviewRelay::publish(int row, const int *r, const int *g, const int *b, in
     // cleared the flag will either see the row or be followed by a new one.
     if (!drain_pending_.exchange(true)) {
         drains_posted_.fetch_add(1, std::memory_order_relaxed);
-        emit bell_.ring();
+        bell_.ring();
     }
 }
 

@@ -3,9 +3,9 @@
 // Emitting one queued send_rgb per LED from the writers would cost 54 queued
 // calls per row and frame (4320 per frame with 80 rows). Instead each writer
 // stores the levels it just sent into this relay's fixed buffer and marks the
-// row; one queued drain per batch reaches the GUI thread, which hands each
-// updated row over in one row_colors call. If a row is updated twice before
-// the GUI drains, the pictures show the newer colors only, which is what the
+// row; one wake per batch reaches the GUI thread, which hands each updated
+// row over in one row_colors call. If a row is updated twice before the GUI
+// drains, the pictures show the newer colors only, which is what the
 // hardware shows as well.
 //
 // The per-LED send_rgb(r, g, b, led, row) is still emitted for receivers
@@ -28,8 +28,8 @@ class PreviewRelay : public QObject {
 public:
     explicit PreviewRelay(QObject *parent = nullptr);
 
-    // Any thread. Stores `count` LEDs of `row` and makes sure a drain is
-    // queued to this object's thread. Rows outside 0..79 are ignored.
+    // Any thread. Stores `count` LEDs of `row` and makes sure a drain runs
+    // on this object's thread. Rows outside 0..79 are ignored.
     void publish(int row, const int *r, const int *g, const int *b, int count);
 
     // This object's thread. For every row published since the last drain,
@@ -40,7 +40,7 @@ public:
     // Test and diagnostics view of a row's last published colors; returns
     // the LED count (0 when never published).
     int snapshot(int row, int *r, int *g, int *b) const;
-    // Number of queued drains posted so far.
+    // Number of drains asked for so far.
     int drains_posted() const { return drains_posted_.load(std::memory_order_relaxed); }
 
 signals:

@@ -103,34 +103,4 @@ int fade_divisor(int x1, int x2, int zoom)
     return d < 1 ? 1 : d;  // only inverted edges could go below 0
 }
 
-void fade_step(int &level, int &step, int (&recorded)[2], int target, int block, int d)
-{
-    if (d == 0)
-        d = 1;
-    if (level <= target) {
-        recorded[1] = recorded[0];
-        recorded[0] = block;
-        if (recorded[0] != recorded[1])
-            step = (target - level) / d;
-        level += step;
-        if (level > 255)
-            level = 255;
-        else if (level > target)
-            level = target;
-    }
-    // Tested after the rise on purpose: a rise never ends above its target,
-    // so at most one of the two runs per call.
-    if (target < level) {
-        recorded[1] = recorded[0];
-        recorded[0] = block;
-        if (recorded[0] != recorded[1])
-            step = (level - target) / d;
-        level -= step;
-        if (level < 0)
-            level = 0;
-        else if (level < target)
-            level = target;
-    }
-}
-
 }  // namespace hd

@@ -61,7 +61,36 @@ int fade_divisor(int x1, int x2, int zoom);
 // One fade step of one LED component toward `target` while `block` is shown.
 // `recorded` holds the block of this call and of the call before; the step
 // is computed only when the block changes, then the level moves by it each
-// call and stops at the target (and within 0..255).
-void fade_step(int &level, int &step, int (&recorded)[2], int target, int block, int d);
+// call and stops at the target (and within 0..255). Inline: it runs for every
+// LED component of every fading report.
+inline void fade_step(int &level, int &step, int (&recorded)[2], int target, int block, int d)
+{
+    if (d == 0)
+        d = 1;
+    if (level <= target) {
+        recorded[1] = recorded[0];
+        recorded[0] = block;
+        if (recorded[0] != recorded[1])
+            step = (target - level) / d;
+        level += step;
+        if (level > 255)
+            level = 255;
+        else if (level > target)
+            level = target;
+    }
+    // Tested after the rise on purpose: a rise never ends above its target,
+    // so at most one of the two runs per call.
+    if (target < level) {
+        recorded[1] = recorded[0];
+        recorded[0] = block;
+        if (recorded[0] != recorded[1])
+            step = (level - target) / d;
+        level -= step;
+        if (level < 0)
+            level = 0;
+        else if (level < target)
+            level = target;
+    }
+}
 
 }  // namespace hd

@@ -7,6 +7,8 @@
 # halodraft_core keeps core-only tests free of any USB dependency.
 add_library(halodraft_output STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wake_bell.h
+  ${CMAKE_CURRENT_LIST_DIR}/wake_bell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/thread_loop.h
   ${CMAKE_CURRENT_LIST_DIR}/hid_port.h
   ${CMAKE_CURRENT_LIST_DIR}/hid_handle.h
   ${CMAKE_CURRENT_LIST_DIR}/hid_port.cpp

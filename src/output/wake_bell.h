@@ -1,19 +1,33 @@
 // A payload-free wake-up for another thread's event loop.
 //
-// Its owner connects ring() once, when it is built, to the work to run on the
-// receiving thread; after that, ringing from any thread queues that work and
-// hands over nothing that was built per call (a queued functor would allocate
-// a fresh slot object each time).
+// Ringing from any thread makes rung() be emitted once on the bell's own
+// thread, however many rings came before it ran. A ring is one write to an
+// event counter that the bell's event loop watches: nothing is allocated
+// per ring, as a queued call or a posted event would (one per frame).
 #pragma once
 
 #include <QObject>
+
+class QSocketNotifier;
 
 namespace hd {
 
 class WakeBell : public QObject {
     Q_OBJECT
-signals:
+public:
+    explicit WakeBell(QObject *parent = nullptr);
+    ~WakeBell() override;
+    // Any thread.
     void ring();
+
+signals:
+    void rung();
+
+private:
+    void take();
+
+    int fd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
 };
 
 }  // namespace hd

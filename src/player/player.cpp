@@ -158,11 +158,6 @@ Player::Player(Project &project, QObject *parent) : QObject(parent), project_dat
         if (!paused_ && SingleInstance::held(kEditorLockName))
             release(0);
     });
-    for (int i = 0; i < kBoxes; ++i) {
-        std::atomic<bool> &done = writer_done_[i];
-        connect(&writer_threads_[i], &QThread::finished, &writer_threads_[i],
-                [&done] { done.store(true, std::memory_order_release); }, Qt::DirectConnection);
-    }
     box_retry_.setInterval(kBoxRetryMs);
     connect(&box_retry_, &QTimer::timeout, this, &Player::retry_lost_boxes);
 }
@@ -228,27 +223,17 @@ Player::~Player()
 
 void Player::start_output_threads()
 {
-    for (int i = 0; i < kBoxes; ++i) {
-        writer_done_[i].store(false);
-        writer_threads_[i].start();
-    }
+    for (BoxWriter *w : compute_->writers)
+        w->start_loop();
     threads_started_ = true;
 }
 
 void Player::stop_output_threads()
 {
-    if (!threads_started_)
+    if (!threads_started_ || !compute_)
         return;
-    for (int i = 0; i < kBoxes; ++i) {
-        writer_threads_[i].quit();
-        writer_threads_[i].wait();
-        // QThread::wait synchronises through a futex that race checkers do
-        // not see; the flag its last act sets makes the end visible, so that
-        // whatever the thread read (the writer, its connections) is freed
-        // after it, also in their eyes.
-        while (!writer_done_[i].load(std::memory_order_acquire))
-            QThread::yieldCurrentThread();
-    }
+    for (BoxWriter *w : compute_->writers)
+        w->stop_loop();
     threads_started_ = false;
 }
 
@@ -359,11 +344,9 @@ int Player::load(QString *message, bool keep_boxes)
     }
     if (!keep_boxes) {
         compute_ = std::make_unique<FrameComputer>(project_data_, nullptr, FrameComputer::WriterThreads::None);
-        for (int i = 0; i < kBoxes; ++i) {
-            // Nobody shows the sent colors here.
-            compute_->writers[i]->preview = nullptr;
-            compute_->writers[i]->moveToThread(&writer_threads_[i]);
-        }
+        // Nobody shows the sent colors here.
+        for (BoxWriter *w : compute_->writers)
+            w->preview = nullptr;
         start_output_threads();
     }
     editor_ = std::make_unique<TimelineEditor>(project_data_);
@@ -585,12 +568,7 @@ void Player::drop_waiting()
 
 void Player::wait_writers()
 {
-    if (!compute_)
-        return;
-    // A call queued behind everything posted so far: when it has run, each
-    // writer has written (or dropped) every report of the frames sent.
-    for (BoxWriter *w : compute_->writers)
-        QMetaObject::invokeMethod(w, [] {}, Qt::BlockingQueuedConnection);
+    wait_writers_until(-1);
 }
 
 std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
@@ -598,21 +576,20 @@ std::vector<int> Player::wait_writers_until(qint64 deadline_ms)
     std::vector<int> late;
     if (!compute_)
         return late;
-    // As wait_writers, but through the writers' own inboxes, waited for
-    // with a limit: a writer stuck on a box cannot keep the player from
+    // A mark queued behind everything posted so far: when it has run, each
+    // writer has written (or dropped) every report of the frames sent. With
+    // a deadline, a writer stuck on a box cannot keep the player from
     // ending.
     WriterCommand mark;
     mark.kind = kMark;
     mark.a[0] = ++mark_number_;
     for (BoxWriter *w : compute_->writers)
         w->post(mark);
-    const auto done = [&](const BoxWriter *w) { return w->mark() - mark.a[0] >= 0; };
-    while (stop_clock_.elapsed() < deadline_ms &&
-           !std::all_of(std::begin(compute_->writers), std::end(compute_->writers), done))
-        QThread::msleep(5);
-    for (int i = 0; i < kBoxes; ++i)
-        if (!done(compute_->writers[i]))
+    for (int i = 0; i < kBoxes; ++i) {
+        const int left = deadline_ms < 0 ? -1 : int(std::max<qint64>(0, deadline_ms - stop_clock_.elapsed()));
+        if (!compute_->writers[i]->wait_mark(mark.a[0], left))
             late.push_back(i);
+    }
     return late;
 }
 

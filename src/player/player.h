@@ -149,8 +149,6 @@ private:
     // kernel, so boxes on threads of their own are written side by side, and
     // a box whose writes hang holds up no other. The threads are the
     // player's own, so that the writers are set up before they start.
-    QThread writer_threads_[kBoxes];
-    std::atomic<bool> writer_done_[kBoxes] = {};  // set by each thread as it ends
     bool threads_started_ = false;
     QTimer frame_timer_;
     QTimer editor_watch_;

@@ -18,12 +18,13 @@ const char *kMarkerStyle = "background-color:rgba(255,255,255,125)";
 
 TimeBar::TimeBar(Project &project, QWidget *parent) : QWidget(parent), editor_(project)
 {
-    // The frame computation runs in a thread of its own; positions reach it
-    // queued. The sent colors come back through its preview relay, which the
-    // main window connects to the device pictures row by row.
+    // The frame computation runs in a thread of its own; positions are
+    // handed to it without a queued event (post_frame). The sent colors
+    // come back through its preview relay, which the main window connects
+    // to the device pictures row by row.
     compute_ = new FrameComputer(editor_.project());
-    connect(this, &TimeBar::send_frame, compute_, &FrameComputer::receive_frame);
-    connect(this, &TimeBar::send_move_frame, compute_, &FrameComputer::receive_frame);
+    connect(this, &TimeBar::send_frame, compute_, &FrameComputer::post_frame, Qt::DirectConnection);
+    connect(this, &TimeBar::send_move_frame, compute_, &FrameComputer::post_frame, Qt::DirectConnection);
     connect(this, &TimeBar::change_colormode, compute_, &FrameComputer::change_color_mode);
     connect(&editor_, &TimelineEditor::send_row_route, this,
             [this](int row, int box, int port, int kind) { compute_->set_row_route(row, box, port, kind); });

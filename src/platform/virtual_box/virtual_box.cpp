@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <array>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -33,6 +34,33 @@ struct Handle : HidHandle {
     unsigned life = 0;  // the box's life it was opened in
 };
 
+// The answers a box has queued and not yet been read: a fixed ring, so that
+// a transfer allocates nothing. When it is full the oldest answer goes.
+struct AnswerRing {
+    std::array<std::array<std::uint8_t, kAnswerBytes>, kMaxAnswers> slots{};
+    std::size_t first = 0, count = 0;
+
+    bool empty() const { return count == 0; }
+    void clear() { first = count = 0; }
+    std::array<std::uint8_t, kAnswerBytes> &push()
+    {
+        if (count == slots.size()) {
+            first = (first + 1) % slots.size();
+            --count;
+        }
+        auto &slot = slots[(first + count++) % slots.size()];
+        slot.fill(0);
+        return slot;
+    }
+    const std::array<std::uint8_t, kAnswerBytes> &pop()
+    {
+        const auto &slot = slots[first];
+        first = (first + 1) % slots.size();
+        --count;
+        return slot;
+    }
+};
+
 struct Box {
     bool listed = false;
     bool vanished = false;
@@ -45,7 +73,7 @@ struct Box {
     // Counts the times the box vanished: a handle of an earlier life stays
     // dead when the box is back, as a device file of an unplugged box does.
     unsigned life = 0;
-    std::deque<std::vector<std::uint8_t>> answers;
+    AnswerRing answers;
     BoxStats stats;
 };
 
@@ -235,8 +263,7 @@ int read_locked(Simulator &s, std::unique_lock<std::mutex> &lock, const Handle &
         return -1;
     if (b.answers.empty())
         return 0;
-    std::vector<std::uint8_t> answer = std::move(b.answers.front());
-    b.answers.pop_front();
+    const auto &answer = b.answers.pop();
     const std::size_t k = std::min(length, answer.size());
     std::memcpy(data, answer.data(), k);
     ++b.stats.answered;
@@ -389,7 +416,7 @@ public:
         ++b.stats.accepted;
         slow_ms = b.slow_ms;
         if (!b.silent) {
-            std::vector<std::uint8_t> answer(kAnswerBytes, 0);
+            auto &answer = b.answers.push();
             // data[0] is the report id; the payload starts at data[1].
             if (length >= 3 && data[1] == 0xFE && data[2] == 0x33) {
                 answer[0] = 0xFE;
@@ -403,9 +430,6 @@ public:
                 answer[2] = length > 3 ? data[3] : 0;
                 answer[3] = 0x00;
             }
-            b.answers.push_back(std::move(answer));
-            if (b.answers.size() > kMaxAnswers)
-                b.answers.pop_front();
         }
         if (b.vanish_after >= 0 && b.stats.accepted >= b.vanish_after) {
             b.vanished = true;
