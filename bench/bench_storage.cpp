@@ -80,7 +80,7 @@ const std::vector<Row> &project_rows()
                     bench::bench_project().tables().block_x2[r][j] - bench::bench_project().tables().block_x1[r][j], {}};
             const BlockColors *c = bench::bench_project().model().block_colors(rec.box, rec.port, j);
             for (int k = 0; k < row.leds; ++k)
-                b.colors.push_back(c ? c->b[k] * 65536 + c->g[k] * 256 + c->r[k] : 0);
+                b.colors.push_back(c ? c->b()[k] * 65536 + c->g()[k] * 256 + c->r()[k] : 0);
             row.blocks.push_back(std::move(b));
         }
         rows.push_back(std::move(row));

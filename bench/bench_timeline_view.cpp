@@ -168,6 +168,33 @@ void BM_ScrollPage(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollPage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The first edit after opening: take a block and press Delete, until the
+// view is painted again. The history is empty, as after opening a file, so
+// this edit takes the history's first step.
+void BM_FirstEditAfterOpening(benchmark::State &state)
+{
+    TimelineEditor &ed = timeline().editor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!open_largest(state))
+            break;
+        ed.clear_history();
+        paint_view(0);
+        bench::forget_freed_memory();
+        state.ResumeTiming();
+        ed.edit_block(2, 3);
+        ed.delete_function();
+        paint_view(0);
+        state.PauseTiming();
+        if (ed.undo().depth() != 1) {
+            state.SkipWithError("the Delete took no step");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstEditAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Ctrl+Z after a one-row edit, until the view is painted again.
 void BM_UndoRestore(benchmark::State &state)
 {

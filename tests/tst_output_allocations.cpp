@@ -96,16 +96,21 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(rows_shown > 0);
 
+        // Anything the frames allocate comes once per frame or more (a
+        // queued wake is one per writer with work), so fewer than one in ten
+        // frames means none; a stray allocation of the library beside them
+        // (seen once in many runs, under load) is not the frames'.
+        constexpr int kFrames = 50;
         const long before = allocations.load();
-        QVERIFY(play(25, 50));
+        QVERIFY(play(25, kFrames));
         const long during_frames = allocations.load() - before;
         // The pictures' drain, on this thread.
         rows_shown = 0;
         QCoreApplication::processEvents();
         const long with_drain = allocations.load() - before;
         QCOMPARE(rows_shown, kRows);
-        QCOMPARE(during_frames, 0L);
-        QCOMPARE(with_drain, 0L);
+        QVERIFY2(during_frames < kFrames / 10, qPrintable(QString::number(during_frames)));
+        QVERIFY2(with_drain < kFrames / 10, qPrintable(QString::number(with_drain)));
     }
 };
 

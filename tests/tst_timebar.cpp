@@ -285,7 +285,7 @@ private slots:
         const GradientSpec look = gradient_spec(type);
         QLinearGradient grad(0, 0, 0, kGradientSpan);
         for (int k = 0; k < look.leds && (k + 1) * look.step <= 1.0; ++k)
-            grad.setColorAt((k + 1) * look.step, QColor(colors.r[k], colors.g[k], colors.b[k]));
+            grad.setColorAt((k + 1) * look.step, QColor(colors.r()[k], colors.g()[k], colors.b()[k]));
         QImage painted(1, kBlockHeight, QImage::Format_RGB32);
         {
             QPainter p(&painted);

@@ -364,7 +364,7 @@ private slots:
         const BlockColors *c = model().block_colors(1, 3, 4);
         QVERIFY(c);
         QCOMPARE(c->count, leds);
-        QCOMPARE(int(c->r[leds - 1]), leds - 1);
+        QCOMPARE(int(c->r()[leds - 1]), leds - 1);
         QCOMPARE(model().led(1, 3, 4, leds - 1).b, 255 - (leds - 1));
         // Past the device the block reads black, in every reader.
         QCOMPARE(model().led(1, 3, 4, leds).r + model().led(1, 3, 4, leds).g, 0);

@@ -490,6 +490,41 @@ private slots:
         // Row 1 is held once; each further step adds only the small row 0.
         QVERIFY2(ed.undo().memory() < 2 * one, qPrintable(QString("%1 vs %2").arg(ed.undo().memory()).arg(one)));
     }
+
+    // The first step of a history keeps the blocks by reference: it costs
+    // what any step costs, not a copy of every color. The block the edit
+    // writes is copied then, and only it.
+    void the_first_step_keeps_the_colors_without_copying_them()
+    {
+        {
+            WriteLock lock(project.guard());
+            for (int i = 1; i < 400; ++i) {
+                tables().block_x1[1][i] = 5 + 4 * (i - 1);
+                tables().block_x2[1][i] = 7 + 4 * (i - 1);
+                for (int k = 0; k < kLeds; ++k)
+                    model().set_led(0, 1, i, k, k, i % 256, 1);
+            }
+            tables().block_count[1] = 400;
+        }
+        const BlockColors *untouched = model().block_colors(0, 1, 200);
+        const BlockColors *written = model().block_colors(0, 1, 3);
+        ed.edit_block(3, 1);
+        paint(1, 0, {9, 8, 7});  // takes the first step, then writes block 3
+        QCOMPARE(ed.undo().depth(), 1);
+        QCOMPARE(model().led(0, 1, 3, 0).r, 9);
+        // The step holds the model's own blocks; the written one was copied
+        // for the edit, and the step keeps the original.
+        QCOMPARE(untouched->holders.load(), 2);
+        QVERIFY(model().block_colors(0, 1, 3) != written);
+        QCOMPARE(written->holders.load(), 1);
+        // Less than the colors a copy of the row would hold on their own.
+        const std::size_t colors = 399 * 3 * std::size_t(kLeds);
+        QVERIFY2(ed.undo().memory() < colors, qPrintable(QString("%1 of %2").arg(ed.undo().memory()).arg(colors)));
+        QVERIFY(ed.restore_snapshot());
+        QCOMPARE(model().block_colors(0, 1, 200), untouched);
+        QCOMPARE(model().block_colors(0, 1, 3), written);
+        QCOMPARE(model().led(0, 1, 3, 0).g, 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstUndoRedo)

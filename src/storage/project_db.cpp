@@ -123,7 +123,7 @@ std::vector<SavedRow> snapshot(const Project &project)
             const BlockColors *c = m.block_colors(rec.box, rec.port, j);
             for (int k = 0; k < row.leds; ++k)
                 if (c && k < c->count)
-                    b.colors.push_back(c->b[k] * 65536 + c->g[k] * 256 + c->r[k]);
+                    b.colors.push_back(c->b()[k] * 65536 + c->g()[k] * 256 + c->r()[k]);
                 else
                     b.colors.push_back(0);
             row.blocks.push_back(std::move(b));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace hd {
 
@@ -28,36 +29,49 @@ bool valid(int box, int port, int block)
 
 std::uint8_t clamp8(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+static_assert(sizeof(BlockColors) == 8, "the header a block of colors costs beyond its LEDs");
+
 // A block of `count` LEDs, all 0, in one allocation.
 BlockColors *new_colors(int count)
 {
     void *mem = ::operator new(sizeof(BlockColors) + 3 * std::size_t(count));
-    auto *c = static_cast<BlockColors *>(mem);
-    auto *bytes = reinterpret_cast<std::uint8_t *>(c + 1);
-    std::memset(bytes, 0, 3 * std::size_t(count));
+    auto *c = new (mem) BlockColors;
     c->count = count;
-    c->r = bytes;
-    c->g = bytes + count;
-    c->b = bytes + 2 * count;
+    c->holders.store(1, std::memory_order_relaxed);
+    std::memset(c->r(), 0, 3 * std::size_t(count));
     return c;
 }
 
-void free_colors(BlockColors *c) { ::operator delete(c); }
+// Gives up one holder's share; the last one frees the block.
+void free_colors(const BlockColors *c)
+{
+    if (c && c->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        c->~BlockColors();
+        ::operator delete(const_cast<BlockColors *>(c));
+    }
+}
+
+const BlockColors *share(const BlockColors *c)
+{
+    if (c)
+        c->holders.fetch_add(1, std::memory_order_relaxed);
+    return c;
+}
 
 // A copy of `src` with room for `count` LEDs (at least src's).
 BlockColors *copy_colors(const BlockColors &src, int count)
 {
     BlockColors *c = new_colors(std::max(count, src.count));
-    std::memcpy(c->r, src.r, std::size_t(src.count));
-    std::memcpy(c->g, src.g, std::size_t(src.count));
-    std::memcpy(c->b, src.b, std::size_t(src.count));
+    std::memcpy(c->r(), src.r(), std::size_t(src.count));
+    std::memcpy(c->g(), src.g(), std::size_t(src.count));
+    std::memcpy(c->b(), src.b(), std::size_t(src.count));
     return c;
 }
 }  // namespace
 
 void BlockColors::copy_channel(int channel, std::uint8_t *out, int n) const
 {
-    const std::uint8_t *from = channel == 0 ? r : channel == 1 ? g : b;
+    const std::uint8_t *from = channel == 0 ? r() : channel == 1 ? g() : b();
     const int have = std::clamp(count, 0, std::max(n, 0));
     std::memcpy(out, from, std::size_t(have));
     if (n > have)
@@ -115,6 +129,11 @@ BlockColors *ProjectModel::room_for(int box, int port, int block, int leds)
         BlockColors *grown = c ? copy_colors(*c, count) : new_colors(count);
         free_colors(c);
         c = grown;
+    } else if (c->holders.load(std::memory_order_acquire) > 1) {
+        // An undo step keeps this block as it is: write into a copy.
+        BlockColors *own = copy_colors(*c, c->count);
+        free_colors(c);
+        c = own;
     }
     return c;
 }
@@ -124,9 +143,9 @@ void ProjectModel::set_led(int box, int port, int block, int led, int r, int g, 
     if (!valid(box, port, block) || led < 0 || led >= kMaxLeds)
         return;
     BlockColors *c = room_for(box, port, block, led + 1);
-    c->r[led] = clamp8(r);
-    c->g[led] = clamp8(g);
-    c->b[led] = clamp8(b);
+    c->r()[led] = clamp8(r);
+    c->g()[led] = clamp8(g);
+    c->b()[led] = clamp8(b);
 }
 
 void ProjectModel::set_block(int box, int port, int block, const std::uint8_t *r, const std::uint8_t *g,
@@ -136,9 +155,9 @@ void ProjectModel::set_block(int box, int port, int block, const std::uint8_t *r
     if (!valid(box, port, block) || n == 0)
         return;
     BlockColors *c = room_for(box, port, block, n);
-    std::memcpy(c->r, r, std::size_t(n));
-    std::memcpy(c->g, g, std::size_t(n));
-    std::memcpy(c->b, b, std::size_t(n));
+    std::memcpy(c->r(), r, std::size_t(n));
+    std::memcpy(c->g(), g, std::size_t(n));
+    std::memcpy(c->b(), b, std::size_t(n));
 }
 
 Rgb ProjectModel::led(int box, int port, int block, int led) const
@@ -168,8 +187,7 @@ void ProjectModel::shift_up(int box, int port, int a, int b)
     free_colors(slot(box, port, b));
     for (int k = b; k > a + 1; --k)
         slot(box, port, k) = slot(box, port, k - 1);
-    const BlockColors *src = slot(box, port, a);
-    slot(box, port, a + 1) = src ? copy_colors(*src, src->count) : nullptr;
+    slot(box, port, a + 1) = const_cast<BlockColors *>(share(slot(box, port, a)));
 }
 
 void ProjectModel::shift_down(int box, int port, int a, int b)
@@ -184,8 +202,7 @@ void ProjectModel::shift_down(int box, int port, int a, int b)
     free_colors(slot(box, port, a));
     for (int k = a; k < b; ++k)
         slot(box, port, k) = slot(box, port, k + 1);
-    const BlockColors *last = slot(box, port, b - 1);
-    slot(box, port, b) = last ? copy_colors(*last, last->count) : nullptr;
+    slot(box, port, b) = const_cast<BlockColors *>(share(slot(box, port, b - 1)));
 }
 
 void ProjectModel::drop_colors(int box, int port, int first, int last)
@@ -226,6 +243,23 @@ void ProjectModel::put_colors(int box, int port, int block, TakenColors colors)
     BlockColors *&c = slot(box, port, block);
     free_colors(c);
     c = colors.release();
+}
+
+const BlockColors *ProjectModel::share_colors(int box, int port, int block) const
+{
+    return valid(box, port, block) ? share(slot(box, port, block)) : nullptr;
+}
+
+void ProjectModel::release_colors(const BlockColors *c) { free_colors(c); }
+
+void ProjectModel::put_shared(int box, int port, int block, const BlockColors *c)
+{
+    if (!valid(box, port, block))
+        return;
+    BlockColors *&s = slot(box, port, block);
+    const BlockColors *kept = share(c);  // before the release: c may be s
+    free_colors(s);
+    s = const_cast<BlockColors *>(kept);
 }
 
 void ProjectModel::swap_rows_and_colors(ProjectModel &other)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,11 +50,23 @@ struct Rgb {
 // largest device. The channels follow this header in the same allocation.
 // An LED at or past `count`, and an unwritten one, reads 0. Made and freed
 // only by the ProjectModel.
+//
+// A block may have several holders: the model's slot and the undo steps
+// that keep it as it was. A held block never changes; the model writes into
+// a copy of a block that another holder keeps, so an undo step costs a
+// reference per block, not a copy of the project.
 struct BlockColors {
     int count;
-    std::uint8_t *r, *g, *b;
+    mutable std::atomic<int> holders;
+    // The channels, `count` bytes each, right after this 8-byte header.
+    std::uint8_t *r() { return reinterpret_cast<std::uint8_t *>(this + 1); }
+    std::uint8_t *g() { return r() + count; }
+    std::uint8_t *b() { return r() + 2 * count; }
+    const std::uint8_t *r() const { return reinterpret_cast<const std::uint8_t *>(this + 1); }
+    const std::uint8_t *g() const { return r() + count; }
+    const std::uint8_t *b() const { return r() + 2 * count; }
 
-    Rgb at(int k) const { return k >= 0 && k < count ? Rgb{r[k], g[k], b[k]} : Rgb{}; }
+    Rgb at(int k) const { return k >= 0 && k < count ? Rgb{r()[k], g()[k], b()[k]} : Rgb{}; }
     // Copies `n` values of one channel (0 r, 1 g, 2 b) to `out`, zeros past count.
     void copy_channel(int channel, std::uint8_t *out, int n) const;
 };
@@ -103,6 +116,14 @@ public:
     using TakenColors = std::unique_ptr<BlockColors, FreeColors>;
     TakenColors take_colors(int box, int port, int block);
     void put_colors(int box, int port, int block, TakenColors colors);
+    // A block's colors for another holder to keep (null when none); the
+    // model then writes into a copy. Every share is given back with
+    // release_colors, from any thread.
+    const BlockColors *share_colors(int box, int port, int block) const;
+    static void release_colors(const BlockColors *c);
+    // Puts a kept block back into a slot, sharing it, and frees what was
+    // there. Null leaves the slot empty (it reads 0).
+    void put_shared(int box, int port, int block, const BlockColors *c);
     std::size_t allocated_blocks() const;
     // Bytes held by block colors, headers included.
     std::size_t color_bytes() const;

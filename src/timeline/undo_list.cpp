@@ -3,35 +3,15 @@
 #include <QDebug>
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hd {
 
-namespace {
-constexpr std::size_t kPrefaultFrom = 64 * 1024;
-}
-
-void *prefaulted_allocate(std::size_t bytes)
+UndoList::Row::~Row()
 {
-    if (bytes >= kPrefaultFrom) {
-        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p != MAP_FAILED)
-            return p;
-        throw std::bad_alloc();
-    }
-    return ::operator new(bytes);
-}
-
-void prefaulted_free(void *p, std::size_t bytes)
-{
-    if (!p)
-        return;
-    if (bytes >= kPrefaultFrom)
-        munmap(p, bytes);
-    else
-        ::operator delete(p);
+    for (const BlockColors *c : colors)
+        ProjectModel::release_colors(c);
 }
 
 const UndoList::Snapshot *UndoList::newest() const
@@ -44,6 +24,19 @@ const UndoList::Snapshot *UndoList::newest() const
 }
 
 namespace {
+// Whether two blocks show the same first `leds` colors; null reads 0.
+bool same_colors(const BlockColors *a, const BlockColors *b, int leds)
+{
+    if (a == b)
+        return true;
+    for (int k = 0; k < leds; ++k) {
+        const Rgb x = a ? a->at(k) : Rgb{}, y = b ? b->at(k) : Rgb{};
+        if (x.r != y.r || x.g != y.g || x.b != y.b)
+            return false;
+    }
+    return true;
+}
+
 // Whether row r of the live tables equals a stored row, compared in place
 // so that an unchanged row costs no copy.
 bool row_matches(const UndoList::Row &row, const BlockTables &t, const ProjectModel &m, int r, int leds)
@@ -61,23 +54,8 @@ bool row_matches(const UndoList::Row &row, const BlockTables &t, const ProjectMo
         if (row.x1[std::size_t(n)] != t.block_x1[r][i] || row.x2[std::size_t(n)] != t.block_x2[r][i] ||
             row.motion[std::size_t(n)] != t.block_motion[r][i])
             return false;
-        const std::uint8_t *kept = row.colors(n);
-        const BlockColors *c = m.block_colors(rec.box, rec.port, i);
-        if (c && c->count >= leds) {
-            if (std::memcmp(kept, c->r, std::size_t(leds)) != 0 || std::memcmp(kept + leds, c->g, std::size_t(leds)) != 0 ||
-                std::memcmp(kept + 2 * leds, c->b, std::size_t(leds)) != 0)
-                return false;
-        } else {
-            std::uint8_t live[3 * kMaxLeds];
-            for (int ch = 0; ch < 3; ++ch) {
-                if (c)
-                    c->copy_channel(ch, live + ch * leds, leds);
-                else
-                    std::memset(live + ch * leds, 0, std::size_t(leds));
-            }
-            if (std::memcmp(kept, live, std::size_t(3 * leds)) != 0)
-                return false;
-        }
+        if (!same_colors(row.colors[std::size_t(n)], m.block_colors(rec.box, rec.port, i), leds))
+            return false;
         ++n;
     }
     return n == row.blocks();
@@ -112,17 +90,14 @@ UndoList::Snapshot UndoList::capture(int zoom, const Snapshot *last) const
         row->x1.reserve(std::size_t(blocks));
         row->x2.reserve(std::size_t(blocks));
         row->motion.reserve(std::size_t(blocks));
-        row->rgb.assign(std::size_t(blocks) * 3 * std::size_t(leds), 0);
+        row->colors.reserve(std::size_t(blocks));
         for (int i = 1; i <= last_slot; ++i) {
             if (t.block_x1[r][i] == 0)
                 continue;
-            std::uint8_t *out = row->rgb.data() + row->x1.size() * 3 * std::size_t(leds);
             row->x1.push_back(t.block_x1[r][i]);
             row->x2.push_back(t.block_x2[r][i]);
             row->motion.push_back(t.block_motion[r][i]);
-            if (const BlockColors *c = m.block_colors(rec.box, rec.port, i))
-                for (int ch = 0; ch < 3; ++ch)
-                    c->copy_channel(ch, out + ch * leds, leds);
+            row->colors.push_back(m.share_colors(rec.box, rec.port, i));
         }
         s.rows[std::size_t(r)] = std::move(row);
     }
@@ -179,6 +154,8 @@ void UndoList::clear()
 std::size_t UndoList::memory() const
 {
     std::unordered_set<const Row *> seen;
+    // Block -> the snapshot records that hold it.
+    std::unordered_map<const BlockColors *, int> kept;
     std::size_t bytes = 0;
     auto count = [&](const std::deque<Snapshot> &list) {
         for (const Snapshot &s : list) {
@@ -187,12 +164,19 @@ std::size_t UndoList::memory() const
                 if (!seen.insert(row.get()).second)
                     continue;
                 bytes += sizeof *row + row->x1.capacity() * sizeof(int) + row->x2.capacity() * sizeof(int) +
-                         row->motion.capacity() + row->rgb.capacity();
+                         row->motion.capacity() + row->colors.capacity() * sizeof(row->colors[0]);
+                for (const BlockColors *c : row->colors)
+                    if (c)
+                        ++kept[c];
             }
         }
     };
     count(undo_);
     count(redo_);
+    // A block with no holder besides these records is theirs alone.
+    for (const auto &[c, records] : kept)
+        if (c->holders.load(std::memory_order_relaxed) <= records)
+            bytes += sizeof(BlockColors) + 3 * std::size_t(c->count);
     return bytes;
 }
 

@@ -1,10 +1,13 @@
 // The undo history: up to ten snapshots of every block of the rows in use,
 // and the steps undone since the last edit, for redo.
 //
-// A snapshot keeps each row as a shared, immutable copy; a row that did not
-// change since the newest snapshot is shared with it instead of copied again,
-// so ten steps of a large project cost little more than one, and a step back
-// writes only the rows whose copies differ from the present ones.
+// A snapshot keeps each row as a shared, immutable record; a row that did
+// not change since the newest snapshot is shared with it instead of recorded
+// again, and a record holds its blocks' colors by reference (the model
+// copies a block before writing into one that is kept). Ten steps of a large
+// project cost little more than one, the first step of a history costs what
+// any other does, and a step back writes only the rows whose records differ
+// from the present ones.
 #pragma once
 
 #include <cstdint>
@@ -17,24 +20,6 @@
 
 namespace hd {
 
-void *prefaulted_allocate(std::size_t bytes);
-void prefaulted_free(void *p, std::size_t bytes);
-
-// Large buffers come straight from the system with their pages already
-// mapped: a snapshot of a large project copies megabytes into fresh memory,
-// and faulting them in one page at a time costs more than the copy.
-template <typename T>
-struct PrefaultedAllocator {
-    using value_type = T;
-    PrefaultedAllocator() = default;
-    template <typename U>
-    PrefaultedAllocator(const PrefaultedAllocator<U> &) {}
-    T *allocate(std::size_t n) { return static_cast<T *>(prefaulted_allocate(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t n) { prefaulted_free(p, n * sizeof(T)); }
-    bool operator==(const PrefaultedAllocator &) const { return true; }
-    bool operator!=(const PrefaultedAllocator &) const { return false; }
-};
-
 class UndoList {
 public:
     static constexpr int kDepth = 10;
@@ -42,17 +27,20 @@ public:
     // Snapshots are taken of this project.
     explicit UndoList(const Project &project) : project_(project) {}
 
-    // One row as it was: its blocks in index order, in one record (a few
-    // allocations a row, not one a block, so the first snapshot of a large
-    // project is a copy of memory, not 80,000 allocations).
+    // One row as it was: its blocks in index order, in one record. The
+    // colors are the blocks themselves, shared with the model (model.h): a
+    // snapshot of a large project costs a reference per block, and the model
+    // copies only the blocks an edit writes.
     struct Row {
-        int leds = 1;                 // colors kept per block
+        Row() = default;
+        Row(const Row &) = delete;
+        Row &operator=(const Row &) = delete;
+        ~Row();
+        int leds = 1;                 // the row's LEDs when it was kept
         std::vector<int> x1, x2;      // edges at the snapshot's zoom, exactly as they were
         std::vector<std::uint8_t> motion;
-        // Colors, block after block: `leds` reds, then greens, then blues.
-        std::vector<std::uint8_t, PrefaultedAllocator<std::uint8_t>> rgb;
+        std::vector<const BlockColors *> colors;  // null: all 0
         int blocks() const { return int(x1.size()); }
-        const std::uint8_t *colors(int block) const { return rgb.data() + std::size_t(block) * 3 * std::size_t(leds); }
     };
     struct Snapshot {
         int zoom = 1;
@@ -81,7 +69,8 @@ public:
     // The present state of the tables and colors (under the shared guard),
     // sharing rows that equal the newest snapshot's.
     Snapshot capture(int zoom) const { return capture(zoom, newest()); }
-    // Bytes held by the snapshots, each shared row counted once.
+    // Bytes held by the snapshots beyond the model's own: their records,
+    // each shared row once, and the colors of blocks only they still keep.
     std::size_t memory() const;
 
 private:
