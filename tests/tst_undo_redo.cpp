@@ -102,6 +102,19 @@ class TstUndoRedo : public QObject {
         ed.save_color(c.r, c.g, c.b, led, ed.current_block(), rec.box, rec.port, row, rec.kind);
     }
 
+    // Row 1: 399 short blocks, each with its own colors.
+    void fill_row_one_with_399_blocks()
+    {
+        WriteLock lock(project.guard());
+        for (int i = 1; i < 400; ++i) {
+            tables().block_x1[1][i] = 5 + 4 * (i - 1);
+            tables().block_x2[1][i] = 7 + 4 * (i - 1);
+            for (int k = 0; k < kLeds; ++k)
+                model().set_led(0, 1, i, k, k, i % 256, 1);
+        }
+        tables().block_count[1] = 400;
+    }
+
     void perform(Edit e)
     {
         switch (e) {
@@ -469,16 +482,7 @@ private slots:
 
     void unchanged_rows_are_shared_between_steps()
     {
-        {
-            WriteLock lock(project.guard());
-            for (int i = 1; i < 400; ++i) {
-                tables().block_x1[1][i] = 5 + 4 * (i - 1);
-                tables().block_x2[1][i] = 7 + 4 * (i - 1);
-                for (int k = 0; k < kLeds; ++k)
-                    model().set_led(0, 1, i, k, k, i % 256, 1);
-            }
-            tables().block_count[1] = 400;
-        }
+        fill_row_one_with_399_blocks();
         ed.edit_block(1, 0);
         ed.new_motion_mode();
         const std::size_t one = ed.undo().memory();
@@ -496,16 +500,7 @@ private slots:
     // writes is copied then, and only it.
     void the_first_step_keeps_the_colors_without_copying_them()
     {
-        {
-            WriteLock lock(project.guard());
-            for (int i = 1; i < 400; ++i) {
-                tables().block_x1[1][i] = 5 + 4 * (i - 1);
-                tables().block_x2[1][i] = 7 + 4 * (i - 1);
-                for (int k = 0; k < kLeds; ++k)
-                    model().set_led(0, 1, i, k, k, i % 256, 1);
-            }
-            tables().block_count[1] = 400;
-        }
+        fill_row_one_with_399_blocks();
         const BlockColors *untouched = model().block_colors(0, 1, 200);
         const BlockColors *written = model().block_colors(0, 1, 3);
         ed.edit_block(3, 1);
