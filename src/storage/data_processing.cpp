@@ -1,4 +1,6 @@
 #include "storage/data_processing.h"
+
+#include <malloc.h>
 #include "app/logging.h"
 
 #include <QDateTime>
@@ -47,6 +49,10 @@ void DataProcessing::slot_openScript(QString path)
         opened.project = stage_project(project_, data, opened.loaded, &opened.problems);
         opened.shape = row_shape(*opened.project);  // the rows it was built on
         data = ProjectData{};
+        // What the file was read into is free now; without this, the
+        // storage thread's allocator would keep it mapped, as much again as
+        // the project itself, for as long as the editor runs.
+        malloc_trim(0);
         {
             std::lock_guard<std::mutex> lock(pending_mutex_);
             pending_ = std::move(opened);

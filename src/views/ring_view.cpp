@@ -12,9 +12,10 @@ namespace hd {
 RingView::RingView(const RingShape &shape, int side, QWidget *parent)
     : QWidget(parent), shape_(shape), side_(side), picture_(std::make_unique<RingPicture>())
 {
+    // A view shows one row at a time: a row's LEDs are allocated when the
+    // view first works on that row, not for all 80 rows up front.
     const int stored = ring_storage_leds(shape_);
-    for (RowEntry &e : table_)
-        e.leds.assign(std::size_t(stored), Rgb{});
+    blank_.assign(std::size_t(stored), Rgb{});
     selected_.assign(std::size_t(stored), 0);
     resize(ring_widget_side(side_), ring_widget_side(side_));
 }
@@ -42,7 +43,12 @@ void RingView::set_side(int side, int pen)
 
 RingView::RowEntry *RingView::entry(int row)
 {
-    return row >= 0 && row < kMaxRows ? &table_[std::size_t(row)] : nullptr;
+    if (row < 0 || row >= kMaxRows)
+        return nullptr;
+    RowEntry &e = table_[std::size_t(row)];
+    if (e.leds.empty())
+        e.leds = blank_;
+    return &e;
 }
 
 const RingView::RowEntry *RingView::entry(int row) const
@@ -106,6 +112,8 @@ bool RingView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *
 void RingView::emit_leds(int echo_led)
 {
     const RowEntry *e = entry(row_);
+    if (!e)
+        return;
     for (int k = 0; k < shape_.leds; ++k) {
         const Rgb c = e->leds[std::size_t(k)];
         if (echo_led >= 0) {
@@ -176,8 +184,10 @@ void RingView::mouseReleaseEvent(QMouseEvent *) { left_held_ = false; }
 void RingView::paintEvent(QPaintEvent *)
 {
     const RowEntry *e = entry(row_);
-    const Rgb *leds = e ? e->leds.data() : nullptr;
-    const int count = e ? int(e->leds.size()) : 0;
+    // A row never worked on shows all dark.
+    const std::vector<Rgb> &shown = e && !e->leds.empty() ? e->leds : blank_;
+    const Rgb *leds = e ? shown.data() : nullptr;
+    const int count = e ? int(shown.size()) : 0;
     QPainter p(this);
     // Playback repaints every frame: there the drawing is made once per size
     // and type, and a repaint only adds the LED colors to it

@@ -93,6 +93,7 @@ private:
     void blacken(int row);
 
     RingShape shape_;
+    std::vector<Rgb> blank_;  // a row's LEDs, all dark
     int pen_ = 1;
     int side_ = 200;
     int block_ = 1;
