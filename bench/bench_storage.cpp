@@ -362,6 +362,22 @@ void BM_ReadManyRowsOneTable(benchmark::State &state)
 }
 BENCHMARK(BM_ReadManyRowsOneTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The bound for the case above: bare sqlite3 reading the same file.
+void BM_ReadManyRowsReferenceSqlite3(benchmark::State &state)
+{
+    const std::string &path = many_rows_file();
+    if (path.empty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    for (auto _ : state)
+        if (reference_read(path) < 0) {
+            state.SkipWithError("sqlite3 read failed");
+            break;
+        }
+}
+BENCHMARK(BM_ReadManyRowsReferenceSqlite3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char **argv)

@@ -943,7 +943,7 @@ private slots:
         QCOMPARE(second.port, 1);
         QCOMPARE(int(second.blocks.size()), 1);
         QCOMPARE(second.blocks[0].frame, 105);
-        QCOMPARE(second.blocks[0].colors[0], 255 << 16);
+        QCOMPARE(second.blocks[0].color(0), 255 << 16);
     }
 
     void a_failed_save_keeps_the_old_file_and_the_editor_open()

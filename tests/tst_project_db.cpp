@@ -637,6 +637,32 @@ private slots:
             QCOMPARE(query(path, "select name from sqlite_master where name='Keep'"), QStringList{"Keep"});
     }
 
+    // Rows naming one table hold its colors once, each reading as many LEDs
+    // as its own LED_Num says.
+    void rows_naming_one_table_share_its_colors()
+    {
+        const QString path = dir.filePath("shared.db");
+        QVERIFY(make_file(path, {block_table(12), device("0, 4, 0, 0, 'Orbix Plus', 'RGB_0', 12"),
+                                 device("1, 4, 0, 1, 'Orbix Plus', 'RGB_0', 4"), block("1, 0, 5, 50, 7, 255"),
+                                 block("2, 0, 55, 50, 9, 254")}));
+        ProjectData data;
+        QString error;
+        QVERIFY2(read_project(path, data, &error), qPrintable(error));
+        QCOMPARE(data.rows.size(), std::size_t(2));
+        const StoredRow &wide = data.rows[0], &narrow = data.rows[1];
+        QCOMPARE(wide.blocks.size(), std::size_t(2));
+        QCOMPARE(narrow.blocks.size(), std::size_t(2));
+        QVERIFY(wide.blocks[0].table_colors);
+        QCOMPARE(narrow.blocks[1].table_colors, wide.blocks[0].table_colors);
+        QCOMPARE(wide.blocks[0].color(0), 7);
+        QCOMPARE(wide.blocks[0].color(11), 255);
+        QCOMPARE(wide.blocks[1].color(0), 9);
+        QCOMPARE(wide.blocks[1].color(11), 254);
+        QCOMPARE(wide.blocks[1].color(12), 0);  // past the table
+        QCOMPARE(narrow.blocks[1].color(0), 9);
+        QCOMPARE(narrow.blocks[1].color(11), 0);  // past its 4 LEDs
+    }
+
     void problems_name_row_and_reason()
     {
         const QString path = dir.filePath("named.db");

@@ -223,7 +223,9 @@ struct Entry {
     QString id_text;        // set for a bad id; a good one shows as its number
     QString damage;         // why it cannot load at all
     int motion = 0, frame = 0, width = 0;
-    std::vector<int> colors;  // up to the first unusable one
+    // Its colors in the table's colors, up to the first unusable one.
+    std::size_t color_at = 0;
+    int color_count = 0;
     int bad_color = INT_MAX;  // LED of the first unusable color
     QString bad_color_text;
 };
@@ -232,6 +234,9 @@ struct TableRead {
     QString error;  // the table cannot be used
     int color_columns = 0;  // RGB0 .. RGB(n-1): the LEDs the table has room for
     std::vector<Entry> entries;  // by id; bad ids last
+    // The entries' colors, one after another: one allocation for a table,
+    // not one for each of its blocks, shared by the rows that name it.
+    std::shared_ptr<std::vector<int>> colors = std::make_shared<std::vector<int>>();
     bool truncated = false;
     QString stopped;  // the read failed after these entries
 };
@@ -246,7 +251,10 @@ public:
                                               QStringLiteral("?immutable=1"))
                                                  .toUtf8()
                                            : QFile::encodeName(path);
-        const int flags = SQLITE_OPEN_READONLY | (unchanging ? SQLITE_OPEN_URI : 0);
+        // The connection lives on one thread for one read: without its
+        // mutex, each of the millions of cell reads is not a lock and an
+        // unlock.
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (unchanging ? SQLITE_OPEN_URI : 0);
         if (sqlite3_open_v2(name.constData(), &db_, flags, nullptr) != SQLITE_OK)
             error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
     }
@@ -285,9 +293,11 @@ QVariant column_value(sqlite3_stmt *s, int col)
 // cell() of a column without building a value.
 Cell column_cell(sqlite3_stmt *s, int col, qint64 &out)
 {
-    switch (sqlite3_column_type(s, col)) {
+    // One call into the statement per cell; the value is read in place.
+    sqlite3_value *v = sqlite3_column_value(s, col);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        out = sqlite3_column_int64(s, col);
+        out = sqlite3_value_int64(v);
         return Cell::Number;
     case SQLITE_NULL:
         return Cell::Null;
@@ -314,9 +324,15 @@ TableRead read_table(const BlockReader &reader, const QString &table)
     // Column names are found as QSqlRecord finds them: the first of that
     // name, whatever its case.
     const int columns = sqlite3_column_count(q.s);
+    // The names are made once: looking up 180 color columns must not build
+    // each column's name again for every one of them.
+    QStringList column_names;
+    column_names.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        column_names << QString::fromUtf8(sqlite3_column_name(q.s, c));
     auto index_of = [&](const QString &name) {
         for (int c = 0; c < columns; ++c)
-            if (name.compare(QString::fromUtf8(sqlite3_column_name(q.s, c)), Qt::CaseInsensitive) == 0)
+            if (name.compare(column_names[c], Qt::CaseInsensitive) == 0)
                 return c;
         return -1;
     };
@@ -338,6 +354,11 @@ TableRead read_table(const BlockReader &reader, const QString &table)
     color_col.resize(color_count);
     t.color_columns = int(color_count);
 
+    // A saved table holds up to 999 blocks: room for them up front, so the
+    // colors are not moved again and again as they grow.
+    t.entries.reserve(std::size_t(kMaxBlocksPerRow));
+    std::vector<int> &colors = *t.colors;
+    colors.reserve(std::size_t(kMaxBlocksPerRow) * color_count);
     const qint64 end = timeline_end(1);
     int read = 0;
     int step = SQLITE_ROW;
@@ -375,18 +396,18 @@ TableRead read_table(const BlockReader &reader, const QString &table)
         e.frame = int(frame);
         e.width = int(width);
         e.motion = mc == Cell::Number && motion != 0 ? 1 : 0;
-        e.colors.reserve(color_count);
-        for (std::size_t k = 0; k < color_count; ++k) {
+        e.color_at = colors.size();
+        for (std::size_t k = 0; k < color_count; ++k, ++e.color_count) {
             if (color_col[k] < 0) {  // a missing column reads black
-                e.colors.push_back(0);
+                colors.push_back(0);
                 continue;
             }
             qint64 c = 0;
             const Cell cc = column_cell(q.s, color_col[k], c);
             if (cc == Cell::Null) {
-                e.colors.push_back(0);
+                colors.push_back(0);
             } else if (cc == Cell::Number && c >= 0 && c <= 0xFFFFFF) {
-                e.colors.push_back(int(c));
+                colors.push_back(int(c));
             } else {
                 e.bad_color = int(k);
                 e.bad_color_text = shown(column_value(q.s, color_col[k]));
@@ -445,7 +466,9 @@ void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Prob
         b.motion = e.motion;
         b.frame = e.frame;
         b.width = e.width;
-        b.colors.assign(e.colors.begin(), e.colors.begin() + std::min<std::ptrdiff_t>(want, std::ptrdiff_t(e.colors.size())));
+        b.table_colors = t.colors;
+        b.color_at = e.color_at;
+        b.color_count = std::min(want, e.color_count);
         last_end = e.frame + e.width;
         row.blocks.push_back(std::move(b));
     }
@@ -998,7 +1021,7 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
                 t.block_motion[r][count] = b.motion ? 1 : 0;
                 std::uint8_t red[kMaxLeds], green[kMaxLeds], blue[kMaxLeds];
                 for (int k = 0; k < own; ++k) {
-                    const int c = k < n && k < int(b.colors.size()) ? b.colors[std::size_t(k)] & 0xFFFFFF : 0;
+                    const int c = k < n ? b.color(k) & 0xFFFFFF : 0;
                     red[k] = std::uint8_t(c & 255);
                     green[k] = std::uint8_t((c >> 8) & 255);
                     blue[k] = std::uint8_t((c >> 16) & 255);

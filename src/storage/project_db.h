@@ -42,7 +42,16 @@ bool save_project(const Project &project, const QString &path, QString *error = 
 struct StoredBlock {
     int id = 0;  // the id in the file; blocks load into slots 1, 2, 3 ... in order
     int motion = 0, frame = 0, width = 0;
-    std::vector<int> colors;  // B*65536 + G*256 + R per LED; missing LEDs read 0
+    // The colors, B*65536 + G*256 + R per LED, live in their table's colors,
+    // which every row naming that table shares: a file whose rows all name
+    // one table holds its colors once. LEDs past color_count read 0.
+    std::shared_ptr<const std::vector<int>> table_colors;
+    std::size_t color_at = 0;
+    int color_count = 0;
+    int color(int led) const
+    {
+        return led >= 0 && led < color_count ? (*table_colors)[color_at + std::size_t(led)] : 0;
+    }
 };
 struct StoredRow {
     int id = 0, box = 0, port = 0, type = 0;

@@ -15,8 +15,12 @@
 namespace hd {
 
 constexpr int kMaxRows = 80;          // 16 boxes x 5 ports
-constexpr int kTableSlots = 4000;     // second dimension of the block tables (storage only)
 constexpr int kBlockSlots = 1000;     // usable block indices are 1 .. 999
+// Second dimension of the block tables: the usable slots and slot 1000,
+// which stays empty so that "the block after the last" can always be read.
+// Nothing is ever stored past it, so the tables hold no more: 80 rows of
+// 4000 slots would keep 2 MB resident for nothing.
+constexpr int kTableSlots = kBlockSlots + 1;
 constexpr int kMaxBlocksPerRow = kBlockSlots - 1;
 constexpr int kBoxes = 20;            // box indices of the writers (16 boxes, keyboard at 16)
 constexpr int kPorts = 5;
