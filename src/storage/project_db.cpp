@@ -438,6 +438,7 @@ TableRead read_table(const BlockReader &reader, const QString &table)
 void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Problems &problems)
 {
     const int want = row.leds > 0 ? row.leds : kMaxLeds;
+    row.blocks.reserve(std::min(t.entries.size(), std::size_t(kMaxBlocksPerRow)));
     int last_end = kOrigin;
     for (const Entry &e : t.entries) {
         // Only a skipped block needs its message, so a sound file builds none.
