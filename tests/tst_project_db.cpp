@@ -652,8 +652,8 @@ private slots:
         const StoredRow &wide = data.rows[0], &narrow = data.rows[1];
         QCOMPARE(wide.blocks.size(), std::size_t(2));
         QCOMPARE(narrow.blocks.size(), std::size_t(2));
-        QVERIFY(wide.blocks[0].table_colors);
-        QCOMPARE(narrow.blocks[1].table_colors, wide.blocks[0].table_colors);
+        QVERIFY(wide.blocks[1].colors);
+        QCOMPARE(narrow.blocks[1].colors.get(), wide.blocks[1].colors.get());
         QCOMPARE(wide.blocks[0].color(0), 7);
         QCOMPARE(wide.blocks[0].color(11), 255);
         QCOMPARE(wide.blocks[1].color(0), 9);

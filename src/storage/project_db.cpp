@@ -223,9 +223,8 @@ struct Entry {
     QString id_text;        // set for a bad id; a good one shows as its number
     QString damage;         // why it cannot load at all
     int motion = 0, frame = 0, width = 0;
-    // Its colors in the table's colors, up to the first unusable one.
-    std::size_t color_at = 0;
-    int color_count = 0;
+    ColorsRef colors;    // one per color column of the table
+    int color_count = 0;  // the usable ones: up to the first unusable one
     int bad_color = INT_MAX;  // LED of the first unusable color
     QString bad_color_text;
 };
@@ -234,9 +233,6 @@ struct TableRead {
     QString error;  // the table cannot be used
     int color_columns = 0;  // RGB0 .. RGB(n-1): the LEDs the table has room for
     std::vector<Entry> entries;  // by id; bad ids last
-    // The entries' colors, one after another: one allocation for a table,
-    // not one for each of its blocks, shared by the rows that name it.
-    std::shared_ptr<std::vector<int>> colors = std::make_shared<std::vector<int>>();
     bool truncated = false;
     QString stopped;  // the read failed after these entries
 };
@@ -357,8 +353,7 @@ TableRead read_table(const BlockReader &reader, const QString &table)
     // A saved table holds up to 999 blocks: room for them up front, so the
     // colors are not moved again and again as they grow.
     t.entries.reserve(std::size_t(kMaxBlocksPerRow));
-    std::vector<int> &colors = *t.colors;
-    colors.reserve(std::size_t(kMaxBlocksPerRow) * color_count);
+
     const qint64 end = timeline_end(1);
     int read = 0;
     int step = SQLITE_ROW;
@@ -396,18 +391,20 @@ TableRead read_table(const BlockReader &reader, const QString &table)
         e.frame = int(frame);
         e.width = int(width);
         e.motion = mc == Cell::Number && motion != 0 ? 1 : 0;
-        e.color_at = colors.size();
+        // Read straight into the block the model can take as it is.
+        e.colors = ColorsRef::make(std::max(int(color_count), 1));
+        BlockColors *out = e.colors.fill();
         for (std::size_t k = 0; k < color_count; ++k, ++e.color_count) {
-            if (color_col[k] < 0) {  // a missing column reads black
-                colors.push_back(0);
+            if (color_col[k] < 0)  // a missing column reads black
                 continue;
-            }
             qint64 c = 0;
             const Cell cc = column_cell(q.s, color_col[k], c);
             if (cc == Cell::Null) {
-                colors.push_back(0);
+                continue;
             } else if (cc == Cell::Number && c >= 0 && c <= 0xFFFFFF) {
-                colors.push_back(int(c));
+                out->r()[k] = std::uint8_t(c & 255);
+                out->g()[k] = std::uint8_t((c >> 8) & 255);
+                out->b()[k] = std::uint8_t((c >> 16) & 255);
             } else {
                 e.bad_color = int(k);
                 e.bad_color_text = shown(column_value(q.s, color_col[k]));
@@ -467,8 +464,7 @@ void take_blocks(const TableRead &t, StoredRow &row, const QString &prefix, Prob
         b.motion = e.motion;
         b.frame = e.frame;
         b.width = e.width;
-        b.table_colors = t.colors;
-        b.color_at = e.color_at;
+        b.colors = e.colors;
         b.color_count = std::min(want, e.color_count);
         last_end = e.frame + e.width;
         row.blocks.push_back(std::move(b));
@@ -1020,14 +1016,19 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
                 t.block_x1[r][count] = b.frame;
                 t.block_x2[r][count] = b.frame + b.width;
                 t.block_motion[r][count] = b.motion ? 1 : 0;
-                std::uint8_t red[kMaxLeds], green[kMaxLeds], blue[kMaxLeds];
-                for (int k = 0; k < own; ++k) {
-                    const int c = k < n ? b.color(k) & 0xFFFFFF : 0;
-                    red[k] = std::uint8_t(c & 255);
-                    green[k] = std::uint8_t((c >> 8) & 255);
-                    blue[k] = std::uint8_t((c >> 16) & 255);
+                if (b.colors && b.colors.get()->count == own && b.color_count == own && n == own) {
+                    // Read for exactly this device: the model shares it.
+                    m.put_shared(rec.box, rec.port, count, b.colors.get());
+                } else {
+                    std::uint8_t red[kMaxLeds], green[kMaxLeds], blue[kMaxLeds];
+                    for (int k = 0; k < own; ++k) {
+                        const int c = k < n ? b.color(k) & 0xFFFFFF : 0;
+                        red[k] = std::uint8_t(c & 255);
+                        green[k] = std::uint8_t((c >> 8) & 255);
+                        blue[k] = std::uint8_t((c >> 16) & 255);
+                    }
+                    m.set_block(rec.box, rec.port, count, red, green, blue, own);
                 }
-                m.set_block(rec.box, rec.port, count, red, green, blue, own);
                 last_x2 = b.frame + b.width;
                 ++count;
             }

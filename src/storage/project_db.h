@@ -42,15 +42,19 @@ bool save_project(const Project &project, const QString &path, QString *error = 
 struct StoredBlock {
     int id = 0;  // the id in the file; blocks load into slots 1, 2, 3 ... in order
     int motion = 0, frame = 0, width = 0;
-    // The colors, B*65536 + G*256 + R per LED, live in their table's colors,
-    // which every row naming that table shares: a file whose rows all name
-    // one table holds its colors once. LEDs past color_count read 0.
-    std::shared_ptr<const std::vector<int>> table_colors;
-    std::size_t color_at = 0;
+    // The colors as read, one per column of the table, shared by every row
+    // that names the table: a file whose rows all name one table holds its
+    // colors once, and a row whose device has as many LEDs takes the block
+    // into the model as it is. This row reads the first color_count.
+    ColorsRef colors;
     int color_count = 0;
+    // LED `led` as B*65536 + G*256 + R; 0 past color_count.
     int color(int led) const
     {
-        return led >= 0 && led < color_count ? (*table_colors)[color_at + std::size_t(led)] : 0;
+        if (led < 0 || led >= color_count || !colors)
+            return 0;
+        const Rgb c = colors.get()->at(led);
+        return c.b * 65536 + c.g * 256 + c.r;
     }
 };
 struct StoredRow {

@@ -78,6 +78,37 @@ void BlockColors::copy_channel(int channel, std::uint8_t *out, int n) const
         std::memset(out + have, 0, std::size_t(n - have));
 }
 
+ColorsRef ColorsRef::make(int count)
+{
+    ColorsRef ref;
+    ref.c_ = new_colors(std::clamp(count, 1, kMaxLeds));
+    return ref;
+}
+
+ColorsRef::ColorsRef(const ColorsRef &other) : c_(const_cast<BlockColors *>(share(other.c_))) {}
+
+ColorsRef &ColorsRef::operator=(const ColorsRef &other)
+{
+    if (this != &other) {
+        const BlockColors *kept = share(other.c_);
+        free_colors(c_);
+        c_ = const_cast<BlockColors *>(kept);
+    }
+    return *this;
+}
+
+ColorsRef &ColorsRef::operator=(ColorsRef &&other) noexcept
+{
+    if (this != &other) {
+        free_colors(c_);
+        c_ = other.c_;
+        other.c_ = nullptr;
+    }
+    return *this;
+}
+
+ColorsRef::~ColorsRef() { free_colors(c_); }
+
 ProjectModel::ProjectModel() : colors_(new BlockColors *[kColorSlots]())
 {
     reset_rows();

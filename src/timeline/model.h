@@ -75,6 +75,28 @@ struct BlockColors {
     void copy_channel(int channel, std::uint8_t *out, int n) const;
 };
 
+// A counted hold on a block of colors outside the model: a file's block
+// while it is read, until ProjectModel::put_shared puts it in. Copies share
+// the block; the last hold to go frees it.
+class ColorsRef {
+public:
+    ColorsRef() = default;
+    // A block of `count` LEDs (1 .. kMaxLeds), all 0, held only here.
+    static ColorsRef make(int count);
+    ColorsRef(const ColorsRef &other);
+    ColorsRef &operator=(const ColorsRef &other);
+    ColorsRef(ColorsRef &&other) noexcept : c_(other.c_) { other.c_ = nullptr; }
+    ColorsRef &operator=(ColorsRef &&other) noexcept;
+    ~ColorsRef();
+    const BlockColors *get() const { return c_; }
+    // For filling a block made here, before it is shared.
+    BlockColors *fill() { return c_ && c_->holders.load() == 1 ? c_ : nullptr; }
+    explicit operator bool() const { return c_ != nullptr; }
+
+private:
+    BlockColors *c_ = nullptr;
+};
+
 // Row record of the project model.
 struct RowRecord {
     int box = 0;
