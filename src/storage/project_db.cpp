@@ -251,8 +251,14 @@ public:
         // mutex, each of the millions of cell reads is not a lock and an
         // unlock.
         const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (unchanging ? SQLITE_OPEN_URI : 0);
-        if (sqlite3_open_v2(name.constData(), &db_, flags, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(name.constData(), &db_, flags, nullptr) != SQLITE_OK) {
             error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+            return;
+        }
+        // Each table is read once, front to back: a few pages of cache do.
+        // A large cache's pages would lie between the colors being read and
+        // stay, half used, in the memory the editor keeps.
+        sqlite3_exec(db_, "pragma cache_size = 64", nullptr, nullptr, nullptr);
     }
     ~BlockReader() { sqlite3_close(db_); }
     BlockReader(const BlockReader &) = delete;
