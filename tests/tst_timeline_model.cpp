@@ -341,6 +341,24 @@ private slots:
         QCOMPARE(model().allocated_blocks(), std::size_t(3));
     }
 
+    // A block's hold count is 16 bits: past its limit a share is a copy
+    // with the same colors, never a count that wraps and frees a block in
+    // use.
+    void a_block_held_too_often_is_copied_instead()
+    {
+        ColorsRef first = ColorsRef::make(54);
+        first.fill()->r()[53] = 200;
+        std::vector<ColorsRef> holds(BlockColors::kMaxHolders - 1, first);
+        QCOMPARE(int(first.get()->holders.load()), BlockColors::kMaxHolders);
+        const ColorsRef more = first;
+        QVERIFY(more.get() != first.get());
+        QCOMPARE(int(more.get()->holders.load()), 1);
+        QCOMPARE(more.get()->at(53).r, 200);
+        QCOMPARE(int(first.get()->holders.load()), BlockColors::kMaxHolders);
+        holds.clear();
+        QCOMPARE(int(first.get()->holders.load()), 1);
+    }
+
     void colors_are_sized_by_the_device_data()
     {
         QTest::addColumn<int>("leds");

@@ -29,14 +29,15 @@ bool valid(int box, int port, int block)
 
 std::uint8_t clamp8(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-static_assert(sizeof(BlockColors) == 8, "the header a block of colors costs beyond its LEDs");
+static_assert(sizeof(BlockColors) == 4, "the header a block of colors costs beyond its LEDs");
+static_assert(kMaxLeds <= 255, "a block's LED count is a byte");
 
 // A block of `count` LEDs, all 0, in one allocation.
 BlockColors *new_colors(int count)
 {
     void *mem = ::operator new(sizeof(BlockColors) + 3 * std::size_t(count));
     auto *c = new (mem) BlockColors;
-    c->count = count;
+    c->count = std::uint8_t(count);  // 1 .. kMaxLeds: callers clamp
     c->holders.store(1, std::memory_order_relaxed);
     std::memset(c->r(), 0, 3 * std::size_t(count));
     return c;
@@ -51,17 +52,23 @@ void free_colors(const BlockColors *c)
     }
 }
 
+BlockColors *copy_colors(const BlockColors &src, int count);
+
+// Another hold on `c`; a copy once it has kMaxHolders.
 const BlockColors *share(const BlockColors *c)
 {
-    if (c)
-        c->holders.fetch_add(1, std::memory_order_relaxed);
+    if (!c)
+        return nullptr;
+    if (c->holders.load(std::memory_order_relaxed) >= BlockColors::kMaxHolders)
+        return copy_colors(*c, c->count);
+    c->holders.fetch_add(1, std::memory_order_relaxed);
     return c;
 }
 
 // A copy of `src` with room for `count` LEDs (at least src's).
 BlockColors *copy_colors(const BlockColors &src, int count)
 {
-    BlockColors *c = new_colors(std::max(count, src.count));
+    BlockColors *c = new_colors(std::max(count, int(src.count)));
     std::memcpy(c->r(), src.r(), std::size_t(src.count));
     std::memcpy(c->g(), src.g(), std::size_t(src.count));
     std::memcpy(c->b(), src.b(), std::size_t(src.count));
@@ -72,7 +79,7 @@ BlockColors *copy_colors(const BlockColors &src, int count)
 void BlockColors::copy_channel(int channel, std::uint8_t *out, int n) const
 {
     const std::uint8_t *from = channel == 0 ? r() : channel == 1 ? g() : b();
-    const int have = std::clamp(count, 0, std::max(n, 0));
+    const int have = std::clamp(int(count), 0, std::max(n, 0));
     std::memcpy(out, from, std::size_t(have));
     if (n > have)
         std::memset(out + have, 0, std::size_t(n - have));

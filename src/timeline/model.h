@@ -60,9 +60,13 @@ struct Rgb {
 // a copy of a block that another holder keeps, so an undo step costs a
 // reference per block, not a copy of the project.
 struct BlockColors {
-    int count;
-    mutable std::atomic<int> holders;
-    // The channels, `count` bytes each, right after this 8-byte header.
+    // Holders: the model's slot, undo steps, neighbours that share it after
+    // an insert, rows of a file being read; far fewer than 65,535, and a
+    // share past kMaxHolders is a copy instead.
+    mutable std::atomic<std::uint16_t> holders;
+    std::uint8_t count;  // 1 .. kMaxLeds
+    // The channels, `count` bytes each, right after this 4-byte header: a
+    // 54-LED block is then a 176-byte allocation, not a 192-byte one.
     std::uint8_t *r() { return reinterpret_cast<std::uint8_t *>(this + 1); }
     std::uint8_t *g() { return r() + count; }
     std::uint8_t *b() { return r() + 2 * count; }
@@ -70,6 +74,7 @@ struct BlockColors {
     const std::uint8_t *g() const { return r() + count; }
     const std::uint8_t *b() const { return r() + 2 * count; }
 
+    static constexpr int kMaxHolders = 60000;
     Rgb at(int k) const { return k >= 0 && k < count ? Rgb{r()[k], g()[k], b()[k]} : Rgb{}; }
     // Copies `n` values of one channel (0 r, 1 g, 2 b) to `out`, zeros past count.
     void copy_channel(int channel, std::uint8_t *out, int n) const;
