@@ -1024,7 +1024,7 @@ std::vector<int> apply_project(Project &project, const ProjectData &data, QStrin
                 t.block_motion[r][count] = b.motion ? 1 : 0;
                 if (b.colors && b.colors.get()->count == own && b.color_count == own && n == own) {
                     // Read for exactly this device: the model shares it.
-                    m.put_shared(rec.box, rec.port, count, b.colors.get());
+                    m.put_colors(rec.box, rec.port, count, b.colors);
                 } else {
                     std::uint8_t red[kMaxLeds], green[kMaxLeds], blue[kMaxLeds];
                     for (int k = 0; k < own; ++k) {

@@ -92,14 +92,14 @@ void History::apply_snapshot(const UndoList::Snapshot &s, const std::vector<bool
                     t.block_x1[r][i] = x1;
                     t.block_x2[r][i] = x2;
                     t.block_motion[r][i] = row.motion[std::size_t(n)];
-                    const BlockColors *c = row.colors[std::size_t(n)];
+                    const ColorsRef &c = row.colors[std::size_t(n)];
                     if (row.leds == leds || !c) {
-                        model().put_shared(rec.box, rec.port, i, c);
+                        model().put_colors(rec.box, rec.port, i, c);
                     } else {
                         // The device changed since: its own count of LEDs.
                         std::uint8_t rgb[3][kMaxLeds];
                         for (int ch = 0; ch < 3; ++ch)
-                            c->copy_channel(ch, rgb[ch], kept);
+                            c.get()->copy_channel(ch, rgb[ch], kept);
                         model().set_block(rec.box, rec.port, i, rgb[0], rgb[1], rgb[2], kept);
                     }
                     ++i;

@@ -262,19 +262,17 @@ void ProjectModel::clear_colors()
     }
 }
 
-void ProjectModel::FreeColors::operator()(BlockColors *c) const { free_colors(c); }
-
 ProjectModel::TakenColors ProjectModel::take_colors(int box, int port, int block)
 {
     if (!valid(box, port, block))
         return nullptr;
     BlockColors *&c = slot(box, port, block);
-    TakenColors taken(c);
+    ColorsRef taken(c);  // the slot's hold goes with it
     c = nullptr;
     return taken;
 }
 
-void ProjectModel::put_colors(int box, int port, int block, TakenColors colors)
+void ProjectModel::put_colors(int box, int port, int block, ColorsRef colors)
 {
     if (!valid(box, port, block))
         return;
@@ -283,21 +281,9 @@ void ProjectModel::put_colors(int box, int port, int block, TakenColors colors)
     c = colors.release();
 }
 
-const BlockColors *ProjectModel::share_colors(int box, int port, int block) const
+ColorsRef ProjectModel::share_colors(int box, int port, int block) const
 {
-    return valid(box, port, block) ? share(slot(box, port, block)) : nullptr;
-}
-
-void ProjectModel::release_colors(const BlockColors *c) { free_colors(c); }
-
-void ProjectModel::put_shared(int box, int port, int block, const BlockColors *c)
-{
-    if (!valid(box, port, block))
-        return;
-    BlockColors *&s = slot(box, port, block);
-    const BlockColors *kept = share(c);  // before the release: c may be s
-    free_colors(s);
-    s = const_cast<BlockColors *>(kept);
+    return valid(box, port, block) ? ColorsRef(const_cast<BlockColors *>(share(slot(box, port, block)))) : nullptr;
 }
 
 void ProjectModel::swap_rows_and_colors(ProjectModel &other)

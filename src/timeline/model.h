@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -80,12 +81,13 @@ struct BlockColors {
     void copy_channel(int channel, std::uint8_t *out, int n) const;
 };
 
-// A counted hold on a block of colors outside the model: a file's block
-// while it is read, until ProjectModel::put_shared puts it in. Copies share
-// the block; the last hold to go frees it.
+// A counted hold on a block of colors: what an undo step keeps, a file's
+// block while it is read, a block taken out of its slot during a move.
+// Copies share the block; the last hold to go frees it.
 class ColorsRef {
 public:
     ColorsRef() = default;
+    ColorsRef(std::nullptr_t) {}
     // A block of `count` LEDs (1 .. kMaxLeds), all 0, held only here.
     static ColorsRef make(int count);
     ColorsRef(const ColorsRef &other);
@@ -99,6 +101,14 @@ public:
     explicit operator bool() const { return c_ != nullptr; }
 
 private:
+    friend class ProjectModel;
+    explicit ColorsRef(BlockColors *adopted) : c_(adopted) {}  // takes over a hold
+    BlockColors *release()
+    {
+        BlockColors *c = c_;
+        c_ = nullptr;
+        return c;
+    }
     BlockColors *c_ = nullptr;
 };
 
@@ -139,22 +149,15 @@ public:
     // Frees the colors of blocks first .. last of one port (they read 0 again).
     void drop_colors(int box, int port, int first, int last);
     // Takes a block's colors out (its slot reads 0 afterwards), and puts
-    // taken colors into a slot, freeing what was there; for moves that
-    // reorder a row's blocks without copying their colors.
-    struct FreeColors {
-        void operator()(BlockColors *c) const;
-    };
-    using TakenColors = std::unique_ptr<BlockColors, FreeColors>;
+    // held colors into a slot, freeing what was there (null leaves it
+    // empty); for moves that reorder a row's blocks without copying their
+    // colors, and for putting back what an undo step or a file kept.
+    using TakenColors = ColorsRef;
     TakenColors take_colors(int box, int port, int block);
-    void put_colors(int box, int port, int block, TakenColors colors);
+    void put_colors(int box, int port, int block, ColorsRef colors);
     // A block's colors for another holder to keep (null when none); the
-    // model then writes into a copy. Every share is given back with
-    // release_colors, from any thread.
-    const BlockColors *share_colors(int box, int port, int block) const;
-    static void release_colors(const BlockColors *c);
-    // Puts a kept block back into a slot, sharing it, and frees what was
-    // there. Null leaves the slot empty (it reads 0).
-    void put_shared(int box, int port, int block, const BlockColors *c);
+    // model then writes into a copy.
+    ColorsRef share_colors(int box, int port, int block) const;
     std::size_t allocated_blocks() const;
     // Bytes held by block colors, headers included.
     std::size_t color_bytes() const;

@@ -8,12 +8,6 @@
 
 namespace hd {
 
-UndoList::Row::~Row()
-{
-    for (const BlockColors *c : colors)
-        ProjectModel::release_colors(c);
-}
-
 const UndoList::Snapshot *UndoList::newest() const
 {
     if (!redo_.empty())
@@ -54,7 +48,7 @@ bool row_matches(const UndoList::Row &row, const BlockTables &t, const ProjectMo
         if (row.x1[std::size_t(n)] != t.block_x1[r][i] || row.x2[std::size_t(n)] != t.block_x2[r][i] ||
             row.motion[std::size_t(n)] != t.block_motion[r][i])
             return false;
-        if (!same_colors(row.colors[std::size_t(n)], m.block_colors(rec.box, rec.port, i), leds))
+        if (!same_colors(row.colors[std::size_t(n)].get(), m.block_colors(rec.box, rec.port, i), leds))
             return false;
         ++n;
     }
@@ -165,9 +159,9 @@ std::size_t UndoList::memory() const
                     continue;
                 bytes += sizeof *row + row->x1.capacity() * sizeof(int) + row->x2.capacity() * sizeof(int) +
                          row->motion.capacity() + row->colors.capacity() * sizeof(row->colors[0]);
-                for (const BlockColors *c : row->colors)
+                for (const ColorsRef &c : row->colors)
                     if (c)
-                        ++kept[c];
+                        ++kept[c.get()];
             }
         }
     };

@@ -32,14 +32,10 @@ public:
     // snapshot of a large project costs a reference per block, and the model
     // copies only the blocks an edit writes.
     struct Row {
-        Row() = default;
-        Row(const Row &) = delete;
-        Row &operator=(const Row &) = delete;
-        ~Row();
         int leds = 1;                 // the row's LEDs when it was kept
         std::vector<int> x1, x2;      // edges at the snapshot's zoom, exactly as they were
         std::vector<std::uint8_t> motion;
-        std::vector<const BlockColors *> colors;  // null: all 0
+        std::vector<ColorsRef> colors;  // null: all 0
         int blocks() const { return int(x1.size()); }
     };
     struct Snapshot {
