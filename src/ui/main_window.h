@@ -14,6 +14,7 @@
 //   mainwindow_project.cpp  New, Open, Save, the close question, the title
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <QPixmap>
@@ -306,6 +307,7 @@ private:
     bool opening_ = false;
     QString current_file_;
     QString opening_path_;
+    QElapsedTimer opening_clock_;  // for the trace of how long an open took
     std::uint64_t saved_fingerprint_ = 0;
     std::uint64_t saving_fingerprint_ = 0;
     bool modified_shown_ = false;

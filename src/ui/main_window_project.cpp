@@ -29,6 +29,33 @@
 namespace hd {
 
 namespace {
+// Traces, once, when the timeline first paints after an open: the time a
+// user waits from choosing the file to seeing it.
+class FirstPaintTrace : public QObject {
+public:
+    FirstPaintTrace(QWidget *watched, QString path, QElapsedTimer clock)
+        : QObject(watched), path_(std::move(path)), clock_(clock)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            qCDebug(lcStorage).noquote() << "opened" << QDir::toNativeSeparators(path_) << "painted after"
+                                         << clock_.elapsed() << "ms";
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+    QElapsedTimer clock_;
+};
+
 // A file its owner has kept from changes: no write permission for this user,
 // or none for anyone (which root ignores, but the owner's intent stands).
 // A link is judged by the file it leads to.
@@ -62,6 +89,10 @@ void MainWindow::receive_project()
     project_.swap_content(*opened.project);
     for (int r : opened.loaded)
         openproject(r);
+    qCDebug(lcStorage).noquote() << "opened" << QDir::toNativeSeparators(opening_path_) << "in the timeline after"
+                                 << opening_clock_.elapsed() << "ms";
+    if (lcStorage().isDebugEnabled())
+        new FirstPaintTrace(timebar_, opening_path_, opening_clock_);
     const QStringList &problems = opened.problems;
     row_labels_->refresh();  // the file's names
     current_file_ = opening_path_;
@@ -337,6 +368,7 @@ void MainWindow::open_with_dialog()
     // The current project stays until the file has been read completely.
     opening_ = true;
     opening_path_ = path;
+    opening_clock_.start();
     start_view();
     emit send_open(path);
 }
