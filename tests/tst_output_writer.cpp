@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/effect_blocks.h"
 #include "output/preview_relay.h"
 #include "output/box_writer.h"
 #include "tst_output_fixture.h"
@@ -348,6 +349,66 @@ private slots:
         }
         QCOMPARE(seen, levels);
         QCOMPARE(sent_red, levels);
+    }
+
+    // The effect library turns frames into Motion blocks by simulating the
+    // fade; played on a writer, one on-command a frame as the frame
+    // computation sends them, the blocks show exactly the simulated levels.
+    void effect_blocks_play_on_the_writer_as_simulated()
+    {
+        QVERIFY(open_present(2));
+        const int leds = 54;
+        auto block = [&](int frames, bool motion, int seed) {
+            fx::EffectRun::Block b;
+            b.frames = frames;
+            b.motion = motion;
+            b.colors = ColorsRef::make(leds);
+            BlockColors *c = b.colors.fill();
+            for (int k = 0; k < leds; ++k) {
+                c->r()[k] = std::uint8_t((seed * 37 + k * 11) % 256);
+                c->g()[k] = std::uint8_t((seed * 91 + k * 5) % 256);
+                c->b()[k] = std::uint8_t(255 - (seed * 13 + k * 7) % 256);
+            }
+            return b;
+        };
+        fx::EffectRun run;
+        run.leds = leds;
+        run.blocks.push_back(block(3, false, 1));
+        run.blocks.push_back(block(10, true, 2));
+        run.blocks.push_back(block(7, true, 3));
+        run.blocks.push_back(block(1, true, 4));
+        run.blocks.push_back(block(25, true, 5));
+        run.blocks.push_back(block(2, false, 6));
+        const std::vector<fx::Rgb8> expected = fx::play_blocks(run);
+
+        QList<int> edges, motion;
+        int x = kOrigin;
+        for (const auto &b : run.blocks) {
+            edges << x << x + 2 * b.frames;
+            motion << (b.motion ? 1 : 0);
+            x += 2 * b.frames;
+        }
+        put_row_blocks(project, 6, edges, motion);
+        place_row(6, 2, 3);
+        {
+            WriteLock lock(project.guard());
+            for (std::size_t i = 0; i < run.blocks.size(); ++i)
+                model().put_colors(2, 3, int(i) + 1, run.blocks[i].colors);
+        }
+        BoxWriter w(project);
+        w.box_index = 2;
+        int f = 0;
+        for (std::size_t i = 0; i < run.blocks.size(); ++i)
+            for (int k = 0; k < run.blocks[i].frames; ++k, ++f) {
+                w.send_Command_180(2, 3, int(i) + 1, 1, run.blocks[i].motion ? 1 : 0);
+                for (int led = 0; led < leds; ++led) {
+                    const fx::Rgb8 e = expected[std::size_t(f * leds + led)];
+                    if (w.led_level[0][3][led] != e.r || w.led_level[1][3][led] != e.g ||
+                        w.led_level[2][3][led] != e.b)
+                        QFAIL(qPrintable(QString("frame %1 LED %2 differs").arg(f).arg(led)));
+                }
+            }
+        QCOMPARE(f * leds, int(expected.size()));
     }
 };
 

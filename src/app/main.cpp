@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "app/application.h"
+#include "effects/effect.h"
 #include "output/hid_port.h"
 #include "platform/single_instance.h"
 #include "player/player.h"
@@ -24,6 +25,7 @@ struct Options {
     bool virtual_boxes = false;
     QString virtual_list;  // empty: the environment's, else boxes 0 and 1
     bool play = false;
+    bool list_effects = false;
     QString file;          // --play: the project to play (empty: application.ini's); else the one to open
     QString error;
     // Options the toolkit may take (-platform, -style ...): only once the
@@ -33,7 +35,7 @@ struct Options {
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help, version, virtual_boxes, verbose, play;
+    QCommandLineOption help, version, virtual_boxes, verbose, play, list_effects;
     Parser()
         : help(parser.addHelpOption()),
           version(parser.addVersionOption()),
@@ -43,7 +45,10 @@ struct Parser {
           verbose(QStringLiteral("verbose"), QStringLiteral("Print the editor's traces.")),
           play(QStringLiteral("play"),
                QStringLiteral("Play FILE.db in a loop to the boxes of the stored layout, without a window; "
-                              "without FILE, the project named by [Player] project= in application.ini."))
+                              "without FILE, the project named by [Player] project= in application.ini.")),
+          list_effects(QStringLiteral("list-effects"),
+                       QStringLiteral("Print every effect of the library with its parameters (name, kind, range, "
+                                      "default) as JSON, and stop."))
     {
         parser.setApplicationDescription(
             QStringLiteral("Editor and player of lighting effects for controller boxes."));
@@ -52,6 +57,7 @@ struct Parser {
         parser.addOption(virtual_boxes);
         parser.addOption(verbose);
         parser.addOption(play);
+        parser.addOption(list_effects);
         parser.addPositionalArgument(QStringLiteral("FILE.db"),
                                      QStringLiteral("The project to open in the editor, or the one --play plays."),
                                      QStringLiteral("[FILE.db]"));
@@ -60,6 +66,7 @@ struct Parser {
 
 const char *kUsage = "Usage: halodraft [--virtual[=0,3]] [--verbose] [FILE.db]\n"
                      "       halodraft --play [FILE.db] [--virtual[=0,3]]\n"
+                     "       halodraft --list-effects\n"
                      "Try 'halodraft --help' for more.\n";
 
 // Qt's own command-line options (QGuiApplication, QApplication and the X11
@@ -107,6 +114,7 @@ Options parse_options(const QStringList &arguments, bool final)
     o.verbose = p.parser.isSet(p.verbose);
     o.virtual_boxes = p.parser.isSet(p.virtual_boxes);
     o.play = p.parser.isSet(p.play);
+    o.list_effects = p.parser.isSet(p.list_effects);
     const QStringList files = p.parser.positionalArguments();
     o.file = files.value(0);
     if (!parsed) {
@@ -155,6 +163,10 @@ int main(int argc, char *argv[])
         return refuse(options);
     if (options.version) {
         std::printf("HaloDraft %s\n", HALODRAFT_VERSION);
+        return 0;
+    }
+    if (options.list_effects) {
+        std::fputs(hd::fx::effects_json().c_str(), stdout);
         return 0;
     }
     if (options.help) {

@@ -95,12 +95,4 @@ void pack_greeting(std::uint8_t *out)
     out[2] = 0x33;
 }
 
-int fade_divisor(int x1, int x2, int zoom)
-{
-    if (zoom < 1)
-        zoom = 1;
-    const int d = (x2 / zoom - x1 / zoom) / 4;
-    return d < 1 ? 1 : d;  // only inverted edges could go below 0
-}
-
 }  // namespace hd

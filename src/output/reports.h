@@ -56,7 +56,14 @@ void pack_greeting(std::uint8_t *out);
 
 // Fade divisor of a block with edges x1, x2 at zoom z: (x2/z - x1/z) / 4,
 // each division truncating, and 1 when that is 0 (or less).
-int fade_divisor(int x1, int x2, int zoom);
+// Inline: the effect library simulates the fade with it, without the output.
+inline int fade_divisor(int x1, int x2, int zoom)
+{
+    if (zoom < 1)
+        zoom = 1;
+    const int d = (x2 / zoom - x1 / zoom) / 4;
+    return d < 1 ? 1 : d;  // only inverted edges could go below 0
+}
 
 // One fade step of one LED component toward `target` while `block` is shown.
 // `recorded` holds the block of this call and of the call before; the step

@@ -7,6 +7,29 @@
 
 namespace hd {
 
+RunRoom run_room(const BlockTables &t, int row, int x, int zoom)
+{
+    RunRoom out;
+    if (row < 0 || row >= kMaxRows)
+        return out;
+    const int n = std::min(t.block_count[row], kBlockSlots);
+    int start = x;
+    for (int i = 1; i < n; ++i)
+        if (t.block_x1[row][i] < start && start < t.block_x2[row][i])
+            start = t.block_x2[row][i];
+    int first_after = 0, last_after = 0;
+    for (int i = 1; i < n; ++i) {
+        if (t.block_x1[row][i] < start)
+            continue;
+        if (first_after == 0)
+            first_after = t.block_x1[row][i];
+        last_after = std::max(last_after, t.block_x2[row][i]);
+    }
+    out.start_x = start;
+    out.free_px = std::max(0, timeline_end(zoom) - start - (last_after - first_after));
+    return out;
+}
+
 BlockRules::BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion,
                        const Replay &replay, PaintState &paint, Playhead &playhead, EditJournal &journal,
                        EditorNotices &notices)

@@ -29,6 +29,16 @@ protected:
     ~EditJournal() = default;
 };
 
+// Where a run of new blocks asked for at x goes in a row, and how far it may
+// reach: it starts at x, or after the block x lies inside; the blocks after
+// its start move right together, keeping their gaps, so the room is what
+// they leave before the end of the timeline.
+struct RunRoom {
+    int start_x = 0;
+    int free_px = 0;
+};
+RunRoom run_room(const BlockTables &t, int row, int x, int zoom);
+
 class BlockRules : private ProjectPart {
 public:
     BlockRules(Project &project, Cursor &cursor, Selection &selection, RowState &rows, Insertion &insertion, const Replay &replay,

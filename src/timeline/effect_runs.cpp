@@ -161,23 +161,8 @@ EffectRuns::Outcome EffectRuns::check_fit(Effect effect, int steps, int lengths)
         out.free_blocks = std::max(0, kBlockSlots - n);
         return out;
     }
-    // The run starts at the playhead, or after the block the playhead is in
-    // (where the first block goes). The blocks after its start move right to
-    // make room, so the space they take is not free.
-    int start = playhead_.x();
-    for (int i = 1; i < n; ++i)
-        if (t.block_x1[row][i] < start && start < t.block_x2[row][i])
-            start = t.block_x2[row][i];
-    int first_after = 0, last_after = 0;
-    for (int i = 1; i < n; ++i) {
-        if (t.block_x1[row][i] < start)
-            continue;
-        if (first_after == 0)
-            first_after = t.block_x1[row][i];
-        last_after = std::max(last_after, t.block_x2[row][i]);
-    }
     const int pixels_per_frame = 2 * paint_.zoom;
-    const int free_px = std::max(0, timeline_end(paint_.zoom) - start - (last_after - first_after));
+    const int free_px = run_room(t, row, playhead_.x(), paint_.zoom).free_px;
     const int needed_frames = lengths * paint_.block_length;
     if (needed_frames * pixels_per_frame > free_px) {
         out.status = Status::NoRoom;

@@ -92,6 +92,9 @@ public slots:
     void receive_time_value(QPoint p);
     void receive_move(QPoint p);
     void receive_release(QPoint p);
+    // Sends the frame under the playhead again, so the devices and their
+    // pictures show the timeline (after a preview showed something else).
+    void resend_frame() { emit send_move_frame(editor_.playhead_x()); }
     void step_right();
     void step_left();
     void next_edge();

@@ -14,7 +14,8 @@ TimelineEditor::TimelineEditor(Project &project, QObject *parent)
       transport_(project_, rules_, cursor_, paint_, transport_state_, playhead_, relay_),
       hand_(project_, rules_, history_, cursor_, selection_, rows_, insertion_, replay_, paint_, playhead_, relay_),
       clipboard_(project_, hand_, rules_, history_, cursor_, selection_, rows_, replay_, paint_, playhead_, relay_),
-      effects_(project_, hand_, clipboard_, transport_, rules_, history_, cursor_, rows_, replay_, paint_, playhead_, relay_)
+      effects_(project_, hand_, clipboard_, transport_, rules_, history_, cursor_, rows_, replay_, paint_, playhead_, relay_),
+      effect_apply_(project_, rules_, history_, cursor_, selection_, rows_, paint_, transport_state_, playhead_, relay_)
 {
 }
 

@@ -25,6 +25,7 @@
 #include "timeline/clipboard.h"
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
+#include "timeline/effect_apply.h"
 #include "timeline/effect_runs.h"
 #include "timeline/generators.h"
 #include "timeline/hand_edit.h"
@@ -268,6 +269,20 @@ public:
         emit effect_reported(EffectRuns::describe(outcome));
         return outcome;
     }
+    // --- the effect library ------------------------------------------------------
+    using ApplyOutcome = EffectApply::Outcome;
+    // Writes an effect of the library, `length` frames, at the playhead into
+    // `rows` as one undo step, all or nothing; effect_reported says why not.
+    ApplyOutcome apply_effect(const fx::EffectDecl &effect, const fx::ParamValues &values, int length,
+                              const std::vector<int> &rows)
+    {
+        const ApplyOutcome outcome = effect_apply_.apply(effect, values, length, rows);
+        emit effect_reported(EffectApply::describe(QString::fromStdString(effect.name), outcome));
+        return outcome;
+    }
+    // Where an effect would start in a row and the room it has there.
+    EffectApply::Room effect_room(int row) const { return effect_apply_.room(row); }
+
     void rotate_color(int dir) { effects_.rotate_color(dir); }
     void cycle_color(int dir) { effects_.cycle_color(dir); }
     void uncycle_color(int) {}
@@ -327,6 +342,7 @@ private:
     HandEdit hand_;
     Clipboard clipboard_;
     EffectRuns effects_;
+    EffectApply effect_apply_;
 
 signals:
     void send_id(int block, int row);

@@ -48,6 +48,7 @@ class EditFan;
 class TimeBar;
 class TimeRuler;
 class EditorBackdrop;
+class EffectPanel;
 class HelpView;
 class BusyOverlay;
 class PaletteWidget;
@@ -222,6 +223,9 @@ public slots:
     void playhead_home();
     void playhead_end();
     void show_about();
+    // The effect library's panel (Ctrl+E), made on first use.
+    void show_effect_panel();
+    EffectPanel *effect_panel() const { return effect_panel_; }
     // The About box while it is open.
     QMessageBox *about_box() const;
     // The projects opened or saved last, newest first.
@@ -353,6 +357,7 @@ private:
     QWidget *label_panel_ = nullptr;
     RowLabels *row_labels_ = nullptr;
     HelpView *help_ = nullptr;
+    EffectPanel *effect_panel_ = nullptr;
     QPushButton *play_ = nullptr;
     QComboBox *block_time_ = nullptr;
     QLabel *overlay_ = nullptr;

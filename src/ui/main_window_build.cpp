@@ -295,6 +295,7 @@ void MainWindow::build_buttons()
     connect(text_button("openbtn", "Open", std::max(67, next_x), 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Open);
     connect(text_button("savebtn", "Save", std::max(125, next_x), 60), &QPushButton::clicked, this, &MainWindow::slotMenu_Save);
     connect(text_button("helpbtn", "Help", 10, 110), &QPushButton::clicked, this, &MainWindow::slotMenu_help);
+    connect(text_button("effectsbtn", "Effects", next_x, 110), &QPushButton::clicked, this, &MainWindow::show_effect_panel);
 
     // The lines under the file buttons and under the templates.
     for (int y : {200, 390}) {

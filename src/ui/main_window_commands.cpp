@@ -10,8 +10,11 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
+#include "output/frame_computer.h"
+#include "setup/row_labels.h"
 #include "timeline/time_ruler.h"
 #include "timeline/time_bar.h"
+#include "ui/effect_panel.h"
 #include "ui/help_view.h"
 #include "ui/main_window_parts.h"
 
@@ -205,6 +208,26 @@ void MainWindow::editfocus(bool focused)
 {
     // Text fields get their keys anyway: the key map yields to them.
     qCDebug(lcUi) << "focus" << focused;
+}
+
+}  // namespace hd
+
+namespace hd {
+
+void MainWindow::show_effect_panel()
+{
+    if (!effect_panel_) {
+        effect_panel_ = new EffectPanel(timebar_->editor(), timebar_->compute()->preview_relay(), this);
+        // Once the preview stops, the pictures and devices show the timeline again.
+        connect(effect_panel_, &EffectPanel::preview_ended, timebar_, &TimeBar::resend_frame);
+    }
+    std::vector<std::pair<int, QString>> rows;
+    for (int r = 0; r < row_count_; ++r)
+        rows.emplace_back(r, row_labels_->row_text(r));
+    effect_panel_->set_rows(rows, timebar_->editor().current_row());
+    effect_panel_->show();
+    effect_panel_->raise();
+    effect_panel_->activateWindow();
 }
 
 }  // namespace hd

@@ -53,6 +53,7 @@ const Command kCommands[] = {
     {"Edit", "action_paste", "&Paste", {"Ctrl+V"}, &MainWindow::edit_paste, false, true},
     {"Edit", "action_delete", "&Delete", {"Del"}, &MainWindow::edit_delete, false, true},
     {"Edit", "action_select_row", "Select &all blocks of the row", {"Ctrl+A"}, &MainWindow::select_row_blocks, true, true},
+    {"Edit", "action_effects", "&Effects...", {"Ctrl+E"}, &MainWindow::show_effect_panel, true, false},
     {"View", "action_zoom_in", "Zoom &in", {"Ctrl++", "Ctrl+="}, &MainWindow::zoom_in, false, false},
     {"View", "action_zoom_out", "Zoom &out", {"Ctrl+-"}, &MainWindow::zoom_out, false, false},
     {"View", "action_zoom_whole", "&Whole timeline", {"Ctrl+0"}, &MainWindow::zoom_whole, false, false},

@@ -1,0 +1,492 @@
+#include "ui/effect_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "devices/catalogue.h"
+#include "output/preview_relay.h"
+#include "timeline/timeline_editor.h"
+
+namespace hd {
+
+namespace {
+
+constexpr int kThumbSide = 36;
+constexpr int kFramesPerSecond = 25;
+// The thumbnails move at half the preview's rate: enough to tell the
+// effects apart, half the painting.
+constexpr int kThumbEvery = 2;
+
+QColor qcolor(fx::Rgb8 c) { return QColor(c.r, c.g, c.b); }
+
+QString swatch_style(fx::Rgb8 c)
+{
+    return QStringLiteral("QPushButton{background-color:rgb(%1,%2,%3);border:1px solid rgb(120,120,120);"
+                          "min-width:22px;max-width:22px;min-height:18px;}")
+        .arg(c.r)
+        .arg(c.g)
+        .arg(c.b);
+}
+
+// A 12-LED fan's picture of one frame: its LEDs as dots where the fan has them.
+QPixmap thumbnail(const fx::EffectDecl &e, const fx::ParamValues &v, int frame)
+{
+    const fx::LedLayout &layout = fx::led_layout(1);
+    fx::Rgb8 leds[kMaxLeds];
+    const fx::RenderInput in(e, layout, v, 250);
+    e.render(in, frame, leds);
+    QPixmap pm(kThumbSide, kThumbSide);
+    pm.fill(QColor(30, 30, 30));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double scale = kThumbSide - 8;
+    for (int k = 0; k < layout.count(); ++k) {
+        p.setBrush(qcolor(leds[k]));
+        const QPointF c(4 + layout.leds[std::size_t(k)].x * scale, 4 + layout.leds[std::size_t(k)].y * scale);
+        p.drawEllipse(c, 3.5, 3.5);
+    }
+    return pm;
+}
+
+}  // namespace
+
+EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *parent)
+    : QDialog(parent), editor_(editor), relay_(relay)
+{
+    setObjectName(QStringLiteral("effectpanel"));
+    setWindowTitle(tr("Effects"));
+    setModal(false);
+    frame_buf_.resize(kMaxLeds);
+    r_.resize(kMaxLeds);
+    g_.resize(kMaxLeds);
+    b_.resize(kMaxLeds);
+
+    auto *top = new QHBoxLayout(this);
+    effects_ = new QListWidget(this);
+    effects_->setObjectName(QStringLiteral("effectlist"));
+    effects_->setIconSize(QSize(kThumbSide, kThumbSide));
+    effects_->setMinimumWidth(200);
+    for (const fx::EffectDecl &e : fx::effect_library()) {
+        defaults_.push_back(fx::default_values(e));
+        auto *item = new QListWidgetItem(QString::fromStdString(e.name), effects_);
+        item->setData(Qt::UserRole, QString::fromStdString(e.id));
+        item->setToolTip(QString::fromStdString(e.help));
+    }
+    top->addWidget(effects_, 1);
+
+    auto *right = new QVBoxLayout;
+    top->addLayout(right, 2);
+    controls_ = new QWidget(this);
+    controls_->setObjectName(QStringLiteral("effectparams"));
+    form_ = new QFormLayout(controls_);
+    right->addWidget(controls_);
+
+    auto *length_row = new QHBoxLayout;
+    length_ = new QDoubleSpinBox(this);
+    length_->setObjectName(QStringLiteral("effectlength"));
+    length_->setDecimals(2);
+    length_->setSingleStep(0.04);
+    length_->setRange(0.04, 40.0);
+    length_->setValue(10.0);
+    length_->setSuffix(QStringLiteral(" s"));
+    room_ = new QLabel(this);
+    room_->setObjectName(QStringLiteral("effectroom"));
+    length_row->addWidget(new QLabel(tr("Length"), this));
+    length_row->addWidget(length_);
+    length_row->addWidget(room_, 1);
+    right->addLayout(length_row);
+
+    auto *rows_head = new QHBoxLayout;
+    rows_head->addWidget(new QLabel(tr("Rows to write into"), this), 1);
+    auto *all_rows = new QPushButton(tr("Al&l rows"), this);
+    all_rows->setObjectName(QStringLiteral("effectallrows"));
+    all_rows->setToolTip(tr("Check every row; again to leave only the current one"));
+    rows_head->addWidget(all_rows);
+    right->addLayout(rows_head);
+    rows_ = new QListWidget(this);
+    rows_->setObjectName(QStringLiteral("effectrows"));
+    rows_->setMaximumHeight(130);
+    right->addWidget(rows_);
+
+    said_ = new QLabel(this);
+    said_->setObjectName(QStringLiteral("effectsaid"));
+    said_->setWordWrap(true);
+    said_->setStyleSheet(QStringLiteral("color:rgb(255,200,90)"));
+    right->addWidget(said_);
+
+    auto *buttons = new QHBoxLayout;
+    apply_ = new QPushButton(tr("&Apply"), this);
+    apply_->setObjectName(QStringLiteral("effectapply"));
+    apply_->setDefault(true);
+    auto *close = new QPushButton(tr("Close"), this);
+    close->setObjectName(QStringLiteral("effectclose"));
+    buttons->addStretch(1);
+    buttons->addWidget(apply_);
+    buttons->addWidget(close);
+    right->addLayout(buttons);
+
+    connect(effects_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < int(fx::effect_library().size()))
+            choose(QString::fromStdString(fx::effect_library()[std::size_t(row)].id));
+    });
+    connect(length_, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] {
+        frame_ = 0;
+        refresh_room();
+    });
+    connect(rows_, &QListWidget::itemChanged, this, [this] {
+        previewed_rows_ = checked_rows();
+        refresh_room();
+    });
+    connect(apply_, &QPushButton::clicked, this, &EffectPanel::apply);
+    connect(all_rows, &QPushButton::clicked, this, [this] {
+        const bool all = int(checked_rows().size()) == rows_->count();
+        for (int i = 0; i < rows_->count(); ++i) {
+            QListWidgetItem *item = rows_->item(i);
+            const bool on = all ? item->data(Qt::UserRole).toInt() == editor_.current_row() : true;
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        }
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(&editor_, &TimelineEditor::playhead_moved, this, [this] {
+        if (isVisible())
+            refresh_room();
+    });
+
+    tick_.setTimerType(Qt::PreciseTimer);
+    tick_.setInterval(1000 / kFramesPerSecond);
+    connect(&tick_, &QTimer::timeout, this, &EffectPanel::preview_tick);
+
+    effects_->setCurrentRow(0);
+}
+
+void EffectPanel::set_rows(const std::vector<std::pair<int, QString>> &rows, int current_row)
+{
+    const QSignalBlocker quiet(rows_);
+    rows_->clear();
+    for (const auto &[row, name] : rows) {
+        auto *item = new QListWidgetItem(name, rows_);
+        item->setData(Qt::UserRole, row);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(row == current_row ? Qt::Checked : Qt::Unchecked);
+    }
+    previewed_rows_ = checked_rows();
+    refresh_room();
+}
+
+std::vector<int> EffectPanel::checked_rows() const
+{
+    std::vector<int> out;
+    for (int i = 0; i < rows_->count(); ++i)
+        if (rows_->item(i)->checkState() == Qt::Checked)
+            out.push_back(rows_->item(i)->data(Qt::UserRole).toInt());
+    return out;
+}
+
+int EffectPanel::length_frames() const
+{
+    return std::max(1, int(std::lround(length_->value() * kFramesPerSecond)));
+}
+
+bool EffectPanel::choose(const QString &name)
+{
+    const fx::EffectDecl *e = fx::find_effect(name.toStdString());
+    if (!e)
+        return false;
+    if (e != chosen_) {
+        chosen_ = e;
+        values_ = fx::default_values(*e);
+        const int row = int(e - fx::effect_library().data());
+        if (effects_->currentRow() != row) {
+            const QSignalBlocker quiet(effects_);
+            effects_->setCurrentRow(row);
+        }
+        build_controls();
+    }
+    frame_ = 0;
+    return true;
+}
+
+void EffectPanel::build_controls()
+{
+    while (form_->rowCount() > 0)
+        form_->removeRow(0);
+    if (!chosen_)
+        return;
+    for (int i = 0; i < int(chosen_->params.size()); ++i) {
+        switch (chosen_->params[std::size_t(i)].kind) {
+        case fx::ParamKind::Color:
+        case fx::ParamKind::ColorList: add_colors(i); break;
+        case fx::ParamKind::Direction:
+        case fx::ParamKind::Choice: add_choice(i); break;
+        case fx::ParamKind::Toggle: add_toggle(i); break;
+        default: add_number(i); break;
+        }
+    }
+    if (chosen_->random)
+        add_seed();
+    // Tab runs from the list through the parameters, in their order, to the length.
+    QWidget *previous = effects_;
+    for (QWidget *w : controls_->findChildren<QWidget *>()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    QWidget::setTabOrder(previous, length_);
+}
+
+void EffectPanel::add_number(int index)
+{
+    const fx::ParamDecl &p = chosen_->params[std::size_t(index)];
+    auto *row = new QWidget(controls_);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *slider = new QSlider(Qt::Horizontal, row);
+    auto *spin = new QSpinBox(row);
+    slider->setObjectName(QStringLiteral("param_") + QString::fromStdString(p.id));
+    spin->setObjectName(QStringLiteral("paramvalue_") + QString::fromStdString(p.id));
+    slider->setRange(p.min, p.max);
+    spin->setRange(p.min, p.max);
+    slider->setValue(values_.numbers[std::size_t(index)]);
+    spin->setValue(values_.numbers[std::size_t(index)]);
+    h->addWidget(slider, 1);
+    h->addWidget(spin);
+    connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+    connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), slider, &QSlider::setValue);
+    connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, index](int v) {
+        values_.numbers[std::size_t(index)] = v;
+        refresh_thumbnails();
+    });
+    row->setToolTip(QString::fromStdString(p.help));
+    form_->addRow(QString::fromStdString(p.name), row);
+}
+
+void EffectPanel::add_choice(int index)
+{
+    const fx::ParamDecl &p = chosen_->params[std::size_t(index)];
+    auto *box = new QComboBox(controls_);
+    box->setObjectName(QStringLiteral("param_") + QString::fromStdString(p.id));
+    for (const std::string &c : p.choices)
+        box->addItem(QString::fromStdString(c));
+    box->setCurrentIndex(values_.numbers[std::size_t(index)]);
+    box->setToolTip(QString::fromStdString(p.help));
+    connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, index](int v) {
+        values_.numbers[std::size_t(index)] = std::max(0, v);
+        refresh_thumbnails();
+    });
+    form_->addRow(QString::fromStdString(p.name), box);
+}
+
+void EffectPanel::add_toggle(int index)
+{
+    const fx::ParamDecl &p = chosen_->params[std::size_t(index)];
+    auto *box = new QCheckBox(controls_);
+    box->setObjectName(QStringLiteral("param_") + QString::fromStdString(p.id));
+    box->setChecked(values_.numbers[std::size_t(index)] != 0);
+    box->setToolTip(QString::fromStdString(p.help));
+    connect(box, &QCheckBox::toggled, this, [this, index](bool on) {
+        values_.numbers[std::size_t(index)] = on ? 1 : 0;
+        refresh_thumbnails();
+    });
+    form_->addRow(QString::fromStdString(p.name), box);
+}
+
+// Colours come from the palette: a click on a swatch takes the palette's
+// colour, "+" adds it to a list, "-" drops a list's last colour.
+void EffectPanel::add_colors(int index)
+{
+    const fx::ParamDecl &p = chosen_->params[std::size_t(index)];
+    auto *row = new QWidget(controls_);
+    row->setObjectName(QStringLiteral("param_") + QString::fromStdString(p.id));
+    row->setToolTip(QString::fromStdString(p.help) + tr(" Click a colour to take the palette's."));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    const bool list = p.kind == fx::ParamKind::ColorList;
+    const int most = list ? std::max(1, p.max) : 1;
+    const int least = list ? std::max(1, p.min) : 1;
+    auto refill = std::make_shared<std::function<void()>>();
+    *refill = [this, index, row, h, list, most, least, refill] {
+        while (QLayoutItem *it = h->takeAt(0)) {
+            delete it->widget();
+            delete it;
+        }
+        std::vector<fx::Rgb8> &colors = values_.colors[std::size_t(index)];
+        for (std::size_t k = 0; k < colors.size(); ++k) {
+            auto *swatch = new QPushButton(row);
+            swatch->setObjectName(QStringLiteral("swatch_%1").arg(k));
+            swatch->setStyleSheet(swatch_style(colors[k]));
+            connect(swatch, &QPushButton::clicked, this, [this, index, k, refill] {
+                values_.colors[std::size_t(index)][k] = palette_color();
+                refresh_thumbnails();
+                QTimer::singleShot(0, this, [refill] { (*refill)(); });
+            });
+            h->addWidget(swatch);
+        }
+        if (list) {
+            auto *add = new QPushButton(QStringLiteral("+"), row);
+            add->setObjectName(QStringLiteral("coloradd"));
+            add->setEnabled(int(colors.size()) < most);
+            add->setToolTip(tr("Add the palette's colour"));
+            auto *drop = new QPushButton(QStringLiteral("-"), row);
+            drop->setObjectName(QStringLiteral("colordrop"));
+            drop->setEnabled(int(colors.size()) > least);
+            drop->setToolTip(tr("Drop the last colour"));
+            for (QPushButton *b : {add, drop}) {
+                b->setMaximumWidth(24);
+                h->addWidget(b);
+            }
+            connect(add, &QPushButton::clicked, this, [this, index, refill] {
+                values_.colors[std::size_t(index)].push_back(palette_color());
+                refresh_thumbnails();
+                QTimer::singleShot(0, this, [refill] { (*refill)(); });
+            });
+            connect(drop, &QPushButton::clicked, this, [this, index, refill] {
+                values_.colors[std::size_t(index)].pop_back();
+                refresh_thumbnails();
+                QTimer::singleShot(0, this, [refill] { (*refill)(); });
+            });
+        }
+        h->addStretch(1);
+    };
+    (*refill)();
+    form_->addRow(QString::fromStdString(p.name), row);
+}
+
+void EffectPanel::add_seed()
+{
+    auto *row = new QWidget(controls_);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *spin = new QSpinBox(row);
+    spin->setObjectName(QStringLiteral("paramvalue_seed"));
+    spin->setRange(0, std::numeric_limits<int>::max());
+    spin->setValue(int(values_.seed));
+    auto *shuffle = new QPushButton(tr("Shuffle"), row);
+    shuffle->setObjectName(QStringLiteral("effectshuffle"));
+    h->addWidget(spin, 1);
+    h->addWidget(shuffle);
+    connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int v) {
+        values_.seed = std::uint32_t(v);
+        refresh_thumbnails();
+    });
+    connect(shuffle, &QPushButton::clicked, spin,
+            [spin] { spin->setValue(int(QRandomGenerator::global()->bounded(std::numeric_limits<int>::max()))); });
+    row->setToolTip(tr("The same seed always gives the same result."));
+    form_->addRow(tr("Seed"), row);
+}
+
+fx::Rgb8 EffectPanel::palette_color() const
+{
+    const Rgb c = editor_.palette_color();
+    return fx::Rgb8{std::uint8_t(std::clamp(c.r, 0, 255)), std::uint8_t(std::clamp(c.g, 0, 255)),
+                    std::uint8_t(std::clamp(c.b, 0, 255))};
+}
+
+void EffectPanel::refresh_room()
+{
+    const std::vector<int> rows = checked_rows();
+    if (rows.empty()) {
+        room_->setText(tr("choose a row below"));
+        apply_->setEnabled(false);
+        return;
+    }
+    int fits = std::numeric_limits<int>::max();
+    for (int r : rows)
+        fits = std::min(fits, editor_.effect_room(r).free_frames);
+    room_->setText(tr("up to %1 s fit at the playhead").arg(QString::number(fits / double(kFramesPerSecond), 'f', 2)));
+    apply_->setEnabled(length_frames() <= fits);
+}
+
+void EffectPanel::refresh_thumbnails()
+{
+    // The chosen effect's thumbnail follows its parameters; the others show
+    // their defaults.
+    for (int i = 0; i < effects_->count(); ++i) {
+        const fx::EffectDecl &e = fx::effect_library()[std::size_t(i)];
+        const bool mine = &e == chosen_;
+        effects_->item(i)->setIcon(QIcon(thumbnail(e, mine ? values_ : defaults_[std::size_t(i)], frame_)));
+    }
+}
+
+void EffectPanel::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    frame_ = 0;
+    preview_frames_ = 0;
+    refresh_room();
+    refresh_thumbnails();
+    // Typing a name picks an effect.
+    effects_->setFocus();
+    tick_.start();
+}
+
+void EffectPanel::hideEvent(QHideEvent *e)
+{
+    tick_.stop();
+    QDialog::hideEvent(e);
+    emit preview_ended();
+}
+
+void EffectPanel::preview_tick()
+{
+    if (!chosen_)
+        return;
+    const int length = length_frames();
+    frame_ = (frame_ + 1) % length;
+    if (frame_ % kThumbEvery == 0)
+        refresh_thumbnails();
+    // While the timeline plays, the pictures show what plays.
+    if (editor_.playing() || !relay_)
+        return;
+    for (int row : previewed_rows_) {
+        const int type = editor_.project().model().rows[row].type;
+        const int leds = std::min(editor_.project().model().rows[row].led_count, kMaxLeds);
+        const fx::LedLayout &layout = fx::led_layout(type);
+        if (leds < 1 || layout.count() != leds)
+            continue;
+        const fx::RenderInput in(*chosen_, layout, values_, length);
+        chosen_->render(in, frame_, frame_buf_.data());
+        for (int k = 0; k < leds; ++k) {
+            r_[std::size_t(k)] = frame_buf_[std::size_t(k)].r;
+            g_[std::size_t(k)] = frame_buf_[std::size_t(k)].g;
+            b_[std::size_t(k)] = frame_buf_[std::size_t(k)].b;
+        }
+        relay_->publish(row, r_.data(), g_.data(), b_.data(), leds);
+    }
+    ++preview_frames_;
+}
+
+void EffectPanel::apply()
+{
+    if (!chosen_)
+        return;
+    const auto outcome = editor_.apply_effect(*chosen_, values_, length_frames(), checked_rows());
+    if (outcome)
+        said_->setText(tr("%1 written: %2 blocks%3.")
+                           .arg(QString::fromStdString(chosen_->name))
+                           .arg(outcome.blocks)
+                           .arg(outcome.hold > 1 ? tr(", in steps of %1 s to fit the rows").arg(outcome.hold / 25.0)
+                                                 : QString()));
+    else
+        said_->setText(EffectApply::describe(QString::fromStdString(chosen_->name), outcome));
+    refresh_room();
+}
+
+}  // namespace hd

@@ -1,0 +1,93 @@
+// The effect panel: the library's effects by name, each with a small live
+// thumbnail; the chosen one's parameters as controls built from its
+// declaration; the rows to write into; a length; and Apply.
+//
+// While the panel is open and the timeline is not playing, the chosen
+// effect plays on the chosen rows' pictures at 25 frames a second through
+// the preview relay, the road playback's colours take to the pictures; the
+// project is not touched until Apply, which writes the effect at the
+// playhead into the chosen rows as one undo step.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <vector>
+
+#include "effects/effect.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace hd {
+
+class PreviewRelay;
+class TimelineEditor;
+
+class EffectPanel : public QDialog {
+    Q_OBJECT
+public:
+    EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *parent = nullptr);
+
+    // The rows offered, with their names, and the one to start with checked.
+    void set_rows(const std::vector<std::pair<int, QString>> &rows, int current_row);
+    // Chooses an effect by id or name; false when there is none.
+    bool choose(const QString &effect);
+    const fx::EffectDecl *chosen() const { return chosen_; }
+    const fx::ParamValues &values() const { return values_; }
+    std::vector<int> checked_rows() const;
+    int length_frames() const;
+    // Frames the preview has shown since it last started.
+    int preview_frames() const { return preview_frames_; }
+
+signals:
+    // The preview stopped (the panel closed): the pictures may show the
+    // timeline again.
+    void preview_ended();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    void build_controls();
+    void add_number(int index);
+    void add_choice(int index);
+    void add_toggle(int index);
+    void add_colors(int index);
+    void add_seed();
+    void refresh_room();
+    void refresh_thumbnails();
+    void preview_tick();
+    void apply();
+    fx::Rgb8 palette_color() const;
+
+    TimelineEditor &editor_;
+    QPointer<PreviewRelay> relay_;
+    const fx::EffectDecl *chosen_ = nullptr;
+    fx::ParamValues values_;
+    QListWidget *effects_ = nullptr;
+    QListWidget *rows_ = nullptr;
+    QWidget *controls_ = nullptr;
+    QFormLayout *form_ = nullptr;
+    QDoubleSpinBox *length_ = nullptr;
+    QLabel *room_ = nullptr;
+    QLabel *said_ = nullptr;
+    QPushButton *apply_ = nullptr;
+    QTimer tick_;
+    int frame_ = 0;
+    int preview_frames_ = 0;
+    // Preview buffers, made once: one frame of the largest device.
+    std::vector<fx::Rgb8> frame_buf_;
+    std::vector<int> r_, g_, b_;
+    std::vector<int> previewed_rows_;             // the checked rows, kept for the ticks
+    std::vector<fx::ParamValues> defaults_;       // each effect's, for its thumbnail
+};
+
+}  // namespace hd
