@@ -23,7 +23,7 @@ inline Project &bench_project()
 
 inline void fill_project(Project &p, int blocks)
 {
-    const int frames = std::max(1, kTimelineFrames / blocks);
+    const int frames = std::max(1, kTimelineFrames / std::max(1, blocks));
     WriteLock lock(p.guard());
     p.tables().reset();
     p.model().zoom = 1;

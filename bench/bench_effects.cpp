@@ -1,0 +1,67 @@
+// The effect library at full size: 40 s of each effect rendered and written
+// into 80 empty rows of 54-LED fans, as Apply does it (one undo step, later
+// blocks none). The figure is the apply's wall time; the counters say how
+// many blocks a row got and at what step.
+#include <benchmark/benchmark.h>
+
+#include "effects/effect.h"
+#include "largest_project.h"
+#include "timeline/model.h"
+#include "timeline/project.h"
+#include "timeline/timeline_editor.h"
+
+using namespace hd;
+
+namespace {
+
+constexpr int kLength = kTimelineFrames;  // 40 s
+
+// The largest project's 80 rows of 54-LED fans, without a block.
+void empty_rows(Project &p, TimelineEditor &ed)
+{
+    bench::fill_project(p, 0);
+    {
+        WriteLock lock(p.guard());
+        p.model().clear_colors();
+    }
+    ed.reset();
+    ed.clear_history();
+    for (int r = 0; r < kMaxRows; ++r)
+        ed.set_row_device(r, 0, p.model().rows[r].type);
+    ed.move_playhead(kOrigin);
+}
+
+void BM_ApplyEffect40sTo80Rows(benchmark::State &state)
+{
+    const fx::EffectDecl &effect = fx::effect_library()[std::size_t(state.range(0))];
+    state.SetLabel(effect.id);
+    static Project project;
+    static TimelineEditor ed(project);
+    std::vector<int> rows;
+    for (int r = 0; r < kMaxRows; ++r)
+        rows.push_back(r);
+    const fx::ParamValues values = fx::default_values(effect);
+    int blocks = 0, hold = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty_rows(project, ed);
+        state.ResumeTiming();
+        const auto outcome = ed.apply_effect(effect, values, kLength, rows);
+        if (!outcome) {
+            state.SkipWithError("the apply was refused");
+            break;
+        }
+        blocks = outcome.blocks / kMaxRows;
+        hold = outcome.hold;
+    }
+    state.counters["blocks_per_row"] = blocks;
+    state.counters["frames_per_step"] = hold;
+}
+BENCHMARK(BM_ApplyEffect40sTo80Rows)
+    ->DenseRange(0, int(fx::effect_library().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
