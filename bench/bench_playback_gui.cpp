@@ -4,16 +4,22 @@
 // few seconds (HD_BENCH_PLAY_SECONDS, default 10) after one second of
 // warm-up; the figure is the GUI thread's CPU time over the wall time, in
 // percent of one core.
+//
+// The same for the effect panel's preview: the panel open on the same
+// window, its effect playing on the current row's picture (argument 0) or
+// on all 80 rows' pictures (argument 1), thumbnails included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
+#include <memory>
 
 #include "app/globals.h"
 #include "app/resources.h"
@@ -21,6 +27,7 @@
 #include "platform/virtual_box/virtual_box.h"
 #include "storage/app_paths.h"
 #include "timeline/time_bar.h"
+#include "ui/effect_panel.h"
 #include "ui/main_window.h"
 
 using namespace hd;
@@ -88,29 +95,46 @@ void run_events_for(int ms)
     loop.exec();
 }
 
+int play_seconds()
+{
+    return qEnvironmentVariableIsSet("HD_BENCH_PLAY_SECONDS") ? qEnvironmentVariableIntValue("HD_BENCH_PLAY_SECONDS")
+                                                              : 10;
+}
+
+// The main window on 16 virtual boxes whose 80 ports all hold a 54-LED fan,
+// in a home of its own; `window` is null when the set-up did not build the
+// 80 rows.
+struct FullWindow {
+    QTemporaryDir home;
+    AppPaths paths;
+    std::unique_ptr<MainWindow> window;
+    FullWindow()
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        store_full_layout(home.path() + QStringLiteral("/Vk/HaloDraft"));
+        dpi_factor = 1.0;
+        vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "", nullptr);
+        use_virtual_boxes();
+        // Each repetition's own settings folder, handed to the window: Qt's
+        // idea of the user's folders is settled once per process.
+        paths.settings_folder = home.path() + QStringLiteral("/Vk/HaloDraft");
+        paths.controller_settings_path = paths.settings_folder + QStringLiteral("/BoxInformatin.ini");
+        window = std::make_unique<MainWindow>(paths);
+        if (window->row_count() != kMaxRows)
+            window.reset();
+    }
+};
+
 void BM_PlaybackGuiThreadCpu(benchmark::State &state)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    store_full_layout(home.path() + QStringLiteral("/Vk/HaloDraft"));
-    dpi_factor = 1.0;
-    vbox::configure("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "", nullptr);
-    use_virtual_boxes();
-    const int seconds = qEnvironmentVariableIsSet("HD_BENCH_PLAY_SECONDS")
-                            ? qEnvironmentVariableIntValue("HD_BENCH_PLAY_SECONDS")
-                            : 10;
-
-    // Each repetition's own settings folder, handed to the window: Qt's
-    // idea of the user's folders is settled once per process.
-    AppPaths paths;
-    paths.settings_folder = home.path() + QStringLiteral("/Vk/HaloDraft");
-    paths.controller_settings_path = paths.settings_folder + QStringLiteral("/BoxInformatin.ini");
-    MainWindow w(paths);
-    if (w.row_count() != kMaxRows) {
+    FullWindow full;
+    if (!full.window) {
         state.SkipWithError("the set-up did not build 80 rows");
         return;
     }
+    MainWindow &w = *full.window;
+    const int seconds = play_seconds();
     fill_fading_project(w);
     w.show();
     run_events_for(200);
@@ -136,6 +160,42 @@ void BM_PlaybackGuiThreadCpu(benchmark::State &state)
     run_events_for(100);
 }
 BENCHMARK(BM_PlaybackGuiThreadCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EffectPreviewGuiThreadCpu(benchmark::State &state)
+{
+    FullWindow full;
+    if (!full.window) {
+        state.SkipWithError("the set-up did not build 80 rows");
+        return;
+    }
+    MainWindow &w = *full.window;
+    const int seconds = play_seconds();
+    w.show();
+    w.show_effect_panel();
+    EffectPanel *panel = w.effect_panel();
+    panel->choose(QStringLiteral("rainbow_wave"));
+    if (state.range(0) == 1)
+        if (auto *all = panel->findChild<QPushButton *>(QStringLiteral("effectallrows")))
+            all->click();
+    state.SetLabel(state.range(0) == 1 ? "80 rows" : "the current row");
+    for (auto _ : state) {
+        run_events_for(1000);  // warm-up: caches, first pictures
+        const int frames_before = panel->preview_frames();
+        QElapsedTimer wall;
+        wall.start();
+        const double gui0 = thread_cpu_seconds();
+        run_events_for(seconds * 1000);
+        const double gui = thread_cpu_seconds() - gui0;
+        const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
+        state.SetIterationTime(elapsed);
+        state.counters["gui_cpu_pct"] = 100.0 * gui / elapsed;
+        state.counters["frames_per_s"] = double(panel->preview_frames() - frames_before) / elapsed;
+        state.counters["rows"] = double(panel->checked_rows().size());
+    }
+    panel->hide();
+    run_events_for(100);
+}
+BENCHMARK(BM_EffectPreviewGuiThreadCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,3 +15,4 @@ set_target_properties(tst_e2e_effects PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 target_compile_definitions(tst_e2e_effects PRIVATE HALODRAFT_BINARY="$<TARGET_FILE:halodraft>")
 add_dependencies(tst_e2e_effects halodraft)
 add_test(NAME tst_e2e_effects COMMAND tst_e2e_effects)
+hd_test(tst_effect_panel SOURCES tst_effect_panel.cpp timeline_fixture.h LIBS halodraft_gui)

@@ -31,7 +31,7 @@ constexpr int kThumbSide = 36;
 constexpr int kFramesPerSecond = 25;
 // The thumbnails move at half the preview's rate: enough to tell the
 // effects apart, half the painting.
-constexpr int kThumbEvery = 2;
+constexpr int kThumbEvery = 4;
 
 QColor qcolor(fx::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
@@ -417,8 +417,11 @@ void EffectPanel::refresh_room()
 void EffectPanel::refresh_thumbnails()
 {
     // The chosen effect's thumbnail follows its parameters; the others show
-    // their defaults.
+    // their defaults. Only those in view are drawn: most of the list is not.
+    const QRect view = effects_->viewport()->rect();
     for (int i = 0; i < effects_->count(); ++i) {
+        if (!effects_->item(i)->icon().isNull() && !effects_->visualItemRect(effects_->item(i)).intersects(view))
+            continue;
         const fx::EffectDecl &e = fx::effect_library()[std::size_t(i)];
         const bool mine = &e == chosen_;
         effects_->item(i)->setIcon(QIcon(thumbnail(e, mine ? values_ : defaults_[std::size_t(i)], frame_)));

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -225,6 +226,15 @@ void MainWindow::show_effect_panel()
     for (int r = 0; r < row_count_; ++r)
         rows.emplace_back(r, row_labels_->row_text(r));
     effect_panel_->set_rows(rows, timebar_->editor().current_row());
+    if (!effect_panel_->isVisible()) {
+        // Over the timeline, clear of the device pictures that show the
+        // preview and of the palette its colours come from.
+        effect_panel_->adjustSize();
+        const QRect frame = geometry();
+        const QSize size = effect_panel_->size();
+        effect_panel_->move(frame.left() + std::max(0, (frame.width() - size.width()) / 2),
+                            std::max(frame.top(), frame.bottom() - size.height() - 20));
+    }
     effect_panel_->show();
     effect_panel_->raise();
     effect_panel_->activateWindow();
