@@ -706,7 +706,7 @@ private slots:
     void help_lists_the_new_keys()
     {
         const QString all = HelpView::texts().join('\n');
-        for (const char *k : {"Home", "End", "Ctrl + A", "Ctrl + S", "Ctrl + Shift + S", "Ctrl + 0", "F1",
+        for (const char *k : {"Home", "End", "Ctrl + A", "Ctrl + E", "Ctrl + S", "Ctrl + Shift + S", "Ctrl + 0", "F1",
                               "Ctrl + Q"})
             QVERIFY2(all.contains(k), k);
         MainWindow w;

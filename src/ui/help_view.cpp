@@ -25,7 +25,7 @@ const QStringList &HelpView::texts()
         QStringLiteral("Ctrl + A: Select all color block objects of the row."),
         QStringLiteral("Ctrl + N, Ctrl + O, Ctrl + S, Ctrl + Shift + S: New, Open, Save, Save As."),
         QStringLiteral("Ctrl + Plus, Ctrl + Minus, Ctrl + 0: Zoom in, zoom out, the whole timeline."),
-        QStringLiteral("F1: Show or hide this help. Ctrl + Q: Quit."),
+        QStringLiteral("Ctrl + E: The effect library. F1: Show or hide this help. Ctrl + Q: Quit."),
     };
     return t;
 }

@@ -28,6 +28,7 @@ const Tip kFileTips[] = {
     {"openbtn", "Open a project file (Ctrl+O)"},
     {"savebtn", "Save the project to its file; the first time, choose a name (Ctrl+S)"},
     {"helpbtn", "Show or hide the keys and mouse gestures (F1)"},
+    {"effectsbtn", "The effect library: pick an effect, tune it, see it on the devices and apply it to rows (Ctrl+E)"},
 };
 const Tip kEffectTips[] = {
     {"wavebtn", "Wave: rainbow colors running round the device, written at the playhead in the chosen row"},
