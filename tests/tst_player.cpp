@@ -511,7 +511,11 @@ private slots:
             const long long end = monotonic_ms();
             QTRY_COMPARE_WITH_TIMEOUT(said(*p).count("taking the boxes back"), back_before + 1, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!between(read_capture(w.capture, 0, true), end, end + 100000).empty(), 10000);
-            const std::vector<Sent> overlap = between(read_capture(w.capture, 0, true), first, end);
+            // The editor's own transfers bound the time it wrote: a killed
+            // editor is gone before waitForFinished returns, and the player
+            // may rightly write in between.
+            const long long last = read_capture(editor_capture, 0, true).back().ms;
+            const std::vector<Sent> overlap = between(read_capture(w.capture, 0, true), first, last);
             QVERIFY2(overlap.empty(), qPrintable(QString("%1: %2 player transfers while the editor ran, the first %3 ms "
                                                          "after its first")
                                                      .arg(way)
