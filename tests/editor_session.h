@@ -92,6 +92,18 @@ public:
         for (const QString &k : names)
             run_xdotool({"key", "--clearmodifiers", k});
     }
+    // A click at a point of the main window, with modifier keys held
+    // ("shift", "ctrl") when given.
+    void click(const QPoint &in_window, const QString &held = QString())
+    {
+        const QPoint p = main_.geometry.topLeft() + in_window;
+        run_xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        if (!held.isEmpty())
+            run_xdotool({"keydown", held});
+        run_xdotool({"click", "1"});
+        if (!held.isEmpty())
+            run_xdotool({"keyup", held});
+    }
     void type(const XWindow &to, const QString &text)
     {
         run_xdotool({"windowfocus", "--sync", to.id});

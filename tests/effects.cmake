@@ -16,3 +16,5 @@ target_compile_definitions(tst_e2e_effects PRIVATE HALODRAFT_BINARY="$<TARGET_FI
 add_dependencies(tst_e2e_effects halodraft)
 add_test(NAME tst_e2e_effects COMMAND tst_e2e_effects)
 hd_test(tst_effect_panel SOURCES tst_effect_panel.cpp timeline_fixture.h LIBS halodraft_gui)
+hd_test(tst_spatial_effects SOURCES tst_spatial_effects.cpp LIBS halodraft_core)
+hd_test(tst_rig_canvas SOURCES tst_rig_canvas.cpp LIBS halodraft_core)

@@ -7,6 +7,7 @@
 //
 // Each step waits for something the user would see (a window, a title, a
 // file, a transfer), never for a fixed time.
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -107,6 +108,29 @@ QSet<QByteArray> port_payloads(const QString &capture, qint64 from, int port, in
         out.insert(QByteArray::fromHex(parts[3]).mid(5, 3 * leds));
     }
     return out;
+}
+
+// The capture's time (ms) of the first report to box 0, port `port`, from
+// byte `from` on, in which one of the first `leds` LEDs shows `c`; -1 when
+// none does yet.
+qint64 first_report_with(const QString &capture, qint64 from, int port, int leds, fx::Rgb8 c)
+{
+    QFile f(capture);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    f.seek(from);
+    const QByteArray prefix = QByteArray("003252") + QByteArray::number(port + 1, 16).rightJustified(2, '0');
+    const QByteArray led = QByteArray(1, char(c.g)) + char(c.r) + char(c.b);
+    while (!f.atEnd()) {
+        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+        if (parts.size() != 4 || parts[1] != "box0" || parts[2] != "out" || !parts[3].startsWith(prefix))
+            continue;
+        const QByteArray bytes = QByteArray::fromHex(parts[3]);
+        for (int k = 0; k < leds && 5 + 3 * k + 3 <= bytes.size(); ++k)
+            if (bytes.mid(5 + 3 * k, 3) == led)
+                return parts[0].toLongLong();
+    }
+    return -1;
 }
 
 QByteArray payload_of(const SavedBlock &b)
@@ -214,6 +238,85 @@ private slots:
         session.keys(main, {"space", "Escape"});
         QVERIFY(session.process().waitForFinished(20000));
         QCOMPARE(session.process().exitCode(), 0);
+    }
+
+    // Three fans side by side in the device area, chosen on their row
+    // labels: a sweep over the rig lights them left to right, in the file
+    // and on the boxes, and one Ctrl+Z takes all three rows' blocks away.
+    void a_sweep_crosses_three_fans()
+    {
+        if (session.process().state() != QProcess::NotRunning) {
+            session.process().kill();
+            session.process().waitForFinished();
+        }
+        const QString rig = home.path() + "/rig";
+        QVERIFY(QDir().mkpath(rig + "/Vk/HaloDraft"));
+        {
+            QFile f(rig + "/Vk/HaloDraft/Fanpositionini.ini");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int r = 0; r < 3; ++r)
+                f.write(QString("[Fanini%1]\nbox=0\ndevice=%1\nX=%2\nY=20\n").arg(r).arg(20 + 220 * r).toLatin1());
+        }
+        session.start(rig, "[0]\ndevice0=1\nname0=Orbix Plus\ndevice1=1\nname1=Orbix Plus\ndevice2=1\nname2=Orbix Plus\n"
+                           "[Controllerbox]\nstatus=1\n");
+        if (QTest::currentTestFailed())
+            return;
+        const XWindow main = session.main_window();
+        // Row 0's label, then Shift on row 2's: rows 0 to 2 (the labels
+        // are 25 px high, the first one's middle 612 px down the window).
+        session.click(QPoint(90, 612));
+        session.click(QPoint(90, 612 + 2 * 25), "shift");
+        session.keys(main, {"ctrl+e"});
+        XWindow panel;
+        QTRY_VERIFY_WITH_TIMEOUT(!(panel = session.window_named("Effects")).id.isEmpty(), 20000);
+        session.type(panel, "Linear sw");
+        session.keys(panel, {"alt+a"});
+        QTRY_COMPARE_WITH_TIMEOUT(session.title(), QString("Untitled* - HaloDraft"), 10000);
+
+        const fx::EffectDecl *sweep = fx::find_effect("linear_sweep");
+        QVERIFY(sweep);
+        const fx::Rgb8 lit = sweep->params[1].colors.front();
+        const int packed = lit.r | lit.g << 8 | lit.b << 16;
+        // The frame each port's blocks first show the lit colour.
+        const auto first_lit = [&](const QMap<int, QList<SavedBlock>> &rows, int port) {
+            for (const SavedBlock &b : rows.value(port))
+                if (b.colors.contains(packed))
+                    return (b.frame - kOrigin) / 2;
+            return -1;
+        };
+        session.keys(main, {"ctrl+s"});
+        session.type_into("Save file", "sweep");
+        if (QTest::currentTestFailed())
+            return;
+        const QString saved = rig + "/Documents/HaloDraft/sweep.db";
+        QTRY_COMPARE_WITH_TIMEOUT(session.title(), QString("sweep.db - HaloDraft"), 20000);
+        QMap<int, QList<SavedBlock>> got = saved_blocks(saved);
+        const int a = first_lit(got, 0), b = first_lit(got, 1), c = first_lit(got, 2);
+        QVERIFY2(a >= 0 && b > a && c > b, qPrintable(QString("first lit frames %1 %2 %3").arg(a).arg(b).arg(c)));
+
+        session.keys(main, {"ctrl+z"});
+        QTRY_COMPARE_WITH_TIMEOUT(session.title(), QString("sweep.db* - HaloDraft"), 10000);
+        session.keys(main, {"ctrl+s"});
+        QTRY_COMPARE_WITH_TIMEOUT(session.title(), QString("sweep.db - HaloDraft"), 20000);
+        got = saved_blocks(saved);
+        for (int port = 0; port < 3; ++port)
+            QVERIFY2(got.value(port).isEmpty(), qPrintable(QString("port %1").arg(port)));
+        session.keys(main, {"ctrl+y"});
+        QTRY_COMPARE_WITH_TIMEOUT(session.title(), QString("sweep.db* - HaloDraft"), 10000);
+
+        // Played: each port gets the lit colour later than the one before.
+        session.keys(panel, {"Escape"});
+        const qint64 before_play = QFileInfo(session.capture()).size();
+        session.keys(main, {"Home", "space"});
+        QList<qint64> when;
+        for (int port = 0; port < 3; ++port) {
+            qint64 at = -1;
+            QTRY_VERIFY_WITH_TIMEOUT((at = first_report_with(session.capture(), before_play, port, 12, lit)) >= 0, 20000);
+            when << at;
+        }
+        QVERIFY2(when[0] < when[1] && when[1] < when[2],
+                 qPrintable(QString("first lit reports at %1 %2 %3 ms").arg(when[0]).arg(when[1]).arg(when[2])));
+        session.keys(main, {"space"});
     }
 };
 

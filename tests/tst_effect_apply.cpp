@@ -6,6 +6,7 @@
 #include "devices/catalogue.h"
 #include "effects/effect.h"
 #include "effects/effect_blocks.h"
+#include "effects/rig_canvas.h"
 #include "timeline/timeline_editor.h"
 #include "timeline_fixture.h"
 
@@ -193,6 +194,92 @@ private slots:
         QVERIFY(state_of(project, 4) == before);
         QCOMPARE(ed.undo().depth(), steps);
         QVERIFY(!EffectApply::describe("Steps", outcome).isEmpty());
+    }
+
+    // Over the rig each row renders at its place. Three 12-LED fans 200 px
+    // apart, left to right: a left-to-right sweep lights each one later than
+    // the one to its left, by the distance over the speed; swapped places
+    // swap the timing. A ripple from the middle reaches the two fans as far
+    // from it on the same frame.
+    void spatial_effects_follow_the_pictures_places()
+    {
+        {
+            WriteLock lock(project.guard());
+            for (int r = 0; r < 3; ++r) {
+                model().rows[r].type = 1;
+                model().rows[r].led_count = 12;
+                model().rows[r].kind = 4;
+            }
+        }
+        for (int r = 0; r < 3; ++r)
+            ed.set_row_device(r, 0, 1);
+        const fx::EffectDecl *sweep = fx::find_effect("linear_sweep");
+        const fx::EffectDecl *ripple = fx::find_effect("radial_ripple");
+        QVERIFY(sweep && sweep->spatial && ripple && ripple->spatial);
+        fx::ParamValues v = fx::default_values(*sweep);
+        const int speed = v.numbers[4];
+        QCOMPARE(sweep->params[4].id, std::string("speed"));
+        v.numbers[5] = 100;  // one band as wide as the canvas: lit once passed
+
+        // The frame each row first shows `lit` on some LED, from its blocks.
+        const auto first_lit = [&](int r, fx::Rgb8 lit, bool any_colour) {
+            const RowRecord &rec = model().rows[r];
+            for (int i = 1; i < tables().block_count[r]; ++i)
+                for (int k = 0; k < rec.led_count; ++k) {
+                    const Rgb c = model().led(rec.box, rec.port, i, k);
+                    if (any_colour ? (c.r || c.g || c.b) : (c.r == lit.r && c.g == lit.g && c.b == lit.b))
+                        return (tables().block_x1[r][i] - kOrigin) / 2;
+                }
+            return -1;
+        };
+        const auto apply_at = [&](const fx::EffectDecl &e, const fx::ParamValues &values, std::vector<float> lefts) {
+            setup_rows();
+            set_rows_device();
+            {
+                WriteLock lock(project.guard());
+                for (int r = 0; r < 3; ++r) {
+                    model().rows[r].type = 1;
+                    model().rows[r].led_count = 12;
+                }
+            }
+            for (int r = 0; r < 3; ++r)
+                ed.set_row_device(r, 0, 1);
+            ed.move_playhead(kOrigin);
+            fx::RigCanvas canvas;
+            std::vector<fx::PlacedDevice> placed;
+            for (int r = 0; r < 3; ++r) {
+                fx::PlacedDevice d;
+                d.row = r;
+                d.type = 1;
+                d.left = lefts[std::size_t(r)];
+                d.top = 0;
+                d.width = d.height = 80;
+                placed.push_back(d);
+            }
+            canvas.place(placed);
+            const bool applied = bool(ed.apply_effect(e, values, 250, {0, 1, 2}, &canvas));
+            return applied && ed.check_consistency().isEmpty() ? canvas.extent() : -1.f;
+        };
+        const fx::Rgb8 lit = sweep->params[1].colors.front();
+        const float extent = apply_at(*sweep, v, {0, 200, 400});
+        QVERIFY(extent > 0);
+        const int a = first_lit(0, lit, false), b = first_lit(1, lit, false), c = first_lit(2, lit, false);
+        // 200 px is 200 / extent canvas lengths; the front moves speed / 100
+        // of them a second, 25 frames.
+        const double apart = 200.0 / extent / (speed / 100.0) * 25.0;
+        QVERIFY2(a >= 0 && b > a && c > b, qPrintable(QString("%1 %2 %3").arg(a).arg(b).arg(c)));
+        QVERIFY2(std::abs((b - a) - apart) <= 1.0 && std::abs((c - b) - apart) <= 1.0,
+                 qPrintable(QString("%1 %2 %3, %4 apart").arg(a).arg(b).arg(c).arg(apart)));
+        QVERIFY(apply_at(*sweep, v, {400, 200, 0}) > 0);
+        QCOMPARE(first_lit(0, lit, false), c);
+        QCOMPARE(first_lit(2, lit, false), a);
+        QCOMPARE(first_lit(1, lit, false), b);
+
+        // The ripple from the middle: rows 0 and 2 as far from it, row 1 in
+        // the middle, reached first.
+        QVERIFY(apply_at(*ripple, fx::default_values(*ripple), {0, 200, 400}) > 0);
+        QCOMPARE(first_lit(0, {}, true), first_lit(2, {}, true));
+        QVERIFY(first_lit(0, {}, true) > first_lit(1, {}, true));
     }
 
     // A row with little room left gets coarser steps, never more blocks

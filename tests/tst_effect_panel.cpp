@@ -74,7 +74,7 @@ private slots:
     void previews_the_checked_rows_follows_its_parameters_and_applies_once()
     {
         EffectPanel panel(ed, &relay);
-        panel.set_rows({{0, "Quad"}, {1, "Plus"}}, 0);
+        panel.set_rows({{0, "Quad"}, {1, "Plus"}}, {0});
         QVERIFY(panel.choose("Static"));
         const fx::EffectDecl &e = *panel.chosen();
         QSignalSpy ended(&panel, &EffectPanel::preview_ended);

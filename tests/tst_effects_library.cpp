@@ -12,11 +12,8 @@
 #include "effects/color_math.h"
 #include "effects/effect.h"
 #include "effects/led_layout.h"
+#include "rgb8_text.h"
 
-namespace hd::fx {
-// Readable failures for QCOMPARE on colours.
-char *toString(const Rgb8 &c) { return qstrdup(QString::asprintf("(%d,%d,%d)", c.r, c.g, c.b).toLatin1().constData()); }
-}  // namespace hd::fx
 
 using namespace hd::fx;
 
@@ -226,10 +223,13 @@ void TestEffectsLibrary::declarations()
             if (p.kind == ParamKind::Speed)
                 QVERIFY2(p.min >= 1, at.constData());  // renders divide by it
         }
-        // Only effects that look random take a seed, and those all do.
-        QVERIFY2(e.random == (e.id == "meteor_rain" || e.id == "twinkle" || e.id == "sparkle" || e.id == "starfield" ||
-                              e.id == "fire" || e.id == "candle" || e.id == "lightning" || e.id == "ripple" || e.id == "aurora"),
-                 where.constData());
+        // Only effects that look random take a seed, and those all do (the
+        // rig's effects are checked with their own test).
+        if (!e.spatial)
+            QVERIFY2(e.random == (e.id == "meteor_rain" || e.id == "twinkle" || e.id == "sparkle" || e.id == "starfield" ||
+                                  e.id == "fire" || e.id == "candle" || e.id == "lightning" || e.id == "ripple" ||
+                                  e.id == "aurora"),
+                     where.constData());
     }
 }
 

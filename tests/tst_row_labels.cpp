@@ -176,6 +176,39 @@ private slots:
         QCOMPARE(c.labels->row_text(0), name);
     }
 
+    // Ctrl adds or takes away a row, Shift takes a range from the current
+    // row; a plain click goes back to the current row alone.
+    void ctrl_and_shift_choose_rows_for_an_effect()
+    {
+        Column c;
+        int told = 0;
+        std::vector<int> last;
+        QObject::connect(c.labels, &RowLabels::rows_chosen, [&](std::vector<int> rows) {
+            ++told;
+            last = rows;
+        });
+        const auto click = [&](int row, Qt::KeyboardModifiers mods) {
+            QTest::mouseClick(c.labels, Qt::LeftButton, mods, QPoint(50, 25 * row + 12));
+        };
+        click(1, Qt::NoModifier);
+        QCOMPARE(c.labels->chosen_rows(), std::vector<int>({1}));
+        click(3, Qt::ControlModifier);
+        QCOMPARE(c.labels->chosen_rows(), std::vector<int>({1, 3}));
+        QCOMPARE(c.labels->selected_row(), 1);  // the current row stays
+        click(1, Qt::ControlModifier);
+        QCOMPARE(c.labels->chosen_rows(), std::vector<int>({3}));
+        click(3, Qt::ShiftModifier);
+        QCOMPARE(c.labels->chosen_rows(), std::vector<int>({1, 2, 3}));
+        QCOMPARE(told, 4);  // the first, plain click too
+        QCOMPARE(last, std::vector<int>({1, 2, 3}));
+        QVERIFY(c.labels->label(2)->styleSheet() != c.labels->label(0)->styleSheet());
+        click(0, Qt::NoModifier);
+        QCOMPARE(c.labels->chosen_rows(), std::vector<int>({0}));
+        QCOMPARE(told, 5);
+        QCOMPARE(last, std::vector<int>({0}));
+        QCOMPARE(c.labels->label(2)->styleSheet(), c.labels->label(3)->styleSheet());
+    }
+
     void a_row_built_again_starts_unnamed()
     {
         Column c;

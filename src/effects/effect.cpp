@@ -21,6 +21,8 @@ const char *param_kind_name(ParamKind kind)
     case ParamKind::Intensity: return "intensity";
     case ParamKind::Toggle: return "on/off";
     case ParamKind::Choice: return "choice";
+    case ParamKind::Position: return "position";
+    case ParamKind::Angle: return "angle";
     }
     return "";
 }
@@ -189,6 +191,7 @@ std::string effects_json()
         eo["name"] = QString::fromStdString(e.name);
         eo["help"] = QString::fromStdString(e.help);
         eo["random"] = e.random;
+        eo["spatial"] = e.spatial;
         eo["parameters"] = params;
         effects.append(eo);
     }

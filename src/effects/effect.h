@@ -33,6 +33,10 @@ enum class ParamKind {
     Intensity,  // min .. max, how strong (brightness, density, ...)
     Toggle,     // 0 or 1
     Choice,     // an index into `choices`
+    Position,   // 0 .. 100: a place across the canvas, % of its width (ids ending
+                // in "x") or height ("y"); a click on the device area sets both
+    Angle,      // 0 .. 359 degrees, clockwise from pointing right (90 points
+                // down); a drag on the device area sets it
 };
 const char *param_kind_name(ParamKind kind);  // "color", "speed", ...
 
@@ -91,6 +95,11 @@ struct EffectDecl {
     bool random = false;  // uses the seed (the panel shows it with "Shuffle")
     std::vector<ParamDecl> params;
     RenderFn render = nullptr;
+    // Renders over the rig canvas: the layout it is given places each LED
+    // where it sits among all the devices (x, y across the whole canvas,
+    // the longer side 0..1; width and height the canvas's extent), so one
+    // sweep crosses every device in turn.
+    bool spatial = false;
 };
 
 // Every effect, in the order the panel lists them.

@@ -14,17 +14,27 @@
 
 #include "effects/color_math.h"
 #include "effects/effect.h"
+#include "effects/param_decls.h"
+#include "effects/spatial_effects.h"
 
 namespace hd::fx {
 
 namespace {
+
+using decl::choice;
+using decl::color;
+using decl::color_list;
+using decl::hex;
+using decl::number;
+using decl::percent;
+using decl::speed;
+using decl::speed_of;
 
 constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------------------
 // Small arithmetic
 
-Rgb8 hex(std::uint32_t v) { return Rgb8{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
 
 long long floor_div(long long a, long long b)
 {
@@ -47,8 +57,6 @@ Rgb8 pick(const std::vector<Rgb8> &colors, long long i)
     return colors[std::size_t(floor_mod(i, (long long)colors.size()))];
 }
 
-int speed_of(const RenderInput &in) { return std::max(1, in.number("speed")); }
-double percent(const RenderInput &in, const char *id) { return clamp01(in.number(id) / 100.0); }
 bool reversed(const RenderInput &in) { return in.number("direction") == 1; }
 std::uint32_t u32(long long v) { return std::uint32_t(std::uint64_t(v)); }
 
@@ -170,42 +178,6 @@ double sweep_place(const LedLayout &layout, const LedPoint &p, int direction)
 // ---------------------------------------------------------------------------
 // Declarations
 
-ParamDecl number(const char *id, const char *name, ParamKind kind, int min, int max, int def, const char *help)
-{
-    ParamDecl p;
-    p.id = id;
-    p.name = name;
-    p.kind = kind;
-    p.min = min;
-    p.max = max;
-    p.def = def;
-    p.help = help;
-    return p;
-}
-
-ParamDecl speed(int def, const char *help) { return number("speed", "Speed", ParamKind::Speed, 1, 100, def, help); }
-
-ParamDecl color(const char *id, const char *name, std::uint32_t def, const char *help)
-{
-    ParamDecl p = number(id, name, ParamKind::Color, 0, 0, 0, help);
-    p.colors = {hex(def)};
-    return p;
-}
-
-ParamDecl color_list(std::vector<std::uint32_t> defs, const char *help)
-{
-    ParamDecl p = number("colors", "Colours", ParamKind::ColorList, 1, 8, 1, help);
-    for (std::uint32_t c : defs)
-        p.colors.push_back(hex(c));
-    return p;
-}
-
-ParamDecl choice(const char *id, const char *name, ParamKind kind, std::vector<std::string> choices, int def, const char *help)
-{
-    ParamDecl p = number(id, name, kind, 0, int(choices.size()) - 1, def, help);
-    p.choices = std::move(choices);
-    return p;
-}
 
 ParamDecl run_direction(const char *help = "Forward runs clockwise round rings and left to right along rows.")
 {
@@ -968,6 +940,7 @@ std::vector<EffectDecl> build_library()
                 speed(50, "Each flash and each gap lasts 125 / speed frames (50: 2 frames)."),
                 choice("mode", "Style", K::Choice, {"Halves", "Whole device"}, 0, "Flash the left and right halves, or everything.")},
                render_police);
+    add_spatial_effects(v);
     return v;
 }
 

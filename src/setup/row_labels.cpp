@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 
 #include "app/globals.h"
@@ -17,6 +18,7 @@ namespace hd {
 namespace {
 const char *kNormal = "QLabel#devicename{background-color:rgba(45,45,45,255); color:white}";
 const char *kSelected = "QLabel#devicename{background-color:rgba(127,0,0,255); color:white}";
+const char *kChosen = "QLabel#devicename{background-color:rgba(80,40,40,255); color:white}";
 const char *kEditor = "QLineEdit{background-color:rgb(20,20,20); color:white; border:1px solid rgb(150,0,0);"
                       "selection-background-color:rgb(127,0,0);}";
 
@@ -128,6 +130,7 @@ void RowLabels::remove_row(int row)
     }
     delete labels_[row];
     labels_[row] = nullptr;
+    chosen_[row] = false;
 }
 
 QLabel *RowLabels::label(int row) const
@@ -235,8 +238,8 @@ void RowLabels::select_device_row(int row)
         const bool prev_valid = previous_ >= 0 && previous_ < kMaxRows;
         if (prev_valid && row != -1 && label(row))
             label(row)->setStyleSheet(QString::fromLatin1(kSelected));
-        if (prev_valid && previous_ != row && label(previous_))
-            label(previous_)->setStyleSheet(QString::fromLatin1(kNormal));
+        if (prev_valid && previous_ != row)
+            restyle(previous_);
     }
     emit chnage_bar(row);
     update();
@@ -269,8 +272,57 @@ void RowLabels::mousePressEvent(QMouseEvent *e)
     const int row = e->pos().y() / 25;
     if (row >= project_->tables().device_row_count)
         return;
+    // Ctrl adds or takes away one row, Shift takes the rows from the
+    // current one to this one: the rows an effect is written into. The
+    // current row stays.
+    if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+        const int current = selected_ >= 0 && selected_ < kMaxRows && label(selected_) ? selected_ : row;
+        if (e->modifiers() & Qt::ShiftModifier) {
+            for (int r = 0; r < kMaxRows; ++r)
+                chosen_[r] = r >= std::min(current, row) && r <= std::max(current, row) && label(r);
+        } else {
+            if (std::none_of(std::begin(chosen_), std::end(chosen_), [](bool c) { return c; }))
+                chosen_[current] = true;
+            chosen_[row] = !chosen_[row];
+        }
+        for (int r = 0; r < kMaxRows; ++r)
+            restyle(r);
+        emit rows_chosen(chosen_rows());
+        return;
+    }
+    std::fill(std::begin(chosen_), std::end(chosen_), false);
     emit send_fannum(row);
     select_device_row(row);
+    for (int r = 0; r < kMaxRows; ++r)
+        restyle(r);
+    emit rows_chosen(chosen_rows());  // the current row alone
+}
+
+std::vector<int> RowLabels::chosen_rows() const
+{
+    std::vector<int> out;
+    for (int r = 0; r < kMaxRows; ++r)
+        if (chosen_[r] && labels_[r])
+            out.push_back(r);
+    if (out.empty() && selected_ >= 0 && selected_ < kMaxRows && labels_[selected_])
+        out.push_back(selected_);
+    return out;
+}
+
+void RowLabels::clear_chosen()
+{
+    if (std::none_of(std::begin(chosen_), std::end(chosen_), [](bool c) { return c; }))
+        return;
+    std::fill(std::begin(chosen_), std::end(chosen_), false);
+    for (int r = 0; r < kMaxRows; ++r)
+        restyle(r);
+    emit rows_chosen(chosen_rows());
+}
+
+void RowLabels::restyle(int row)
+{
+    if (QLabel *l = label(row))
+        l->setStyleSheet(QString::fromLatin1(row == selected_ ? kSelected : chosen_[row] ? kChosen : kNormal));
 }
 
 void RowLabels::mouseDoubleClickEvent(QMouseEvent *e)

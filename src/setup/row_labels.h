@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "timeline/model.h"
 #include "timeline/project.h"
@@ -46,6 +47,10 @@ public:
     int renaming_row() const { return editor_ ? editing_row_ : -1; }
     // Shows the names held by the model again (after a project was opened).
     void refresh();
+    // The rows chosen for an effect: those Ctrl- and Shift-clicked, in
+    // order, or else the current row alone.
+    std::vector<int> chosen_rows() const;
+    void clear_chosen();
 
 public slots:
     void select_device_row(int row);
@@ -54,6 +59,9 @@ signals:
     void chnage_bar(int row);
     void send_fannum(int row);
     void row_renamed(int row, QString name);
+    // The rows chosen changed: after a Ctrl or Shift click, or a plain one
+    // (the current row alone).
+    void rows_chosen(std::vector<int> rows);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -66,10 +74,12 @@ private:
     int row_at(int y) const;  // a built row under y, else -1
     void show_text(int row);
     void finish_rename(bool accept);
+    void restyle(int row);
 
     QLabel *labels_[kMaxRows] = {};
     int selected_ = 0;
     int previous_ = 0;
+    bool chosen_[kMaxRows] = {};  // Ctrl- and Shift-clicked rows
     QPointer<QLineEdit> editor_;
     int editing_row_ = -1;
 };

@@ -65,7 +65,7 @@ EffectApply::Room EffectApply::room(int row) const
 }
 
 EffectApply::Outcome EffectApply::apply(const fx::EffectDecl &effect, const fx::ParamValues &values, int length,
-                                        const std::vector<int> &asked)
+                                        const std::vector<int> &asked, const fx::RigCanvas *canvas)
 {
     using Status = Outcome::Status;
     Outcome out;
@@ -95,7 +95,9 @@ EffectApply::Outcome EffectApply::apply(const fx::EffectDecl &effect, const fx::
         const fx::EffectRun *run;
     };
     std::vector<Plan> plans;
-    std::map<std::tuple<int, int, int>, fx::EffectRun> runs;  // (type, LEDs, room in blocks)
+    // (type, LEDs, room in blocks, row): rows alike share one run, except
+    // over the canvas, where each row has its own place.
+    std::map<std::tuple<int, int, int, int>, fx::EffectRun> runs;
     for (int r : rows) {
         const Room rm = room(r);
         if (rm.free_blocks < 1) {
@@ -111,17 +113,21 @@ EffectApply::Outcome EffectApply::apply(const fx::EffectDecl &effect, const fx::
             return out;
         }
         const RowRecord &rec = model().rows[r];
-        const auto key = std::make_tuple(rec.type, rec.led_count, rm.free_blocks);
+        const fx::LedLayout *placed = effect.spatial && canvas ? &canvas->row_layout(r) : nullptr;
+        if (placed && placed->count() != rec.led_count)
+            placed = nullptr;
+        const auto key = std::make_tuple(rec.type, rec.led_count, rm.free_blocks, placed ? r : -1);
         auto it = runs.find(key);
         if (it == runs.end()) {
             const fx::LedLayout &shared = fx::led_layout(rec.type);
             const fx::LedLayout own = shared.count() == rec.led_count ? fx::LedLayout{} : fx::line_layout(rec.led_count);
+            const fx::LedLayout &layout = placed ? *placed : shared.count() == rec.led_count ? shared : own;
             fx::RunOptions o;
             o.length = length;
             o.max_blocks = rm.free_blocks;
             o.fades = rec.type != kKeyboardType;  // the keyboard shows each block at once
             fx::EffectRun run;
-            fx::make_effect_run(effect, values, shared.count() == rec.led_count ? shared : own, o, run);
+            fx::make_effect_run(effect, values, layout, o, run);
             it = runs.emplace(key, std::move(run)).first;
         }
         plans.push_back({r, rm, &it->second});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "effects/rig_canvas.h"
 #include "timeline/block_rules.h"
 #include "timeline/edit_state.h"
 #include "timeline/editor_notices.h"
@@ -47,8 +48,10 @@ public:
     EffectApply(Project &project, BlockRules &rules, History &history, Cursor &cursor, Selection &selection, RowState &rows,
                 PaintState &paint, TransportState &transport, Playhead &playhead, EditorNotices &notices);
 
-    // `length` in frames.
-    Outcome apply(const fx::EffectDecl &effect, const fx::ParamValues &values, int length, const std::vector<int> &rows);
+    // `length` in frames. A spatial effect renders each row at its place on
+    // `canvas` (a row the canvas does not hold, or null, renders alone).
+    Outcome apply(const fx::EffectDecl &effect, const fx::ParamValues &values, int length, const std::vector<int> &rows,
+                  const fx::RigCanvas *canvas = nullptr);
 
     // Where an effect would start in `row` and how many frames it can take
     // there before the end of the timeline (later blocks moving along).

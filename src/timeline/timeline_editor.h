@@ -274,9 +274,9 @@ public:
     // Writes an effect of the library, `length` frames, at the playhead into
     // `rows` as one undo step, all or nothing; effect_reported says why not.
     ApplyOutcome apply_effect(const fx::EffectDecl &effect, const fx::ParamValues &values, int length,
-                              const std::vector<int> &rows)
+                              const std::vector<int> &rows, const fx::RigCanvas *canvas = nullptr)
     {
-        const ApplyOutcome outcome = effect_apply_.apply(effect, values, length, rows);
+        const ApplyOutcome outcome = effect_apply_.apply(effect, values, length, rows, canvas);
         emit effect_reported(EffectApply::describe(QString::fromStdString(effect.name), outcome));
         return outcome;
     }

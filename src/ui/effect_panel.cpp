@@ -122,6 +122,7 @@ EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *p
     right->addLayout(rows_head);
     rows_ = new QListWidget(this);
     rows_->setObjectName(QStringLiteral("effectrows"));
+    rows_->setMinimumHeight(70);
     rows_->setMaximumHeight(130);
     right->addWidget(rows_);
 
@@ -176,18 +177,73 @@ EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *p
     effects_->setCurrentRow(0);
 }
 
-void EffectPanel::set_rows(const std::vector<std::pair<int, QString>> &rows, int current_row)
+void EffectPanel::set_rows(const std::vector<std::pair<int, QString>> &rows, const std::vector<int> &checked)
 {
-    const QSignalBlocker quiet(rows_);
-    rows_->clear();
-    for (const auto &[row, name] : rows) {
-        auto *item = new QListWidgetItem(name, rows_);
-        item->setData(Qt::UserRole, row);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(row == current_row ? Qt::Checked : Qt::Unchecked);
+    {
+        const QSignalBlocker quiet(rows_);
+        rows_->clear();
+        for (const auto &[row, name] : rows) {
+            auto *item = new QListWidgetItem(name, rows_);
+            item->setData(Qt::UserRole, row);
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    check_rows(checked);
+}
+
+void EffectPanel::check_rows(const std::vector<int> &rows)
+{
+    {
+        const QSignalBlocker quiet(rows_);
+        for (int i = 0; i < rows_->count(); ++i) {
+            QListWidgetItem *item = rows_->item(i);
+            const int row = item->data(Qt::UserRole).toInt();
+            item->setCheckState(std::find(rows.begin(), rows.end(), row) != rows.end() ? Qt::Checked : Qt::Unchecked);
+        }
     }
     previewed_rows_ = checked_rows();
     refresh_room();
+}
+
+const fx::LedLayout *EffectPanel::layout_of(int row) const
+{
+    const int leds = editor_.project().model().rows[row].led_count;
+    if (chosen_ && chosen_->spatial && canvas_ && canvas_->row_layout(row).count() == leds)
+        return &canvas_->row_layout(row);
+    const fx::LedLayout &own = fx::led_layout(editor_.project().model().rows[row].type);
+    return own.count() == leds && leds > 0 ? &own : nullptr;
+}
+
+bool EffectPanel::takes_point() const
+{
+    if (!chosen_ || !chosen_->spatial)
+        return false;
+    for (const fx::ParamDecl &p : chosen_->params)
+        if (p.kind == fx::ParamKind::Position || p.kind == fx::ParamKind::Angle)
+            return true;
+    return false;
+}
+
+void EffectPanel::set_number(const char *id, int value)
+{
+    if (auto *spin = controls_->findChild<QSpinBox *>(QStringLiteral("paramvalue_") + QLatin1String(id)))
+        spin->setValue(value);  // the control tells values_
+}
+
+void EffectPanel::point_at(int x_percent, int y_percent)
+{
+    set_number("x", x_percent);
+    set_number("y", y_percent);
+}
+
+void EffectPanel::aim(int degrees)
+{
+    if (!chosen_)
+        return;
+    for (const fx::ParamDecl &p : chosen_->params)
+        if (p.kind == fx::ParamKind::Angle)
+            set_number(p.id.c_str(), ((degrees % 360) + 360) % 360);
 }
 
 std::vector<int> EffectPanel::checked_rows() const
@@ -459,12 +515,11 @@ void EffectPanel::preview_tick()
     if (editor_.playing() || !relay_)
         return;
     for (int row : previewed_rows_) {
-        const int type = editor_.project().model().rows[row].type;
-        const int leds = std::min(editor_.project().model().rows[row].led_count, kMaxLeds);
-        const fx::LedLayout &layout = fx::led_layout(type);
-        if (leds < 1 || layout.count() != leds)
+        const fx::LedLayout *layout = layout_of(row);
+        const int leds = layout ? std::min(layout->count(), kMaxLeds) : 0;
+        if (leds < 1)
             continue;
-        const fx::RenderInput in(*chosen_, layout, values_, length);
+        const fx::RenderInput in(*chosen_, *layout, values_, length);
         chosen_->render(in, frame_, frame_buf_.data());
         for (int k = 0; k < leds; ++k) {
             r_[std::size_t(k)] = frame_buf_[std::size_t(k)].r;
@@ -480,7 +535,7 @@ void EffectPanel::apply()
 {
     if (!chosen_)
         return;
-    const auto outcome = editor_.apply_effect(*chosen_, values_, length_frames(), checked_rows());
+    const auto outcome = editor_.apply_effect(*chosen_, values_, length_frames(), checked_rows(), canvas_);
     if (outcome)
         said_->setText(tr("%1 written: %2 blocks%3.")
                            .arg(QString::fromStdString(chosen_->name))

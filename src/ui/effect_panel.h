@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/effect.h"
+#include "effects/rig_canvas.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -35,8 +36,18 @@ class EffectPanel : public QDialog {
 public:
     EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *parent = nullptr);
 
-    // The rows offered, with their names, and the one to start with checked.
-    void set_rows(const std::vector<std::pair<int, QString>> &rows, int current_row);
+    // The rows offered, with their names, and those to start with checked.
+    void set_rows(const std::vector<std::pair<int, QString>> &rows, const std::vector<int> &checked);
+    // Checks exactly these rows (the rows chosen on the row labels).
+    void check_rows(const std::vector<int> &rows);
+    // Where the devices sit, for effects that render over the whole rig;
+    // kept, not owned (null: every row alone).
+    void set_canvas(const fx::RigCanvas *canvas) { canvas_ = canvas; }
+    // Whether the chosen effect takes a point or an angle from the device
+    // area, and setting them: a point as % of the canvas, an angle in degrees.
+    bool takes_point() const;
+    void point_at(int x_percent, int y_percent);
+    void aim(int degrees);
     // Chooses an effect by id or name; false when there is none.
     bool choose(const QString &effect);
     const fx::EffectDecl *chosen() const { return chosen_; }
@@ -67,9 +78,14 @@ private:
     void preview_tick();
     void apply();
     fx::Rgb8 palette_color() const;
+    // The layout a row renders with: its place on the canvas for a spatial
+    // effect, else its device's own; null when there is none.
+    const fx::LedLayout *layout_of(int row) const;
+    void set_number(const char *id, int value);
 
     TimelineEditor &editor_;
     QPointer<PreviewRelay> relay_;
+    const fx::RigCanvas *canvas_ = nullptr;
     const fx::EffectDecl *chosen_ = nullptr;
     fx::ParamValues values_;
     QListWidget *effects_ = nullptr;

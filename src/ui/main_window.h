@@ -26,6 +26,7 @@
 
 #include "storage/app_paths.h"
 #include "setup/setup_model.h"
+#include "effects/rig_canvas.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
 
@@ -226,6 +227,13 @@ public slots:
     // The effect library's panel (Ctrl+E), made on first use.
     void show_effect_panel();
     EffectPanel *effect_panel() const { return effect_panel_; }
+    // Every LED where its picture sits in the device area, for effects
+    // over the whole rig; rebuilt when the panel opens and when a picture
+    // is moved or turned.
+    const fx::RigCanvas &rig() const { return rig_; }
+    void refresh_rig();
+    // Turns a row's small picture a quarter clockwise, and keeps it so.
+    void turn_picture(int row);
     // The About box while it is open.
     QMessageBox *about_box() const;
     // The projects opened or saved last, newest first.
@@ -358,6 +366,8 @@ private:
     RowLabels *row_labels_ = nullptr;
     HelpView *help_ = nullptr;
     EffectPanel *effect_panel_ = nullptr;
+    fx::RigCanvas rig_;
+    int picture_turn_[kMaxRows] = {};  // degrees clockwise, with the positions
     QPushButton *play_ = nullptr;
     QComboBox *block_time_ = nullptr;
     QLabel *overlay_ = nullptr;

@@ -4,10 +4,12 @@
 #include "ui/main_window.h"
 
 #include <QLabel>
-#include <algorithm>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "app/globals.h"
 #include "app/logging.h"
@@ -18,6 +20,7 @@
 #include "ui/effect_panel.h"
 #include "ui/help_view.h"
 #include "ui/main_window_parts.h"
+#include "views/edit_fan.h"
 
 namespace hd {
 
@@ -215,17 +218,98 @@ void MainWindow::editfocus(bool focused)
 
 namespace hd {
 
+namespace {
+// While the effect panel shows an effect over the rig, a press on the
+// device area's background sets its point and a drag from there its angle.
+class RigAim : public QObject {
+public:
+    RigAim(QWidget *area, EffectPanel *panel, const fx::RigCanvas &rig)
+        : QObject(panel), panel_(panel), rig_(rig)
+    {
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!panel_->isVisible() || !panel_->takes_point())
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() != Qt::LeftButton)
+                return false;
+            press_ = e->pos();
+            int x = 50, y = 50;
+            rig_.to_percent(float(press_.x()), float(press_.y()), &x, &y);
+            panel_->point_at(x, y);
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            const QPoint d = e->pos() - press_;
+            if (!(e->buttons() & Qt::LeftButton) || d.manhattanLength() < 8)
+                return false;
+            // Clockwise from pointing right: y grows downwards.
+            panel_->aim(int(std::lround(std::atan2(double(d.y()), double(d.x())) * 180.0 / M_PI)));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    EffectPanel *panel_;
+    const fx::RigCanvas &rig_;
+    QPoint press_;
+};
+}  // namespace
+
+void MainWindow::refresh_rig()
+{
+    std::vector<fx::PlacedDevice> placed;
+    for (int r = 0; r < row_count_; ++r) {
+        EditFan *fan = fans_[r];
+        if (!fan || fan->is_enlarged())
+            continue;
+        const QRect d = fan->drawing_rect().translated(fan->pos());
+        fx::PlacedDevice p;
+        p.row = r;
+        p.type = rows_[r][Type];
+        p.left = float(d.left());
+        p.top = float(d.top());
+        p.width = float(d.width());
+        p.height = float(d.height());
+        p.rotation = picture_turn_[r];
+        placed.push_back(p);
+    }
+    rig_.place(placed);
+}
+
+void MainWindow::turn_picture(int row)
+{
+    if (row < 0 || row >= row_count_ || !fans_[row])
+        return;
+    picture_turn_[row] = (picture_turn_[row] + 90) % 360;
+    fans_[row]->set_turn(picture_turn_[row]);
+    ini_fan_pos();
+    refresh_rig();
+}
+
 void MainWindow::show_effect_panel()
 {
     if (!effect_panel_) {
         effect_panel_ = new EffectPanel(timebar_->editor(), timebar_->compute()->preview_relay(), this);
+        effect_panel_->set_canvas(&rig_);
         // Once the preview stops, the pictures and devices show the timeline again.
         connect(effect_panel_, &EffectPanel::preview_ended, timebar_, &TimeBar::resend_frame);
+        // Rows Ctrl- and Shift-clicked on their labels are the rows written into.
+        connect(row_labels_, &RowLabels::rows_chosen, effect_panel_, &EffectPanel::check_rows);
+        new RigAim(device_panel_, effect_panel_, rig_);
     }
+    refresh_rig();
     std::vector<std::pair<int, QString>> rows;
     for (int r = 0; r < row_count_; ++r)
         rows.emplace_back(r, row_labels_->row_text(r));
-    effect_panel_->set_rows(rows, timebar_->editor().current_row());
+    effect_panel_->set_rows(rows, row_labels_->chosen_rows());
     if (!effect_panel_->isVisible()) {
         // Over the timeline, clear of the device pictures that show the
         // preview and of the palette its colours come from.

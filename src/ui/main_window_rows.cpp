@@ -110,6 +110,7 @@ void MainWindow::view_off()
         fan->shrink(kDeviceViewSize);
         fan->set_panel_size(device_panel_->width(), device_panel_->height());
         const QString base = QStringLiteral("/Fanini%1").arg(i);
+        picture_turn_[i] = 0;
         if (!positions)
             continue;
         const int box = positions->value(base + QStringLiteral("/box")).toInt();
@@ -124,6 +125,8 @@ void MainWindow::view_off()
             const int x = std::clamp(positions->value(base + QStringLiteral("/X")).toInt(), -50, max_x);
             const int y = std::clamp(positions->value(base + QStringLiteral("/Y")).toInt(), -50, max_y);
             fan->move(x, y);
+            picture_turn_[i] = ((positions->value(base + QStringLiteral("/Rotation")).toInt() % 360) + 360) % 360 / 90 * 90;
+            fan->set_turn(picture_turn_[i]);
         }
     }
 
@@ -166,6 +169,8 @@ void MainWindow::wire_row(EditFan *fan)
     connect(fan, &EditFan::change_fan_mode, this, &MainWindow::change_fan_size);
     connect(fan, &EditFan::send_select_cmd, this, &MainWindow::select_cmd);
     connect(fan, &EditFan::send_fannum_pos, this, &MainWindow::ini_fan_pos);
+    connect(fan, &EditFan::send_fannum_pos, this, &MainWindow::refresh_rig);
+    connect(fan, &EditFan::turn_requested, this, &MainWindow::turn_picture);
     connect(tb, &TimeBar::send_id, fan, &EditFan::send_id);
     // Nothing in the timeline emits save_rgb_map yet: the hosts clear their
     // views through save_edit_map. Wired so a caller reaches every row.
@@ -443,6 +448,7 @@ void MainWindow::ini_fan_pos()
         s.setValue(base + QStringLiteral("/device"), project_.model().rows[r].port);
         s.setValue(base + QStringLiteral("/X"), fans_[r]->x());
         s.setValue(base + QStringLiteral("/Y"), fans_[r]->y());
+        s.setValue(base + QStringLiteral("/Rotation"), picture_turn_[r]);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "views/edit_fan.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -165,10 +167,41 @@ void EditFan::apply_layout(const HostLayout &layout, bool enlarged)
     setMask(host_has_round_mask(type_) ? QRegion(rect(), QRegion::Ellipse) : QRegion(rect()));
 }
 
+void EditFan::set_turn(int degrees)
+{
+    turn_ = ((degrees % 360) + 360) % 360 / 90 * 90;
+    if (ring_)
+        ring_->set_turn(enlarged_ ? 0 : turn_);
+}
+
+QRect EditFan::drawing_rect() const
+{
+    QWidget *v = view();
+    if (!v)
+        return QRect();
+    // A ring view draws its rings in a square 10 px smaller than itself.
+    return ring_ ? v->geometry().adjusted(5, 5, -5, -5) : v->geometry();
+}
+
+void EditFan::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (enlarged_) {
+        QWidget::contextMenuEvent(e);
+        return;
+    }
+    QMenu menu(this);
+    QAction *turn = menu.addAction(tr("Turn a quarter clockwise"));
+    turn->setObjectName(QStringLiteral("action_turn"));
+    if (menu.exec(e->globalPos()) == turn)
+        emit turn_requested(row_);
+}
+
 void EditFan::shrink(int view_size)
 {
     enlarged_ = false;
     apply_layout(host_small_layout(type_, view_size), false);
+    if (ring_)
+        ring_->set_turn(turn_);
     if (mode_label_) {
         mode_label_->show();
         mode_label_->raise();
@@ -179,6 +212,8 @@ void EditFan::enlarge()
 {
     enlarged_ = true;
     apply_layout(host_enlarged_layout(type_), true);
+    if (ring_)
+        ring_->set_turn(0);  // LEDs are edited upright
     // While editing the whole view must take the mouse.
     if (mode_label_)
         mode_label_->hide();

@@ -71,6 +71,13 @@ public:
     CellView *cell_view() const { return cells_; }
     KeyboardView *keyboard_view() const { return keyboard_; }
     QLabel *mode_label() const { return mode_label_; }
+    // The small picture turned clockwise in steps of 90 degrees, as the
+    // device sits in the case; the enlarged editor shows it upright. Ring
+    // pictures are drawn turned; the others keep their drawing.
+    void set_turn(int degrees);
+    int turn() const { return turn_; }
+    // Where the view draws the device, in the host's coordinates.
+    QRect drawing_rect() const;
 
     // Playback: the colors sent for a whole row, `count` LEDs from LED 0,
     // handed to the view, which takes them when `row` is the one it shows.
@@ -89,6 +96,8 @@ signals:
     void change_fan_mode(int, int);
     void send_select_cmd(int, int, int);
     void send_fannum_pos();
+    // The user asked to turn the picture a quarter clockwise.
+    void turn_requested(int row);
 
 public slots:
     void set_RGB(int r, int g, int b);
@@ -102,6 +111,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     const Project *project_;
@@ -111,6 +121,7 @@ private:
     void wire_keyboard(KeyboardView *view);
 
     int type_ = 0, box_ = 0, port_ = 0, kind_ = 0, row_ = 0;
+    int turn_ = 0;
 
     SingleRingView *taichi_ = nullptr;
     Ring18View *taichi18_ = nullptr;

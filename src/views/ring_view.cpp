@@ -181,6 +181,15 @@ void RingView::mouseMoveEvent(QMouseEvent *e)
 
 void RingView::mouseReleaseEvent(QMouseEvent *) { left_held_ = false; }
 
+void RingView::set_turn(int degrees)
+{
+    degrees = ((degrees % 360) + 360) % 360 / 90 * 90;
+    if (degrees == turn_)
+        return;
+    turn_ = degrees;
+    update();
+}
+
 void RingView::paintEvent(QPaintEvent *)
 {
     const RowEntry *e = entry(row_);
@@ -189,6 +198,11 @@ void RingView::paintEvent(QPaintEvent *)
     const Rgb *leds = e ? shown.data() : nullptr;
     const int count = e ? int(shown.size()) : 0;
     QPainter p(this);
+    if (turn_ != 0) {
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(turn_);
+        p.translate(-width() / 2.0, -height() / 2.0);
+    }
     // Playback repaints every frame: there the drawing is made once per size
     // and type, and a repaint only adds the LED colors to it
     // (views/ring_picture.h). Making it costs a score of paintings, which a

@@ -23,6 +23,10 @@ public:
     ~RingView() override;
 
     RingMember member() const { return shape_.member; }
+    // The picture turned clockwise by 0, 90, 180 or 270 degrees, as the
+    // device sits in the case.
+    void set_turn(int degrees);
+    int turn() const { return turn_; }
     const RingShape &shape() const { return shape_; }
     int led_count() const { return shape_.leds; }
     int side() const { return side_; }
@@ -95,6 +99,7 @@ private:
     RingShape shape_;
     std::vector<Rgb> blank_;  // a row's LEDs, all dark
     int pen_ = 1;
+    int turn_ = 0;
     int side_ = 200;
     int block_ = 1;
     int row_ = 0;
