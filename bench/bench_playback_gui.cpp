@@ -178,8 +178,12 @@ void BM_EffectPreviewGuiThreadCpu(benchmark::State &state)
         if (auto *all = panel->findChild<QPushButton *>(QStringLiteral("effectallrows")))
             all->click();
     state.SetLabel(state.range(0) == 1 ? "80 rows" : "the current row");
+    // The preview renders each frame of its 10 s loop once and then replays
+    // it: argument 2 of the benchmark measures after a whole loop, the
+    // others from the first second on, rendering as they go.
+    const int warm_ms = state.range(1) ? 11000 : 1000;
     for (auto _ : state) {
-        run_events_for(1000);  // warm-up: caches, first pictures
+        run_events_for(warm_ms);  // warm-up: caches, first pictures
         const int frames_before = panel->preview_frames();
         QElapsedTimer wall;
         wall.start();
@@ -195,7 +199,13 @@ void BM_EffectPreviewGuiThreadCpu(benchmark::State &state)
     panel->hide();
     run_events_for(100);
 }
-BENCHMARK(BM_EffectPreviewGuiThreadCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectPreviewGuiThreadCpu)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,6 +71,25 @@ struct FadeState {
     }
 };
 
+// Whether the first frame of a fade from `before` toward `target` with
+// divisor d shows `f1`, each component stepped as a writer steps it.
+bool first_step_shows(const Rgb8 *before, const Rgb8 *target, const Rgb8 *f1, int n, int d)
+{
+    for (int k = 0; k < n; ++k) {
+        const int from[3] = {before[k].r, before[k].g, before[k].b};
+        const int to[3] = {target[k].r, target[k].g, target[k].b};
+        const int shown[3] = {f1[k].r, f1[k].g, f1[k].b};
+        for (int c = 0; c < 3; ++c) {
+            int level = from[c], step = 0;
+            int recorded[2] = {-1, -1};
+            fade_step(level, step, recorded, to[c], 1, d);
+            if (level != shown[c])
+                return false;
+        }
+    }
+    return true;
+}
+
 // How many frames from `first` on (at least 2) one Motion block starting
 // from `before` reproduces exactly; 0 when none does.
 int fade_run(const Rgb8 *frames, int count, int n, int first, const Rgb8 *before, FadeState &fade,
@@ -80,8 +99,10 @@ int fade_run(const Rgb8 *frames, int count, int n, int first, const Rgb8 *before
     const Rgb8 *f1 = frames + std::size_t(first) * std::size_t(n);
     // A fade moves each component by the same step every frame, then, at
     // its target, stops; the writers' clamping may add up to two odd moves
-    // on the way (past 0 or 255, then back to the target). Find how far the
-    // frames keep to that; only lengths within it can be a fade.
+    // on the way (past 0 or 255, then back to the target). A component that
+    // did not move on the first frame has a step of 0 and never moves in
+    // the block. Find how far the frames keep to that; only lengths within
+    // it can be a fade.
     settling.assign(std::size_t(3 * n), 0);
     int extent = 1;
     for (; extent < most; ++extent) {
@@ -92,6 +113,10 @@ int fade_run(const Rgb8 *frames, int count, int n, int first, const Rgb8 *before
             const int s[3] = {f1[k].r - before[k].r, f1[k].g - before[k].g, f1[k].b - before[k].b};
             const int d[3] = {cur[k].r - prev[k].r, cur[k].g - prev[k].g, cur[k].b - prev[k].b};
             for (int c = 0; c < 3 && ok; ++c) {
+                if (s[c] == 0) {
+                    ok = d[c] == 0;
+                    continue;
+                }
                 std::uint8_t &odd = settling[std::size_t(3 * k + c)];
                 if (odd == 0 && d[c] == s[c])
                     continue;  // still moving by its step
@@ -107,7 +132,9 @@ int fade_run(const Rgb8 *frames, int count, int n, int first, const Rgb8 *before
     for (int length = extent; length >= 2; --length) {
         const Rgb8 *target = frames + std::size_t(first + length - 1) * std::size_t(n);
         const int d = divisor(length);
-        // The first frame rules most lengths out at the cost of one step.
+        // The first frame rules most lengths out, mostly at the first LED.
+        if (!first_step_shows(before, target, f1, n, d))
+            continue;
         fade.start(before, n);
         fade.advance(target, n, 1, d);
         bool ok = fade.shows(f1, n);
@@ -150,9 +177,11 @@ EffectRun blocks_of_frames(const std::vector<Rgb8> &frames, int leds, int hold, 
         while (s + plain < steps && same(at(s), at(s + plain), leds))
             ++plain;
         // A fade is only known frame by frame, and only after a block whose
-        // colours the device shows.
+        // colours the device shows. It cannot outrun two or more equal
+        // frames: a fade whose first two frames are equal has stopped at its
+        // target at once, which is what the plain block shows.
         int motion = 0;
-        if (fades && run.hold == 1 && s > 0)
+        if (fades && run.hold == 1 && s > 0 && plain == 1)
             motion = fade_run(frames.data(), steps, leds, s, at(s - 1), fade, settling);
         EffectRun::Block block;
         const int taken = motion > plain ? motion : plain;

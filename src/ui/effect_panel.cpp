@@ -149,20 +149,24 @@ EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *p
     });
     connect(length_, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] {
         frame_ = 0;
+        forget_preview();
         refresh_room();
     });
     connect(rows_, &QListWidget::itemChanged, this, [this] {
         previewed_rows_ = checked_rows();
+        forget_preview();
         refresh_room();
     });
     connect(apply_, &QPushButton::clicked, this, &EffectPanel::apply);
     connect(all_rows, &QPushButton::clicked, this, [this] {
         const bool all = int(checked_rows().size()) == rows_->count();
+        std::vector<int> rows;
         for (int i = 0; i < rows_->count(); ++i) {
-            QListWidgetItem *item = rows_->item(i);
-            const bool on = all ? item->data(Qt::UserRole).toInt() == editor_.current_row() : true;
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            const int row = rows_->item(i)->data(Qt::UserRole).toInt();
+            if (!all || row == editor_.current_row())
+                rows.push_back(row);
         }
+        check_rows(rows);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(&editor_, &TimelineEditor::playhead_moved, this, [this] {
@@ -203,6 +207,7 @@ void EffectPanel::check_rows(const std::vector<int> &rows)
         }
     }
     previewed_rows_ = checked_rows();
+    forget_preview();
     refresh_room();
 }
 
@@ -276,6 +281,7 @@ bool EffectPanel::choose(const QString &name)
         build_controls();
     }
     frame_ = 0;
+    forget_preview();
     return true;
 }
 
@@ -328,7 +334,7 @@ void EffectPanel::add_number(int index)
     connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), slider, &QSlider::setValue);
     connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, index](int v) {
         values_.numbers[std::size_t(index)] = v;
-        refresh_thumbnails();
+        values_changed();
     });
     row->setToolTip(QString::fromStdString(p.help));
     form_->addRow(QString::fromStdString(p.name), row);
@@ -345,7 +351,7 @@ void EffectPanel::add_choice(int index)
     box->setToolTip(QString::fromStdString(p.help));
     connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, index](int v) {
         values_.numbers[std::size_t(index)] = std::max(0, v);
-        refresh_thumbnails();
+        values_changed();
     });
     form_->addRow(QString::fromStdString(p.name), box);
 }
@@ -359,7 +365,7 @@ void EffectPanel::add_toggle(int index)
     box->setToolTip(QString::fromStdString(p.help));
     connect(box, &QCheckBox::toggled, this, [this, index](bool on) {
         values_.numbers[std::size_t(index)] = on ? 1 : 0;
-        refresh_thumbnails();
+        values_changed();
     });
     form_->addRow(QString::fromStdString(p.name), box);
 }
@@ -390,7 +396,7 @@ void EffectPanel::add_colors(int index)
             swatch->setStyleSheet(swatch_style(colors[k]));
             connect(swatch, &QPushButton::clicked, this, [this, index, k, refill] {
                 values_.colors[std::size_t(index)][k] = palette_color();
-                refresh_thumbnails();
+                values_changed();
                 QTimer::singleShot(0, this, [refill] { (*refill)(); });
             });
             h->addWidget(swatch);
@@ -410,12 +416,12 @@ void EffectPanel::add_colors(int index)
             }
             connect(add, &QPushButton::clicked, this, [this, index, refill] {
                 values_.colors[std::size_t(index)].push_back(palette_color());
-                refresh_thumbnails();
+                values_changed();
                 QTimer::singleShot(0, this, [refill] { (*refill)(); });
             });
             connect(drop, &QPushButton::clicked, this, [this, index, refill] {
                 values_.colors[std::size_t(index)].pop_back();
-                refresh_thumbnails();
+                values_changed();
                 QTimer::singleShot(0, this, [refill] { (*refill)(); });
             });
         }
@@ -440,7 +446,7 @@ void EffectPanel::add_seed()
     h->addWidget(shuffle);
     connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int v) {
         values_.seed = std::uint32_t(v);
-        refresh_thumbnails();
+        values_changed();
     });
     connect(shuffle, &QPushButton::clicked, spin,
             [spin] { spin->setValue(int(QRandomGenerator::global()->bounded(std::numeric_limits<int>::max()))); });
@@ -503,6 +509,31 @@ void EffectPanel::hideEvent(QHideEvent *e)
     emit preview_ended();
 }
 
+void EffectPanel::values_changed()
+{
+    forget_preview();
+    refresh_thumbnails();
+}
+
+void EffectPanel::forget_preview()
+{
+    // The preview loops over the same frames while nothing changes: each
+    // frame is rendered once, on its first showing, and kept (up to a
+    // limit; past it every frame is rendered as it is shown).
+    preview_offsets_.clear();
+    int total = 0;
+    for (int row : previewed_rows_) {
+        preview_offsets_.push_back(total);
+        const fx::LedLayout *layout = layout_of(row);
+        total += layout ? std::min(layout->count(), kMaxLeds) : 0;
+    }
+    preview_leds_ = total;
+    const std::size_t cells = std::size_t(length_frames()) * std::size_t(total);
+    constexpr std::size_t kMostKept = std::size_t(4) << 20;
+    preview_cache_.assign(cells <= kMostKept ? cells : 0, fx::Rgb8{});
+    preview_kept_.assign(cells <= kMostKept ? std::size_t(length_frames()) : 0, 0);
+}
+
 void EffectPanel::preview_tick()
 {
     if (!chosen_)
@@ -514,20 +545,32 @@ void EffectPanel::preview_tick()
     // While the timeline plays, the pictures show what plays.
     if (editor_.playing() || !relay_)
         return;
-    for (int row : previewed_rows_) {
+    const bool keeps = std::size_t(frame_) < preview_kept_.size();
+    const bool kept = keeps && preview_kept_[std::size_t(frame_)];
+    for (std::size_t i = 0; i < previewed_rows_.size(); ++i) {
+        const int row = previewed_rows_[i];
         const fx::LedLayout *layout = layout_of(row);
         const int leds = layout ? std::min(layout->count(), kMaxLeds) : 0;
-        if (leds < 1)
+        if (leds < 1 || i >= preview_offsets_.size())
             continue;
-        const fx::RenderInput in(*chosen_, *layout, values_, length);
-        chosen_->render(in, frame_, frame_buf_.data());
+        fx::Rgb8 *colors = frame_buf_.data();
+        if (keeps)
+            colors = preview_cache_.data() + std::size_t(frame_) * std::size_t(preview_leds_) +
+                     std::size_t(preview_offsets_[i]);
+        if (!kept) {
+            const fx::RenderInput in(*chosen_, *layout, values_, length);
+            chosen_->render(in, frame_, colors);
+        }
+        const fx::Rgb8 *frame_buf = colors;
         for (int k = 0; k < leds; ++k) {
-            r_[std::size_t(k)] = frame_buf_[std::size_t(k)].r;
-            g_[std::size_t(k)] = frame_buf_[std::size_t(k)].g;
-            b_[std::size_t(k)] = frame_buf_[std::size_t(k)].b;
+            r_[std::size_t(k)] = frame_buf[k].r;
+            g_[std::size_t(k)] = frame_buf[k].g;
+            b_[std::size_t(k)] = frame_buf[k].b;
         }
         relay_->publish(row, r_.data(), g_.data(), b_.data(), leds);
     }
+    if (keeps)
+        preview_kept_[std::size_t(frame_)] = 1;
     ++preview_frames_;
 }
 

@@ -48,6 +48,8 @@ public:
     bool takes_point() const;
     void point_at(int x_percent, int y_percent);
     void aim(int degrees);
+    // The pictures moved or turned: the rig's effects look different.
+    void rig_changed() { forget_preview(); }
     // Chooses an effect by id or name; false when there is none.
     bool choose(const QString &effect);
     const fx::EffectDecl *chosen() const { return chosen_; }
@@ -75,6 +77,10 @@ private:
     void add_seed();
     void refresh_room();
     void refresh_thumbnails();
+    void values_changed();
+    // Drops the kept preview frames (the effect, its values, the rows, the
+    // length or the rig changed).
+    void forget_preview();
     void preview_tick();
     void apply();
     fx::Rgb8 palette_color() const;
@@ -104,6 +110,12 @@ private:
     std::vector<int> r_, g_, b_;
     std::vector<int> previewed_rows_;             // the checked rows, kept for the ticks
     std::vector<fx::ParamValues> defaults_;       // each effect's, for its thumbnail
+    // Preview frames kept: frame f's colours for every previewed row, row i
+    // from preview_offsets_[i]; preview_kept_[f] once rendered.
+    std::vector<fx::Rgb8> preview_cache_;
+    std::vector<std::uint8_t> preview_kept_;
+    std::vector<int> preview_offsets_;
+    int preview_leds_ = 0;
 };
 
 }  // namespace hd

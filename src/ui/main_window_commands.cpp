@@ -282,6 +282,8 @@ void MainWindow::refresh_rig()
         placed.push_back(p);
     }
     rig_.place(placed);
+    if (effect_panel_)
+        effect_panel_->rig_changed();
 }
 
 void MainWindow::turn_picture(int row)
