@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 #include "window_world.h"
 #include <functional>
@@ -34,6 +35,7 @@
 #include "ui/help_view.h"
 #include "ui/title_strip.h"
 #include "ui/main_window.h"
+#include "views/edit_fan.h"
 #include "ui/close_dialog.h"
 #include "ui/recent_files.h"
 
@@ -714,6 +716,35 @@ private slots:
         w.resize(1024, 640);  // the smallest window still shows it whole
         QTRY_COMPARE(w.height(), 640);
         QVERIFY2(w.help()->geometry().bottom() < 640, qPrintable(QString("help %1,%2 %3x%4").arg(w.help()->x()).arg(w.help()->y()).arg(w.help()->width()).arg(w.help()->height())));
+    }
+
+    // A picture turned a quarter: the rig's LEDs turn with it, the turn is
+    // kept with the positions, and the next start finds it again.
+    void a_turned_picture_stays_turned()
+    {
+        world.store_quads({{0, 0, "Orbix Quad"}, {0, 1, "Orbix Quad"}});
+        std::vector<hd::fx::LedPoint> upright;
+        {
+            MainWindow w;
+            show(w);
+            w.refresh_rig();
+            upright = w.rig().row_layout(0).leds;
+            QCOMPARE(int(upright.size()), 54);
+            w.turn_picture(0);
+            QCOMPARE(w.row_widget(0)->turn(), 90);
+            QCOMPARE(w.row_widget(1)->turn(), 0);
+            const std::vector<hd::fx::LedPoint> &turned = w.rig().row_layout(0).leds;
+            // LED 0 sits at 12 o'clock upright and at 3 o'clock turned.
+            QVERIFY(turned[0].x > upright[0].x && turned[0].y > upright[0].y);
+            QVERIFY(std::fabs(std::fmod(turned[0].angle - upright[0].angle + 360.f, 360.f) - 90.f) < 0.01f);
+        }
+        QSettings positions(folder + "/Fanpositionini.ini", QSettings::IniFormat);
+        QCOMPARE(positions.value("/Fanini0/Rotation").toInt(), 90);
+        MainWindow again;
+        show(again);
+        QCOMPARE(again.row_widget(0)->turn(), 90);
+        again.refresh_rig();
+        QVERIFY(again.rig().row_layout(0).leds[0].x > upright[0].x);
     }
 
     void dialogs_are_centred_on_the_window()
