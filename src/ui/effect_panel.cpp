@@ -561,11 +561,10 @@ void EffectPanel::preview_tick()
             const fx::RenderInput in(*chosen_, *layout, values_, length);
             chosen_->render(in, frame_, colors);
         }
-        const fx::Rgb8 *frame_buf = colors;
         for (int k = 0; k < leds; ++k) {
-            r_[std::size_t(k)] = frame_buf[k].r;
-            g_[std::size_t(k)] = frame_buf[k].g;
-            b_[std::size_t(k)] = frame_buf[k].b;
+            r_[std::size_t(k)] = colors[k].r;
+            g_[std::size_t(k)] = colors[k].g;
+            b_[std::size_t(k)] = colors[k].b;
         }
         relay_->publish(row, r_.data(), g_.data(), b_.data(), leds);
     }
