@@ -10,6 +10,7 @@
 #include "timeline/timeline_editor.h"
 #include "views/edit_fan.h"
 #include "views/ring_view.h"
+#include "views/vane360.h"
 #include "timeline/project.h"
 
 using namespace hd;
@@ -165,6 +166,32 @@ private slots:
         QVERIFY(h->mask().contains(QPoint(1, 1)));
         h->enlarge();
         QCOMPARE(h->size(), QSize(250, 460));
+    }
+
+    // A strip turned a quarter stands on its side: the host's sides swap,
+    // its cells run top to bottom, and the LED editor shows it upright.
+    void a_turned_strip_stands_on_its_side()
+    {
+        EditFan *h = make_host(7);
+        const QSize upright = h->size();
+        CellView *cells = h->cell_view();
+        QVERIFY(cells);
+        const QPoint first = cells->cell(0)->pos(), last = cells->cell(11)->pos();
+        QVERIFY(last.x() > first.x() && last.y() == first.y());
+        h->set_turn(90);
+        QCOMPARE(h->size(), upright.transposed());
+        QCOMPARE(cells->turn(), 90);
+        for (int k = 1; k < 12; ++k) {
+            QCOMPARE(cells->cell(k)->x(), cells->cell(0)->x());
+            QVERIFY(cells->cell(k)->y() > cells->cell(k - 1)->y());
+        }
+        QVERIFY(h->drawing_rect().height() > h->drawing_rect().width());
+        h->enlarge();
+        QCOMPARE(cells->turn(), 0);
+        QVERIFY(cells->cell(11)->x() > cells->cell(0)->x());
+        h->shrink();
+        QCOMPARE(h->size(), upright.transposed());
+        QCOMPARE(cells->turn(), 90);
     }
 
     void drop_rules_data()

@@ -172,6 +172,8 @@ void EditFan::set_turn(int degrees)
     turn_ = ((degrees % 360) + 360) % 360 / 90 * 90;
     if (ring_)
         ring_->set_turn(enlarged_ ? 0 : turn_);
+    if (cells_ && !enlarged_)
+        shrink(small_size_);  // a quarter turn swaps the host's sides
 }
 
 QRect EditFan::drawing_rect() const
@@ -199,7 +201,16 @@ void EditFan::contextMenuEvent(QContextMenuEvent *e)
 void EditFan::shrink(int view_size)
 {
     enlarged_ = false;
-    apply_layout(host_small_layout(type_, view_size), false);
+    small_size_ = view_size;
+    HostLayout small = host_small_layout(type_, view_size);
+    if (cells_ && turn_ % 180 != 0) {
+        // Turned a quarter: the host and the view stand on their sides.
+        small.host.transpose();
+        small.view.setSize(small.view.size().transposed());
+    }
+    if (cells_)
+        cells_->set_turn(turn_);
+    apply_layout(small, false);
     if (ring_)
         ring_->set_turn(turn_);
     if (mode_label_) {
@@ -214,6 +225,8 @@ void EditFan::enlarge()
     apply_layout(host_enlarged_layout(type_), true);
     if (ring_)
         ring_->set_turn(0);  // LEDs are edited upright
+    if (cells_)
+        cells_->set_turn(0);
     // While editing the whole view must take the mouse.
     if (mode_label_)
         mode_label_->hide();

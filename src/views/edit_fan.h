@@ -73,7 +73,7 @@ public:
     QLabel *mode_label() const { return mode_label_; }
     // The small picture turned clockwise in steps of 90 degrees, as the
     // device sits in the case; the enlarged editor shows it upright. Ring
-    // pictures are drawn turned; the others keep their drawing.
+    // and cell pictures are drawn turned; the keyboard keeps its drawing.
     void set_turn(int degrees);
     int turn() const { return turn_; }
     // Where the view draws the device, in the host's coordinates.
@@ -122,6 +122,7 @@ private:
 
     int type_ = 0, box_ = 0, port_ = 0, kind_ = 0, row_ = 0;
     int turn_ = 0;
+    int small_size_ = kDeviceViewSize;  // the view size of the last shrink
 
     SingleRingView *taichi_ = nullptr;
     Ring18View *taichi18_ = nullptr;

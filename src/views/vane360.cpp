@@ -62,10 +62,31 @@ void CellView::apply(const CellLayout &layout)
 {
     layout_ = layout;
     for (std::size_t k = 0; k < cells_.size() && k < layout.cells.size(); ++k) {
-        cells_[k]->set_size(layout.cell.width(), layout.cell.height());
-        cells_[k]->move(layout.cells[k]);
+        const QRect at = turned(QRect(layout.cells[k], layout.cell));
+        cells_[k]->set_size(at.width(), at.height());
+        cells_[k]->move(at.topLeft());
     }
     update();
+}
+
+QRect CellView::turned(const QRect &r) const
+{
+    const int w = layout_.picture.width(), h = layout_.picture.height();
+    switch (enlarged_ ? 0 : turn_) {
+    case 90: return QRect(h - r.y() - r.height(), r.x(), r.height(), r.width());
+    case 180: return QRect(w - r.x() - r.width(), h - r.y() - r.height(), r.width(), r.height());
+    case 270: return QRect(r.y(), w - r.x() - r.width(), r.height(), r.width());
+    default: return r;
+    }
+}
+
+void CellView::set_turn(int degrees)
+{
+    degrees = ((degrees % 360) + 360) % 360 / 90 * 90;
+    if (degrees == turn_)
+        return;
+    turn_ = degrees;
+    apply(layout_);
 }
 
 void CellView::set_route(int box, int port, int kind, int type)
@@ -221,6 +242,16 @@ void CellView::mouseReleaseEvent(QMouseEvent *)
 void CellView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // A turned small picture is drawn upright through the turn.
+    const int turn = enlarged_ ? 0 : turn_;
+    const QSize pic = layout_.picture;
+    if (turn == 90)
+        p.translate(pic.height(), 0);
+    else if (turn == 180)
+        p.translate(pic.width(), pic.height());
+    else if (turn == 270)
+        p.translate(0, pic.width());
+    p.rotate(turn);
     // The enlarged editor shows its whole working area; a small view shows
     // only its picture, with no dark band where its box outgrows it.
     p.fillRect(enlarged_ ? rect() : QRect(QPoint(0, 0), layout_.picture), QColor(40, 40, 40));

@@ -67,6 +67,11 @@ public:
 
     // The host's small (kCellSmall) or enlarged (kCellEnlarged) layout.
     void set_layout_mode(int mode);
+    // The small picture turned clockwise by 0, 90, 180 or 270 degrees, as
+    // the device sits in the case; the enlarged editor stays upright. For a
+    // quarter turn the host gives the view its width and height swapped.
+    void set_turn(int degrees);
+    int turn() const { return turn_; }
     const CellLayout &layout() const { return layout_; }
     LedCell *cell(int led) const;
     Rgb cell_color(int led) const;
@@ -136,6 +141,9 @@ private:
     std::map<std::pair<int, int>, KeptMaps> kept_;  // by (row, block)
     CellLayout layout_;
     bool enlarged_ = false;
+    int turn_ = 0;
+    // A rectangle of the upright picture where the turned picture shows it.
+    QRect turned(const QRect &upright) const;
     std::array<Rgb, kMaxRows> current_{};
     int block_ = 1;
     int row_ = 0;
