@@ -2,6 +2,10 @@
 // with no display, no window, no settings written and no running editor
 // disturbed; wrong arguments are refused with status 2 and the usage.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +66,42 @@ private slots:
         QVERIFY(!QDir(home.path() + "/config").exists());
         QVERIFY(QDir(home.path() + "/tmp").isEmpty());
         QVERIFY(QDir(home.path() + "/run").isEmpty());
+    }
+
+    // --list-effects prints the library as JSON, every parameter with its
+    // kind, range and default, and leaves without a display or a setting.
+    void list_effects_prints_every_effect_as_json()
+    {
+        QProcess *p = run({"--list-effects"});
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitCode(), 0);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(p->readAllStandardOutput(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const QJsonArray effects = doc.array();
+        QVERIFY(effects.size() >= 37);
+        QSet<QString> ids;
+        int spatial = 0;
+        for (const QJsonValue &v : effects) {
+            const QJsonObject e = v.toObject();
+            ids.insert(e["id"].toString());
+            spatial += e["spatial"].toBool() ? 1 : 0;
+            QVERIFY(!e["name"].toString().isEmpty());
+            for (const QJsonValue &pv : e["parameters"].toArray()) {
+                const QJsonObject param = pv.toObject();
+                const QByteArray where = (e["id"].toString() + "." + param["id"].toString()).toUtf8();
+                QVERIFY2(!param["kind"].toString().isEmpty() && param.contains("default"), where.constData());
+                if (param.contains("min") && param["default"].isDouble())
+                    QVERIFY2(param["min"].toDouble() <= param["default"].toDouble() &&
+                                 param["default"].toDouble() <= param["max"].toDouble(),
+                             where.constData());
+            }
+        }
+        QCOMPARE(ids.size(), effects.size());
+        for (const char *id : {"rainbow_wave", "breathing", "scanner", "linear_sweep", "radial_ripple"})
+            QVERIFY2(ids.contains(id), id);
+        QCOMPARE(spatial, 8);
+        QVERIFY(!QDir(home.path() + "/config").exists());
     }
 
     void a_bad_option_value_is_refused()
