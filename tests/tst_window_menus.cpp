@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include "timeline/time_bar.h"
 #include "ui/help_view.h"
 #include "ui/title_strip.h"
+#include "ui/effect_panel.h"
 #include "ui/main_window.h"
 #include "views/edit_fan.h"
 #include "ui/close_dialog.h"
@@ -745,6 +747,48 @@ private slots:
         QCOMPARE(again.row_widget(0)->turn(), 90);
         again.refresh_rig();
         QVERIFY(again.rig().row_layout(0).leds[0].x > upright[0].x);
+    }
+
+    // With an effect over the rig chosen, a press on the device area sets
+    // its point, a drag from there its angle.
+    void the_device_area_sets_a_rig_effects_point_and_angle()
+    {
+        world.store_quads({{0, 0, "Orbix Quad"}, {0, 1, "Orbix Quad"}, {0, 2, "Orbix Quad"}});
+        MainWindow w;
+        show(w);
+        w.show_effect_panel();
+        hd::EffectPanel *panel = w.effect_panel();
+        QVERIFY(panel);
+        QVERIFY(panel->choose("radial_ripple"));
+        QVERIFY(panel->takes_point());
+        auto *area = w.findChild<QWidget *>("deviceareawidget");
+        QVERIFY(area);
+        // A spot below the pictures, where no picture is.
+        const QPoint at(area->width() / 2, area->height() - 20);
+        QCOMPARE(area->childAt(at) == nullptr || !qobject_cast<hd::EditFan *>(area->childAt(at)), true);
+        int px = -1, py = -1;
+        w.rig().to_percent(float(at.x()), float(at.y()), &px, &py);
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, at);
+        const hd::fx::EffectDecl &ripple = *panel->chosen();
+        QCOMPARE(ripple.params[0].id, std::string("x"));
+        QCOMPARE(panel->values().numbers[0], px);
+        QCOMPARE(panel->values().numbers[1], py);
+        QCOMPARE(py, 100);  // below every LED
+
+        // A drag straight down from the press: 90 degrees.
+        QVERIFY(panel->choose("linear_sweep"));
+        const QPoint from(40, area->height() - 60);
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 40)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 40));
+        int angle = -1;
+        for (std::size_t i = 0; i < panel->chosen()->params.size(); ++i)
+            if (panel->chosen()->params[i].kind == hd::fx::ParamKind::Angle)
+                angle = panel->values().numbers[i];
+        QCOMPARE(angle, 90);
+        panel->hide();
     }
 
     void dialogs_are_centred_on_the_window()
