@@ -12,6 +12,20 @@
 
 namespace hd::fx {
 
+constexpr double kPi = 3.14159265358979323846;
+
+// Division and remainder rounding toward minus infinity: frame -1 is in the
+// period before frame 0, not in the same one.
+inline long long floor_div(long long a, long long b)
+{
+    const long long q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+inline long long floor_mod(long long a, long long b) { return a - floor_div(a, b) * b; }
+
+// A signed number as the hash's unsigned input, wrapping.
+inline std::uint32_t u32(long long v) { return std::uint32_t(std::uint64_t(v)); }
+
 // 0..1, and NaN to 0.
 inline double clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
 

@@ -30,19 +30,8 @@ using decl::percent;
 using decl::speed;
 using decl::speed_of;
 
-constexpr double kPi = 3.14159265358979323846;
-
 // ---------------------------------------------------------------------------
 // Small arithmetic
-
-
-long long floor_div(long long a, long long b)
-{
-    const long long q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-long long floor_mod(long long a, long long b) { return a - floor_div(a, b) * b; }
 
 double wrap(double x, double period)
 {
@@ -58,7 +47,6 @@ Rgb8 pick(const std::vector<Rgb8> &colors, long long i)
 }
 
 bool reversed(const RenderInput &in) { return in.number("direction") == 1; }
-std::uint32_t u32(long long v) { return std::uint32_t(std::uint64_t(v)); }
 
 // The frame an effect's clock shows. Slow settings hold each frame until the
 // pattern has moved by `step` (in the unit of `per_frame`), giving runs of
@@ -177,7 +165,6 @@ double sweep_place(const LedLayout &layout, const LedPoint &p, int direction)
 
 // ---------------------------------------------------------------------------
 // Declarations
-
 
 ParamDecl run_direction(const char *help = "Forward runs clockwise round rings and left to right along rows.")
 {

@@ -36,11 +36,8 @@ using decl::percent;
 using decl::speed;
 using decl::speed_of;
 
-constexpr double kPi = 3.14159265358979323846;
-
 // ---------------------------------------------------------------------------
 // Small arithmetic
-
 
 // Per-LED floor without the library call; values stay far inside int range.
 int fast_floor(double v)
@@ -48,14 +45,6 @@ int fast_floor(double v)
     const int i = int(v);
     return i - (v < double(i) ? 1 : 0);
 }
-
-int floor_mod(int a, int b)
-{
-    const int r = a % b;
-    return r < 0 ? r + b : r;
-}
-
-std::uint32_t u32(long long v) { return std::uint32_t(std::uint64_t(v)); }
 
 // Canvas lengths a front has travelled after `frame` frames: speed / 100 a second.
 double travelled(int frame, int speed) { return double(frame) * speed / 2500.0; }
@@ -67,7 +56,7 @@ int held(int frame, double per_frame, double step)
     if (!(per_frame > 0.0))
         return frame;
     const int q = std::max(1, int(step / per_frame));
-    return frame - floor_mod(frame, q);
+    return int(frame - floor_mod(frame, q));
 }
 
 // lerp() and palette() of color_math.h with plain rounding in place of the
@@ -163,7 +152,7 @@ struct Heading {
 Heading heading(const LedLayout &l, int degrees)
 {
     Heading h;
-    const int d = floor_mod(degrees, 360);
+    const int d = int(floor_mod(degrees, 360));
     // The four axis directions exact, so their fronts meet rows and columns
     // of LEDs on the same frame.
     switch (d) {
@@ -184,7 +173,6 @@ Heading heading(const LedLayout &l, int degrees)
 
 // ---------------------------------------------------------------------------
 // Declarations
-
 
 // The point an effect centres on, as a pair a click on the device area sets.
 std::vector<ParamDecl> centre(const char *what)

@@ -321,8 +321,12 @@ void RowLabels::clear_chosen()
 
 void RowLabels::restyle(int row)
 {
-    if (QLabel *l = label(row))
-        l->setStyleSheet(QString::fromLatin1(row == selected_ ? kSelected : chosen_[row] ? kChosen : kNormal));
+    // Setting a style sheet re-polishes the label even when it is the same:
+    // only a label whose look changes gets one.
+    QLabel *l = label(row);
+    const QString style = QString::fromLatin1(row == selected_ ? kSelected : chosen_[row] ? kChosen : kNormal);
+    if (l && l->styleSheet() != style)
+        l->setStyleSheet(style);
 }
 
 void RowLabels::mouseDoubleClickEvent(QMouseEvent *e)

@@ -7,6 +7,7 @@
 
 #include "devices/catalogue.h"
 #include "effects/effect_blocks.h"
+#include "timeline/effect_runs.h"
 
 namespace hd {
 
@@ -14,12 +15,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("EffectApply", text);
-}
-
-// Frames are 0.04 s: two decimals are exact, one is when it is enough.
-QString seconds(int frames)
-{
-    return QString::number(frames / 25.0, 'f', frames % 5 == 0 ? 1 : 2);
 }
 }  // namespace
 
@@ -35,9 +30,9 @@ QString EffectApply::describe(const QString &name, const Outcome &o)
     case Status::NoRoom:
         return tr("%1 was not applied: it needs %2 s from the playhead, row %3 has only %4 s free before the end of "
                   "the timeline. A shorter length or an earlier playhead makes it fit.")
-            .arg(name, seconds(o.needed_frames))
+            .arg(name, EffectRuns::seconds_text(o.needed_frames))
             .arg(o.row + 1)
-            .arg(seconds(o.free_frames));
+            .arg(EffectRuns::seconds_text(o.free_frames));
     case Status::RowFull:
         return tr("%1 was not applied: row %2 already holds the most blocks a row can have.").arg(name).arg(o.row + 1);
     }

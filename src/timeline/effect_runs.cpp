@@ -34,18 +34,18 @@ std::pair<int, int> run_size(Effect effect, int n)
     return {0, 0};
 }
 
-// Frames are 0.04 s: two decimals are exact, one is when it is enough.
-QString seconds(int frames)
-{
-    return QString::number(frames / 25.0, 'f', frames % 5 == 0 ? 1 : 2);
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("EffectRuns", text);
 }
 
 }  // namespace
+
+QString EffectRuns::seconds_text(int frames)
+{
+    // Frames are 0.04 s: two decimals are exact, one is when it is enough.
+    return QString::number(frames / 25.0, 'f', frames % 5 == 0 ? 1 : 2);
+}
 
 QString EffectRuns::effect_name(Effect effect)
 {
@@ -74,7 +74,7 @@ QString EffectRuns::describe(const Outcome &o)
     case Status::NoRoom:
         return tr("%1 was not written: it needs %2 s from the playhead, only %3 s are free before the end of the "
                   "timeline. A shorter block length or an earlier playhead makes it fit.")
-            .arg(name, seconds(o.needed_frames), seconds(o.free_frames));
+            .arg(name, seconds_text(o.needed_frames), seconds_text(o.free_frames));
     case Status::RowFull:
         return tr("%1 was not written: it makes %2 blocks, this row has room for %3 more.")
             .arg(name).arg(o.wanted).arg(o.free_blocks);

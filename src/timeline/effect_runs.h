@@ -57,6 +57,8 @@ public:
     // types 1 to 17); the keyboard row takes none.
     static bool takes_effects(int type) { return type >= 1 && type <= 17; }
     static QString effect_name(Effect effect);
+    // A length in frames as the status line says it, in seconds ("1.0", "0.04").
+    static QString seconds_text(int frames);
     // The status line's words for an outcome; empty when every step was written.
     static QString describe(const Outcome &outcome);
 

@@ -495,6 +495,7 @@ void EffectPanel::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     frame_ = 0;
     preview_frames_ = 0;
+    forget_preview();
     refresh_room();
     refresh_thumbnails();
     // Typing a name picks an effect.
@@ -506,6 +507,7 @@ void EffectPanel::hideEvent(QHideEvent *e)
 {
     tick_.stop();
     QDialog::hideEvent(e);
+    forget_preview();
     emit preview_ended();
 }
 
@@ -528,6 +530,12 @@ void EffectPanel::forget_preview()
         total += layout ? std::min(layout->count(), kMaxLeds) : 0;
     }
     preview_leds_ = total;
+    // A closed panel keeps nothing; it starts again when shown.
+    if (!isVisible()) {
+        std::vector<fx::Rgb8>().swap(preview_cache_);
+        std::vector<std::uint8_t>().swap(preview_kept_);
+        return;
+    }
     const std::size_t cells = std::size_t(length_frames()) * std::size_t(total);
     constexpr std::size_t kMostKept = std::size_t(4) << 20;
     preview_cache_.assign(cells <= kMostKept ? cells : 0, fx::Rgb8{});
