@@ -7,7 +7,9 @@
 //
 // The same for the effect panel's preview: the panel open on the same
 // window, its effect playing on the current row's picture (argument 0) or
-// on all 80 rows' pictures (argument 1), thumbnails included.
+// on all 80 rows' pictures (argument 1), thumbnails included; the third
+// argument picks a rig effect, drawn across the pictures where they stand,
+// instead of one drawn inside each device.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -173,13 +175,14 @@ void BM_EffectPreviewGuiThreadCpu(benchmark::State &state)
     w.show();
     w.show_effect_panel();
     EffectPanel *panel = w.effect_panel();
-    panel->choose(QStringLiteral("rainbow_wave"));
+    panel->choose(state.range(2) ? QStringLiteral("linear_sweep") : QStringLiteral("rainbow_wave"));
     if (state.range(0) == 1)
         if (auto *all = panel->findChild<QPushButton *>(QStringLiteral("effectallrows")))
             all->click();
-    state.SetLabel(state.range(0) == 1 ? "80 rows" : "the current row");
+    state.SetLabel(std::string(state.range(0) == 1 ? "80 rows" : "the current row") +
+                   (state.range(2) ? ", rig sweep" : ""));
     // The preview renders each frame of its 10 s loop once and then replays
-    // it: argument 2 of the benchmark measures after a whole loop, the
+    // it: with the second argument set it measures after a whole loop, the
     // others from the first second on, rendering as they go.
     const int warm_ms = state.range(1) ? 11000 : 1000;
     for (auto _ : state) {
@@ -200,9 +203,11 @@ void BM_EffectPreviewGuiThreadCpu(benchmark::State &state)
     run_events_for(100);
 }
 BENCHMARK(BM_EffectPreviewGuiThreadCpu)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -82,6 +82,9 @@ EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *p
     effects_ = new QListWidget(this);
     effects_->setObjectName(QStringLiteral("effectlist"));
     effects_->setIconSize(QSize(kThumbSide, kThumbSide));
+    // Every line is a thumbnail and a name: one size for all, so a new
+    // thumbnail does not lay out and shape every name again.
+    effects_->setUniformItemSizes(true);
     effects_->setMinimumWidth(200);
     for (const fx::EffectDecl &e : fx::effect_library()) {
         defaults_.push_back(fx::default_values(e));

@@ -104,10 +104,15 @@ void MainWindow::build_panels()
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     device_panel_ = new QWidget;
     device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
-    device_panel_->setAttribute(Qt::WA_StyledBackground);
-    device_panel_->setStyleSheet(QStringLiteral("#deviceareawidget{background-color:rgba(60,60,60,255);}"));
+    // An opaque fill, not a style sheet: the pictures on it repaint every
+    // frame while playing, and an opaque panel keeps the window's own
+    // background from being painted again under each of them.
+    QPalette panel_fill = device_panel_->palette();
+    panel_fill.setColor(QPalette::Window, QColor(60, 60, 60));
+    device_panel_->setPalette(panel_fill);
     device_panel_->resize(kDevicePanelWidth, 1170);
     device_area_->setWidget(device_panel_);
+    device_panel_->setAutoFillBackground(true);
     device_host_ = new EditorBackdrop(device_panel_);
     device_host_->setObjectName(QStringLiteral("devicewidget"));
     device_host_->resize(800, 570);

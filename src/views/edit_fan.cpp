@@ -16,6 +16,20 @@
 
 namespace hd {
 
+namespace {
+
+// The "modeview" label only takes presses: it shows nothing, so it paints
+// nothing, and costs nothing when the picture under it repaints each frame.
+class PressLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+}  // namespace
+
 EditFan::EditFan(const Project &project, QWidget *parent) : QWidget(parent), project_(&project)
 {
     setFocusPolicy(Qt::WheelFocus);
@@ -139,7 +153,7 @@ void EditFan::create_view(int type, int box, int port, int kind, int row)
 
     // The transparent label lies over the small view, so presses there move
     // the host instead of painting LEDs.
-    mode_label_ = new QLabel(this);
+    mode_label_ = new PressLabel(this);
     mode_label_->setObjectName(QStringLiteral("modeview"));
     mode_label_->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
     mode_label_->setGeometry(mode_label_box(type));
