@@ -6,7 +6,8 @@ PACKAGES=(cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libhidapi-dev libusb-1.0-0-dev libbenchmark-dev libsqlite3-dev
   xvfb xauth xdotool openbox x11-utils fonts-dejavu-core fonts-liberation
-  desktop-file-utils appstream dbus-daemon)
+  desktop-file-utils appstream dbus-daemon
+  libfftw3-dev libaubio-dev libsndfile1-dev libpulse-dev pulseaudio pulseaudio-utils)
 
 install_missing() {
   local missing=()

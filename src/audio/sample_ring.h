@@ -1,0 +1,32 @@
+// The samples between a source's own thread (the capture, the file's
+// clock) and whoever analyses them: one writer, one reader, no lock, no
+// allocation after construction. When the reader falls behind by the
+// whole capacity the oldest samples are lost, never the newest.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace hd::audio {
+
+class SampleRing {
+public:
+    explicit SampleRing(int capacity);
+    // Writer side.
+    void put(const float *samples, int count);
+    // Reader side: up to `max` samples, the oldest kept first.
+    int take(float *out, int max);
+    // Reader side: forgets everything waiting.
+    void clear();
+    int capacity() const { return int(buffer_.size()); }
+
+private:
+    std::vector<float> buffer_;
+    // Counts of samples ever written and ever read; their difference is
+    // what waits. 64 bits: they never wrap.
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::uint64_t> read_{0};
+};
+
+}  // namespace hd::audio
