@@ -81,11 +81,12 @@ private slots:
         const QJsonArray effects = doc.array();
         QVERIFY(effects.size() >= 37);
         QSet<QString> ids;
-        int spatial = 0;
+        int spatial = 0, live = 0;
         for (const QJsonValue &v : effects) {
             const QJsonObject e = v.toObject();
             ids.insert(e["id"].toString());
             spatial += e["spatial"].toBool() ? 1 : 0;
+            live += e["live"].toBool() ? 1 : 0;
             QVERIFY(!e["name"].toString().isEmpty());
             for (const QJsonValue &pv : e["parameters"].toArray()) {
                 const QJsonObject param = pv.toObject();
@@ -98,9 +99,12 @@ private slots:
             }
         }
         QCOMPARE(ids.size(), effects.size());
-        for (const char *id : {"rainbow_wave", "breathing", "scanner", "linear_sweep", "radial_ripple"})
+        for (const char *id : {"rainbow_wave", "breathing", "scanner", "linear_sweep", "radial_ripple", "beat_pulse",
+                               "rig_spectrum"})
             QVERIFY2(ids.contains(id), id);
-        QCOMPARE(spatial, 8);
+        // Eight rig effects drawn from the frame, and the sound's one across the rig.
+        QCOMPARE(spatial, 9);
+        QCOMPARE(live, 5);
         QVERIFY(!QDir(home.path() + "/config").exists());
     }
 

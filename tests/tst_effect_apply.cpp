@@ -196,6 +196,21 @@ private slots:
         QVERIFY(!EffectApply::describe("Steps", outcome).isEmpty());
     }
 
+    // An effect that follows the sound plays live only: asked to apply, it
+    // is refused and says where it runs.
+    void a_live_effect_is_never_written_into_blocks()
+    {
+        const fx::EffectDecl *pulse = fx::find_effect("beat_pulse");
+        QVERIFY(pulse && pulse->live);
+        const QByteArray before = state_of(project, 4);
+        const int steps = ed.undo().depth();
+        const auto outcome = ed.apply_effect(*pulse, fx::default_values(*pulse), 50, {0, 1});
+        QCOMPARE(outcome.status, EffectApply::Outcome::Status::Live);
+        QVERIFY(state_of(project, 4) == before);
+        QCOMPARE(ed.undo().depth(), steps);
+        QVERIFY(EffectApply::describe("Beat pulse", outcome).contains("Live"));
+    }
+
     // Over the rig each row renders at its place. Three 12-LED fans 200 px
     // apart, left to right: a left-to-right sweep lights each one later than
     // the one to its left, by the distance over the speed; swapped places

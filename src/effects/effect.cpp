@@ -192,6 +192,7 @@ std::string effects_json()
         eo["help"] = QString::fromStdString(e.help);
         eo["random"] = e.random;
         eo["spatial"] = e.spatial;
+        eo["live"] = e.live != nullptr;
         eo["parameters"] = params;
         effects.append(eo);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_frame.h"
 #include "effects/led_layout.h"
 
 namespace hd::fx {
@@ -87,6 +88,8 @@ private:
 
 // Writes layout().count() colours for `frame` (0-based, 25 frames a second).
 using RenderFn = void (*)(const RenderInput &in, int frame, Rgb8 *out);
+// A live effect's frame: the same, from what the sound does now.
+using LiveFn = void (*)(const RenderInput &in, const audio::AudioFrame &sound, int frame, Rgb8 *out);
 
 struct EffectDecl {
     std::string id;    // "rainbow_wave"
@@ -100,6 +103,10 @@ struct EffectDecl {
     // the longer side 0..1; width and height the canvas's extent), so one
     // sweep crosses every device in turn.
     bool spatial = false;
+    // Follows the sound, frame by frame (live_effects.h): such an effect is
+    // never written into blocks. Its `render` plays it to a made-up beat
+    // and spectrum, for the thumbnails and the preview.
+    LiveFn live = nullptr;
 };
 
 // Every effect, in the order the panel lists them.

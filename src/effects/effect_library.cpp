@@ -15,6 +15,7 @@
 #include "effects/color_math.h"
 #include "effects/effect.h"
 #include "effects/param_decls.h"
+#include "effects/live_effects.h"
 #include "effects/spatial_effects.h"
 
 namespace hd::fx {
@@ -928,6 +929,7 @@ std::vector<EffectDecl> build_library()
                 choice("mode", "Style", K::Choice, {"Halves", "Whole device"}, 0, "Flash the left and right halves, or everything.")},
                render_police);
     add_spatial_effects(v);
+    add_live_effects(v);
     return v;
 }
 

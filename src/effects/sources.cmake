@@ -6,6 +6,7 @@ target_sources(halodraft_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/effect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spatial_effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/live_effects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/led_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rig_canvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp

@@ -35,6 +35,9 @@ QString EffectApply::describe(const QString &name, const Outcome &o)
             .arg(EffectRuns::seconds_text(o.free_frames));
     case Status::RowFull:
         return tr("%1 was not applied: row %2 already holds the most blocks a row can have.").arg(name).arg(o.row + 1);
+    case Status::Live:
+        return tr("%1 follows the sound as it plays, so it is not written into the timeline. Turn on Live beside Play "
+                  "to run it.").arg(name);
     }
     return {};
 }
@@ -64,6 +67,10 @@ EffectApply::Outcome EffectApply::apply(const fx::EffectDecl &effect, const fx::
 {
     using Status = Outcome::Status;
     Outcome out;
+    if (effect.live) {
+        out.status = Status::Live;
+        return out;
+    }
     if (block_edit_active) {
         out.status = Status::Busy;
         return out;

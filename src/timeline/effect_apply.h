@@ -33,6 +33,7 @@ public:
             NoRows,   // no row with a device was asked for
             NoRoom,   // `row` has not `needed_frames` free before the end
             RowFull,  // `row` has no free block slot
+            Live,     // the effect follows the sound: it plays live, never into blocks
         };
         Status status = Status::Done;
         int row = -1;
