@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/hid_handle.h"
+#include "output/live_colors.h"
 #include "output/keyboard_usb.h"
 #include "output/preview_relay.h"
 
@@ -287,6 +288,27 @@ void BoxWriter::drive_port(int kind, int box, int port, int block, int mode, int
         }
     }
 
+    send_levels(kind, box, port, row, leds);
+}
+
+void BoxWriter::drive_live(int kind, int box, int port, int row)
+{
+    if (!live || box != box_index || box < 0 || box >= kBoxes || port < 0 || port >= kPorts)
+        return;
+    const int leds = leds_of_kind(kind);
+    std::uint8_t target[3][kReport4Leds];
+    live->copy(row, target, leds);
+    // Straight to the colours, no fade; a timeline played afterwards fades
+    // on from them.
+    int *out[3] = {sent_.r, sent_.g, sent_.b};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < leds; ++i)
+            out[c][i] = led_level[c][port][i] = target[c][i];
+    send_levels(kind, box, port, row, leds);
+}
+
+void BoxWriter::send_levels(int kind, int box, int port, int row, int leds)
+{
     if (per_led_listened()) {
         for (int i = 0; i < leds; ++i)
             emit send_rgb(sent_.r[i], sent_.g[i], sent_.b[i], i, row);
@@ -455,6 +477,7 @@ void BoxWriter::run_inbox()
         case 2: send_Command_temp(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
         case 4: send_Command_180(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]); break;
         case 10: send_Command_k20GT(c.a[0], c.a[1], c.a[2]); break;
+        case kLiveRow: drive_live(c.a[0], c.a[1], c.a[2], c.a[3]); break;
         case kReopenBox:
             // In line with the frames: the greeting goes out before any
             // frame reaches the new handle.

@@ -19,6 +19,7 @@
 
 namespace hd {
 
+class LiveColors;
 class PreviewRelay;
 
 // Box tables shared with the controller set-up. The set-up writes them on the
@@ -58,9 +59,11 @@ private:
 // 4 with box, port, block, mode, fade) or a keyboard call (kind 10 with mode,
 // block, box); or, between frames, kReopenBox with the box in a[0]; or
 // kMark with a number in a[0], which mark() returns once the writer has run
-// everything queued before it.
+// everything queued before it; or kLiveRow: the row's live colours (kind,
+// box, port, row in a[0..3]) as they are in `live`, shown at once.
 constexpr int kReopenBox = 20;
 constexpr int kMark = 21;
+constexpr int kLiveRow = 22;
 struct WriterCommand {
     int kind = -1;
     int a[5] = {};
@@ -88,6 +91,9 @@ public:
     // Where the sent levels go for the device pictures; null = nowhere. Set
     // before the writer's thread starts.
     PreviewRelay *preview = nullptr;
+    // Where kLiveRow commands take their colours; null = they are ignored.
+    // Set before the writer's thread starts.
+    const LiveColors *live = nullptr;
 
     // Opens box n (0..15), stores the handle in the kind-4 box table and
     // greets it. False when it cannot be opened or the greeting read fails.
@@ -166,6 +172,9 @@ protected:
 
 private:
     void drive_port(int kind, int box, int port, int block, int mode, int fade);
+    void drive_live(int kind, int box, int port, int row);
+    // The levels in sent_ to the pictures and the box.
+    void send_levels(int kind, int box, int port, int row, int leds);
     void write_reports(int kind, int box, int port);
     void tell_lost(int box);
     bool per_led_listened() const;

@@ -40,6 +40,7 @@ FrameComputer::FrameComputer(Project &project, QObject *parent, WriterThreads mo
         writers[i] = new BoxWriter(project_);
         writers[i]->box_index = i;
         writers[i]->preview = relay_.get();
+        writers[i]->live = &live_;
         // Queued to the relay's thread, so the news of a lost box reaches
         // the GUI thread however the writers are threaded.
         connect(writers[i], &BoxWriter::box_lost, relay_.get(), [this](int box) { emit send_box_lost(box); },

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 
+#include "output/live_colors.h"
 #include "output/preview_relay.h"
 #include "output/box_writer.h"
 #include "output/thread_loop.h"
@@ -72,6 +73,9 @@ public:
     // The GUI-side end of the preview path: connect its row_colors to the
     // device pictures. Lives on the thread that created this object.
     PreviewRelay *preview_relay() const { return relay_.get(); }
+    // What a live effect wants shown on each row; kLiveRow commands posted
+    // to the writers send it.
+    LiveColors &live_colors() { return live_; }
 
     // --- GUI thread operations -------------------------------------------
     // Each takes the project guard exclusively itself: the caller must NOT
@@ -139,6 +143,7 @@ private:
 
     Project &project_;
     std::unique_ptr<PreviewRelay> relay_;
+    LiveColors live_;
     // The CPU the frame thread and the started writers keep to; -1: any.
     int output_cpu_ = -1;
     Command commands_[kCommandCapacity];

@@ -18,6 +18,8 @@ add_library(halodraft_output STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_usb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview_relay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/live_colors.h
+  ${CMAKE_CURRENT_LIST_DIR}/live_colors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/box_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_computer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../platform/virtual_box/virtual_box.h
