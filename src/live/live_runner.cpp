@@ -1,0 +1,177 @@
+#include "live/live_runner.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "audio/audio_analyser.h"
+#include "audio/audio_source.h"
+#include "output/box_writer.h"
+#include "output/frame_computer.h"
+
+namespace hd {
+
+namespace {
+
+// Route kinds whose reports the writers build from a row's colours; the
+// keyboard (kind 10) has its own report family and stays with the timeline.
+bool live_kind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
+
+}  // namespace
+
+LiveRunner::LiveRunner(FrameComputer &compute) : compute_(compute) {}
+
+LiveRunner::~LiveRunner() { stop(); }
+
+bool LiveRunner::start(std::unique_ptr<audio::AudioSource> source, const fx::EffectDecl &effect,
+                       const fx::ParamValues &values, const std::vector<Row> &rows, std::string *why)
+{
+    stop();
+    if (!effect.live) {
+        if (why)
+            *why = effect.name + " does not follow the sound.";
+        return false;
+    }
+    if (!source || !source->start()) {
+        if (why)
+            *why = source ? source->why() : std::string("No sound source.");
+        return false;
+    }
+    source_ = std::move(source);
+    analyser_ = std::make_unique<audio::AudioAnalyser>(source_->sample_rate());
+    // A second of sound: more than ever waits between two looks.
+    samples_.assign(std::size_t(source_->sample_rate()), 0.0f);
+    change(effect, values, rows);
+    {
+        std::lock_guard<std::mutex> lock(setting_mutex_);
+        last_sound_ = audio::AudioFrame{};
+    }
+    frames_.store(0);
+    stopping_.store(false);
+    running_.store(true);
+    thread_ = std::thread([this] { loop(); });
+    return true;
+}
+
+void LiveRunner::stop()
+{
+    stopping_.store(true);
+    if (thread_.joinable())
+        thread_.join();
+    if (source_)
+        source_->stop();
+    source_.reset();
+    analyser_.reset();
+    running_.store(false);
+}
+
+void LiveRunner::change(const fx::EffectDecl &effect, const fx::ParamValues &values, const std::vector<Row> &rows)
+{
+    if (!effect.live)
+        return;
+    std::vector<Row> kept;
+    for (const Row &r : rows)
+        if (r.row >= 0 && r.row < kMaxRows && r.layout.count() > 0)
+            kept.push_back(r);
+    const fx::ParamValues clamped = fx::clamp_values(effect, values);
+    std::lock_guard<std::mutex> lock(setting_mutex_);
+    effect_ = &effect;
+    values_ = clamped;
+    rows_.swap(kept);
+}
+
+audio::AudioFrame LiveRunner::last_sound() const
+{
+    std::lock_guard<std::mutex> lock(setting_mutex_);
+    return last_sound_;
+}
+
+void LiveRunner::loop()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto poll = std::chrono::milliseconds(kPollMs);
+    auto next = Clock::now();
+    auto last_sent = next;
+    bool silent = false;
+    audio::AudioFrame sound;
+    while (!stopping_.load()) {
+        for (;;) {
+            const int n = source_->take(samples_.data(), int(samples_.size()));
+            if (n > 0)
+                analyser_->feed(samples_.data(), n);
+            if (n < int(samples_.size()))
+                break;
+        }
+        const auto now = Clock::now();
+        if (analyser_->latest(sound)) {
+            silent = false;
+            send(sound);
+            last_sent = now;
+        } else if (now - last_sent >= std::chrono::milliseconds(silent ? 1000 / 25 : kSilenceAfterMs)) {
+            // No sound came: a quiet frame, the beats fading on from the last.
+            const int frames_passed = silent ? 1 : kSilenceAfterMs * 25 / 1000;
+            silent = true;
+            audio::AudioFrame quiet;
+            quiet.beats = sound.beats;
+            quiet.bpm = sound.bpm;
+            quiet.frames_since_beat = std::min(sound.frames_since_beat + frames_passed, 1000);
+            sound = quiet;
+            send(sound);
+            last_sent = now;
+        }
+        next += poll;
+        if (next < now)
+            next = now + poll;  // fell behind (a loaded machine): no burst of catch-up looks
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void LiveRunner::send(const audio::AudioFrame &sound)
+{
+    fx::Rgb8 colors[kMaxLeds];
+    int rows[kMaxRows];
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(setting_mutex_);
+        last_sound_ = sound;
+        const int frame = frames_.load();
+        for (const Row &r : rows_) {
+            if (count >= kMaxRows)
+                break;
+            const int n = std::min(r.layout.count(), kMaxLeds);
+            effect_->live(fx::RenderInput(*effect_, r.layout, values_, 1), sound, frame, colors);
+            compute_.live_colors().put(r.row, colors, n);
+            rows[count++] = r.row;
+        }
+    }
+    struct Target {
+        int kind, box, port, row;
+    };
+    Target targets[kMaxRows];
+    int targeted = 0;
+    {
+        ReadLock lock(compute_.project().guard());
+        for (int k = 0; k < count; ++k) {
+            const FrameComputer::Route &route = compute_.row_route[rows[k]];
+            if (route.box >= 0 && route.box < kBoxes && route.port >= 0 && route.port < kPorts && live_kind(route.kind))
+                targets[targeted++] = {route.kind, route.box, route.port, rows[k]};
+        }
+    }
+    bool woken[kBoxes] = {};
+    for (int k = 0; k < targeted; ++k) {
+        const Target &t = targets[k];
+        WriterCommand c;
+        c.kind = kLiveRow;
+        c.a[0] = t.kind;
+        c.a[1] = t.box;
+        c.a[2] = t.port;
+        c.a[3] = t.row;
+        compute_.writers[t.box]->queue(c);
+        woken[t.box] = true;
+    }
+    for (int b = 0; b < kBoxes; ++b)
+        if (woken[b])
+            compute_.writers[b]->wake();
+    frames_.fetch_add(1);
+}
+
+}  // namespace hd

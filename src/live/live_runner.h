@@ -1,0 +1,92 @@
+// Live mode: an effect that follows the sound, sent to chosen rows instead
+// of the timeline. A thread of its own takes what the sound source has
+// captured every few milliseconds, analyses it (AudioAnalyser, 25 frames a
+// second) and, as each analysis frame completes, renders the effect into
+// every row and posts one kLiveRow command per row to the row's writer
+// (FrameComputer's), which shows it at once. Frames follow the sound, not a
+// clock of their own, so a beat reaches the devices as soon as its frame is
+// analysed; when the sound stops coming, frames go on from silence.
+//
+// The rows' routes are read under the project guard, never held while
+// anything is sent. Nothing is allocated per frame.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_frame.h"
+#include "effects/effect.h"
+
+namespace hd {
+
+class FrameComputer;
+namespace audio {
+class AudioSource;
+class AudioAnalyser;
+}  // namespace audio
+
+class LiveRunner {
+public:
+    struct Row {
+        int row = -1;
+        // Where the row's LEDs sit for the effect: the device's own layout,
+        // or its place on the rig canvas for an effect over the rig. Kept
+        // as a copy, so the canvas may change while the loop renders.
+        fx::LedLayout layout;
+    };
+
+    // Sends through `compute`'s writers, which must outlive this object.
+    explicit LiveRunner(FrameComputer &compute);
+    ~LiveRunner();
+    LiveRunner(const LiveRunner &) = delete;
+    LiveRunner &operator=(const LiveRunner &) = delete;
+
+    // Starts the sound and the loop. False, with the reason in `why` and
+    // nothing started, when the sound cannot start or `effect` is not live.
+    bool start(std::unique_ptr<audio::AudioSource> source, const fx::EffectDecl &effect, const fx::ParamValues &values,
+               const std::vector<Row> &rows, std::string *why);
+    // Ends the loop and the sound; the devices keep their last colours
+    // until something else is sent.
+    void stop();
+    bool running() const { return running_.load(); }
+    // Another effect, values or rows while running, from the next frame on.
+    void change(const fx::EffectDecl &effect, const fx::ParamValues &values, const std::vector<Row> &rows);
+
+    // Frames sent since start, and the sound of the last one.
+    int frames() const { return frames_.load(); }
+    audio::AudioFrame last_sound() const;
+
+    // With no sound for this long, a frame of silence is sent, so lights
+    // fade out instead of freezing on the last beat.
+    static constexpr int kSilenceAfterMs = 80;
+    // How often the loop looks for new sound.
+    static constexpr int kPollMs = 5;
+
+private:
+    void loop();
+    void send(const audio::AudioFrame &sound);
+
+    FrameComputer &compute_;
+    std::unique_ptr<audio::AudioSource> source_;
+    std::unique_ptr<audio::AudioAnalyser> analyser_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> frames_{0};
+
+    // What to render: changed by change() on any thread, read by the loop.
+    mutable std::mutex setting_mutex_;
+    const fx::EffectDecl *effect_ = nullptr;
+    fx::ParamValues values_;
+    std::vector<Row> rows_;
+    audio::AudioFrame last_sound_;
+
+    // The loop's scratch, sized at start.
+    std::vector<float> samples_;
+};
+
+}  // namespace hd

@@ -1,0 +1,152 @@
+// Live mode end to end below the widgets: a WAV file played in real time,
+// analysed, a live effect rendered and sent through the frame computer's
+// writers to virtual boxes. What reached the box is read back from the
+// virtual boxes' record.
+#include <QtTest>
+
+#include "audio/wav_source.h"
+#include "effects/effect.h"
+#include "live/live_runner.h"
+#include "output/frame_computer.h"
+#include "sound_fixture.h"
+#include "tst_output_fixture.h"
+
+using namespace hd;
+using namespace hd::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// One kind-4 report to port 0 of box 0, as the box got it.
+struct Shown {
+    long long ms;
+    int r, g, b;  // LED 0
+};
+
+std::vector<Shown> shown_on_port0()
+{
+    std::vector<Shown> out;
+    for (const vbox::Transfer &t : vbox::transfers())
+        if (t.device == "box0" && t.out && t.bytes.size() == std::size_t(kReport4Size) && t.bytes[3] == 1 &&
+            t.bytes[4] == 0x24)
+            out.push_back({t.ms, t.bytes[6], t.bytes[5], t.bytes[7]});
+    return out;
+}
+
+int brightness(const Shown &s) { return std::max({s.r, s.g, s.b}); }
+
+fx::ParamValues values_of(const char *id, std::initializer_list<std::pair<const char *, int>> numbers,
+                          std::vector<fx::Rgb8> colors = {})
+{
+    const fx::EffectDecl &e = *fx::find_effect(id);
+    fx::ParamValues v = fx::default_values(e);
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        for (const auto &[pid, value] : numbers)
+            if (e.params[i].id == pid)
+                v.numbers[i] = value;
+        if (!colors.empty() &&
+            (e.params[i].kind == fx::ParamKind::ColorList || e.params[i].kind == fx::ParamKind::Color))
+            v.colors[i] = colors;
+    }
+    return v;
+}
+
+}  // namespace
+
+class TstLiveRunner : public QObject {
+    Q_OBJECT
+    Project project;
+    QTemporaryDir dir;
+
+    std::vector<LiveRunner::Row> fan_row() { return {{0, fx::led_layout(17)}}; }
+
+private slots:
+    void init()
+    {
+        reset_output(project, "0");
+        QVERIFY(open_present(0));
+        WriteLock lock(project.guard());
+        project.tables().device_row_count = 2;
+    }
+
+    // A click every half second: the box flashes once per click, half a
+    // second apart, and goes dark once the file has ended.
+    void the_beat_pulse_flashes_on_the_beats()
+    {
+        const QString wav = dir.filePath("clicks.wav");
+        QVERIFY(write_wav(wav, click_train(kRate, 4.0, 120.0, 0.5), kRate));
+        FrameComputer compute(project);
+        compute.set_row_route(0, 0, 0, 4);
+        LiveRunner live(compute);
+        std::string why;
+        const auto white = values_of("beat_pulse", {{"decay", 6}}, {{255, 255, 255}});
+        QVERIFY2(live.start(std::make_unique<audio::WavSource>(wav.toStdString(), false), *fx::find_effect("beat_pulse"),
+                            white, fan_row(), &why),
+                 why.c_str());
+        QVERIFY(live.running());
+        // Past the end of the sound the lights go dark again.
+        QTRY_VERIFY_WITH_TIMEOUT(live.last_sound().frames_since_beat > 12 && live.frames() > 110, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown_on_port0().empty() && brightness(shown_on_port0().back()) == 0, 5000);
+        live.stop();
+        QVERIFY(!live.running());
+
+        std::vector<long long> flashes;
+        int before = 0;
+        for (const Shown &s : shown_on_port0()) {
+            if (brightness(s) == 255 && before < 200)
+                flashes.push_back(s.ms);
+            before = brightness(s);
+        }
+        // Seven clicks; the onset detector may need the first to settle.
+        QVERIFY2(flashes.size() == 7 || flashes.size() == 6, qPrintable(QString::number(flashes.size())));
+        const double mean = double(flashes.back() - flashes.front()) / double(flashes.size() - 1);
+        QVERIFY2(std::abs(mean - 500.0) < 60.0, qPrintable(QString::number(mean)));
+    }
+
+    // Another effect while running takes over from the next frame; a row
+    // without a box route gets nothing and stops nothing.
+    void a_change_while_running_takes_over()
+    {
+        const QString wav = dir.filePath("quiet.wav");
+        QVERIFY(write_wav(wav, std::vector<float>(kRate, 0.0f), kRate));
+        FrameComputer compute(project);
+        compute.set_row_route(0, 0, 0, 4);
+        compute.set_row_route(1, 16, 0, 10);  // the keyboard: stays with the timeline
+        LiveRunner live(compute);
+        const fx::EffectDecl &glow = *fx::find_effect("bass_glow");
+        std::vector<LiveRunner::Row> rows = fan_row();
+        rows.push_back({1, fx::led_layout(20)});
+        std::string why;
+        QVERIFY(live.start(std::make_unique<audio::WavSource>(wav.toStdString(), true), glow,
+                           values_of("bass_glow", {{"floor", 100}}, {{0, 255, 0}}), rows, &why));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown_on_port0().empty() && shown_on_port0().back().g == 255, 10000);
+        live.change(glow, values_of("bass_glow", {{"floor", 100}}, {{255, 0, 0}}), rows);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_on_port0().back().r == 255 && shown_on_port0().back().g == 0, 10000);
+        live.stop();
+        for (const vbox::Transfer &t : vbox::transfers())
+            QVERIFY(t.device != "keyboard");
+    }
+
+    void a_sound_that_cannot_start_starts_nothing()
+    {
+        FrameComputer compute(project);
+        compute.set_row_route(0, 0, 0, 4);
+        LiveRunner live(compute);
+        const int reports = int(vbox::reports_to("box0").size());
+        std::string why;
+        QVERIFY(!live.start(std::make_unique<audio::WavSource>(dir.filePath("missing.wav").toStdString(), false),
+                            *fx::find_effect("beat_pulse"), fx::default_values(*fx::find_effect("beat_pulse")), fan_row(),
+                            &why));
+        QVERIFY(QString::fromStdString(why).contains("missing.wav"));
+        QVERIFY(!live.running());
+        // Not a live effect: refused the same way.
+        QVERIFY(!live.start(std::make_unique<audio::WavSource>(dir.filePath("missing.wav").toStdString(), false),
+                            *fx::find_effect("rainbow_wave"), fx::default_values(*fx::find_effect("rainbow_wave")),
+                            fan_row(), &why));
+        QCOMPARE(int(vbox::reports_to("box0").size()), reports);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLiveRunner)
+#include "tst_live_runner.moc"
