@@ -91,7 +91,7 @@ AudioAnalyser::Engine::Engine(int rate)
     // Its reference is the power such a sine puts into the band's bins,
     // measured below with the same window and transform; for wide bands
     // that is N * sum(w^2) / 4 (Parseval, positive frequencies), for the
-    // lowest ones, a bin or two wide, only part of the window's main lobe.
+    // lowest ones, a bin or two wide, a share of the window's main lobe.
     // A sine near an edge shares its power with the neighbour. Noise reads
     // higher in the wider (upper) bands, as bands add power rather than
     // average it.

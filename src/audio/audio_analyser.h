@@ -1,5 +1,7 @@
-// Turns a stream of mono samples into AudioFrames, 25 a second: the level,
-// the loudness in kBands log-spaced bands and the beats (onsets) with the
+// Turns a stream of mono samples into AudioFrames, 25 a second: the level
+// (the frame's RMS, 0 dB being a square wave at full scale), the loudness
+// in kBands log-spaced bands over the last kFftSize samples (a full-scale
+// sine at a band's centre reads 1 there) and the beats (onsets) with the
 // tempo. Samples may come in any chunks; the frames do not depend on how
 // the stream was cut. Everything it needs is allocated when it is made, so
 // feeding it allocates nothing.
