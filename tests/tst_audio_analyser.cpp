@@ -406,12 +406,11 @@ private slots:
         for (int i = 0; i < frames; ++i)
             ramp[std::size_t(i)] = float(i) / frames - 0.5f;
         QVERIFY(write_sound(path, rate, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, ramp));
-        WavSource source(path.toStdString(), true);
+        // A clock the test moves: 1.3 s pass between start and the take.
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        WavSource source(path.toStdString(), true, [&now] { return now; });
         QVERIFY2(source.start(), source.why().c_str());
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 1300)
-            QThread::msleep(20);
+        now += std::chrono::milliseconds(1300);
         std::vector<float> got(std::size_t(3 * rate));
         QCOMPARE(source.take(got.data(), int(got.size())), rate);
         // Where the file stood a second ago, then on without a gap,

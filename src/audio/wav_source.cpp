@@ -7,7 +7,11 @@
 
 namespace hd::audio {
 
-WavSource::WavSource(std::string path, bool loop) : path_(std::move(path)), loop_(loop) {}
+WavSource::WavSource(std::string path, bool loop, Clock clock)
+    : path_(std::move(path)), loop_(loop),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+{
+}
 
 bool WavSource::start()
 {
@@ -52,7 +56,7 @@ bool WavSource::start()
     samples_ = std::move(mono);
     rate_ = info.samplerate;
     delivered_ = 0;
-    started_ = std::chrono::steady_clock::now();
+    started_ = clock_();
     running_ = true;
     why_.clear();
     return true;
@@ -72,7 +76,7 @@ int WavSource::take(float *out, int max)
     // Whole seconds and the rest apart, so the product cannot overflow
     // however long it plays.
     const std::int64_t ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started_).count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(clock_() - started_).count();
     std::int64_t due = ns / 1000000000 * rate_ + ns % 1000000000 * rate_ / 1000000000;
     const auto length = std::int64_t(samples_.size());
     if (!loop_)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ public:
     // Longer files are refused rather than held in memory.
     static constexpr int kMaxSeconds = 600;
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // `loop`: start again at the end; otherwise take() returns 0 once the
-    // whole file was handed over.
-    explicit WavSource(std::string path, bool loop = true);
+    // whole file was handed over. `clock` tells the time (the steady clock
+    // when empty); tests hand it a clock they move themselves.
+    explicit WavSource(std::string path, bool loop = true, Clock clock = {});
 
     bool start() override;
     void stop() override;
@@ -31,6 +34,7 @@ public:
 private:
     const std::string path_;
     const bool loop_;
+    const Clock clock_;
     std::vector<float> samples_;
     int rate_ = 0;
     bool running_ = false;
