@@ -14,6 +14,8 @@ add_library(halodraft_audio STATIC
   ${CMAKE_CURRENT_LIST_DIR}/audio_source.h
   ${CMAKE_CURRENT_LIST_DIR}/sample_ring.h
   ${CMAKE_CURRENT_LIST_DIR}/sample_ring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_capture.h
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_capture.cpp
 )
 target_include_directories(halodraft_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(halodraft_audio PUBLIC Threads::Threads
