@@ -18,6 +18,8 @@ add_library(halodraft_audio STATIC
   ${CMAKE_CURRENT_LIST_DIR}/audio_analyser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_source.h
   ${CMAKE_CURRENT_LIST_DIR}/wav_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_capture.h
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_capture.cpp
 )
 target_include_directories(halodraft_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(halodraft_audio PUBLIC Threads::Threads
