@@ -26,6 +26,8 @@ struct Options {
     QString virtual_list;  // empty: the environment's, else boxes 0 and 1
     bool play = false;
     bool list_effects = false;
+    QString live;          // --live EFFECT: the player runs it from the sound
+    QString audio_file;    // --audio-file FILE: the sound live effects follow
     QString file;          // --play: the project to play (empty: application.ini's); else the one to open
     QString error;
     // Options the toolkit may take (-platform, -style ...): only once the
@@ -35,7 +37,7 @@ struct Options {
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help, version, virtual_boxes, verbose, play, list_effects;
+    QCommandLineOption help, version, virtual_boxes, verbose, play, list_effects, live, audio_file;
     Parser()
         : help(parser.addHelpOption()),
           version(parser.addVersionOption()),
@@ -48,7 +50,15 @@ struct Parser {
                               "without FILE, the project named by [Player] project= in application.ini.")),
           list_effects(QStringLiteral("list-effects"),
                        QStringLiteral("Print every effect of the library with its parameters (name, kind, range, "
-                                      "default) as JSON, and stop."))
+                                      "default) as JSON, and stop.")),
+          live(QStringLiteral("live"),
+               QStringLiteral("Run the live effect EFFECT (an id or name, e.g. beat_pulse) from the sound on every "
+                              "row of the stored layout, without a window, instead of a project."),
+               QStringLiteral("EFFECT")),
+          audio_file(QStringLiteral("audio-file"),
+                     QStringLiteral("Live effects follow the sound of FILE (WAV, FLAC, Ogg), looped, instead of "
+                                    "what the desktop plays."),
+                     QStringLiteral("FILE"))
     {
         parser.setApplicationDescription(
             QStringLiteral("Editor and player of lighting effects for controller boxes."));
@@ -58,6 +68,8 @@ struct Parser {
         parser.addOption(verbose);
         parser.addOption(play);
         parser.addOption(list_effects);
+        parser.addOption(live);
+        parser.addOption(audio_file);
         parser.addPositionalArgument(QStringLiteral("FILE.db"),
                                      QStringLiteral("The project to open in the editor, or the one --play plays."),
                                      QStringLiteral("[FILE.db]"));
@@ -66,6 +78,7 @@ struct Parser {
 
 const char *kUsage = "Usage: halodraft [--virtual[=0,3]] [--verbose] [FILE.db]\n"
                      "       halodraft --play [FILE.db] [--virtual[=0,3]]\n"
+                     "       halodraft --live EFFECT [--audio-file FILE] [--virtual[=0,3]]\n"
                      "       halodraft --list-effects\n"
                      "Try 'halodraft --help' for more.\n";
 
@@ -115,6 +128,11 @@ Options parse_options(const QStringList &arguments, bool final)
     o.virtual_boxes = p.parser.isSet(p.virtual_boxes);
     o.play = p.parser.isSet(p.play);
     o.list_effects = p.parser.isSet(p.list_effects);
+    o.live = p.parser.value(p.live);
+    o.audio_file = p.parser.value(p.audio_file);
+    // A live effect runs in the player.
+    if (!o.live.isEmpty())
+        o.play = true;
     const QStringList files = p.parser.positionalArguments();
     o.file = files.value(0);
     if (!parsed) {
@@ -137,6 +155,9 @@ Options parse_options(const QStringList &arguments, bool final)
             }
         }
     }
+    if (o.error.isEmpty() && !o.live.isEmpty() && !files.isEmpty())
+        o.error = QStringLiteral("--live runs an effect from the sound, not a project; also given: %1")
+                      .arg(files.join(' '));
     if (o.error.isEmpty() && files.size() > 1)
         o.error = o.play ? QStringLiteral("--play plays one project; also given: %1").arg(files.mid(1).join(' '))
                          : QStringLiteral("the editor opens one project; also given: %1").arg(files.mid(1).join(' '));
@@ -186,6 +207,8 @@ int main(int argc, char *argv[])
         play.project = options.file;
         play.virtual_boxes = options.virtual_boxes;
         play.virtual_list = options.virtual_list;
+        play.live = options.live;
+        play.audio_file = options.audio_file.isEmpty() ? QString() : QFileInfo(options.audio_file).absoluteFilePath();
         return hd::run_player(play);
     }
 
@@ -234,6 +257,8 @@ int main(int argc, char *argv[])
         // missing or no project is said in a message, as for Open.
         if (!open_file.isEmpty())
             application.window()->open_when_ready(open_file);
+        if (!options.audio_file.isEmpty())
+            application.window()->set_audio_file(QFileInfo(options.audio_file).absoluteFilePath());
         // Once the event loop turns, nothing at the start holds the window up.
         QTimer::singleShot(0, application.window(), [&application] {
             qCDebug(lcApp) << "window up:" << application.window()->isVisible();

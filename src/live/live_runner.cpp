@@ -55,8 +55,10 @@ bool LiveRunner::start(std::unique_ptr<audio::AudioSource> source, const fx::Eff
 void LiveRunner::stop()
 {
     stopping_.store(true);
-    if (thread_.joinable())
+    if (thread_.joinable()) {
         thread_.join();
+        post_rows(true);
+    }
     if (source_)
         source_->stop();
     source_.reset();
@@ -128,18 +130,31 @@ void LiveRunner::loop()
 void LiveRunner::send(const audio::AudioFrame &sound)
 {
     fx::Rgb8 colors[kMaxLeds];
-    int rows[kMaxRows];
-    int count = 0;
     {
         std::lock_guard<std::mutex> lock(setting_mutex_);
         last_sound_ = sound;
         const int frame = frames_.load();
         for (const Row &r : rows_) {
-            if (count >= kMaxRows)
-                break;
             const int n = std::min(r.layout.count(), kMaxLeds);
             effect_->live(fx::RenderInput(*effect_, r.layout, values_, 1), sound, frame, colors);
             compute_.live_colors().put(r.row, colors, n);
+        }
+    }
+    post_rows(false);
+    frames_.fetch_add(1);
+}
+
+void LiveRunner::post_rows(bool dark)
+{
+    int rows[kMaxRows];
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(setting_mutex_);
+        for (const Row &r : rows_) {
+            if (count >= kMaxRows)
+                break;
+            if (dark)
+                compute_.live_colors().put(r.row, nullptr, 0);
             rows[count++] = r.row;
         }
     }
@@ -171,7 +186,6 @@ void LiveRunner::send(const audio::AudioFrame &sound)
     for (int b = 0; b < kBoxes; ++b)
         if (woken[b])
             compute_.writers[b]->wake();
-    frames_.fetch_add(1);
 }
 
 }  // namespace hd

@@ -49,8 +49,8 @@ public:
     // nothing started, when the sound cannot start or `effect` is not live.
     bool start(std::unique_ptr<audio::AudioSource> source, const fx::EffectDecl &effect, const fx::ParamValues &values,
                const std::vector<Row> &rows, std::string *why);
-    // Ends the loop and the sound; the devices keep their last colours
-    // until something else is sent.
+    // Ends the loop and the sound, and the live rows go dark: what plays
+    // next (the timeline's frame under the playhead) shows on them.
     void stop();
     bool running() const { return running_.load(); }
     // Another effect, values or rows while running, from the next frame on.
@@ -69,6 +69,8 @@ public:
 private:
     void loop();
     void send(const audio::AudioFrame &sound);
+    // The rows' colours to their writers: `dark` sends black instead.
+    void post_rows(bool dark);
 
     FrameComputer &compute_;
     std::unique_ptr<audio::AudioSource> source_;

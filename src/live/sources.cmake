@@ -4,6 +4,8 @@
 add_library(halodraft_live STATIC
   ${CMAKE_CURRENT_LIST_DIR}/live_runner.h
   ${CMAKE_CURRENT_LIST_DIR}/live_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_source.h
+  ${CMAKE_CURRENT_LIST_DIR}/sound_source.cpp
 )
 target_link_libraries(halodraft_live PUBLIC halodraft_audio halodraft_output halodraft_core)
 target_link_libraries(halodraft_gui PUBLIC halodraft_live)

@@ -16,7 +16,8 @@ namespace hd {
 class LiveColors {
 public:
     LiveColors();
-    // The live loop: `count` colours for `row`, the rest of the row dark.
+    // The live loop: `count` colours for `row`, the rest of the row dark
+    // (`count` 0: all dark, `colors` unread).
     void put(int row, const fx::Rgb8 *colors, int count);
     // A writer: the row's first `leds` colours as channels (r, g, b), at
     // most kReport4Leds each.

@@ -21,6 +21,9 @@
 
 #include "app/globals.h"
 #include "companion/companion_channel.h"
+#include "effects/rig_canvas.h"
+#include "live/live_runner.h"
+#include "live/sound_source.h"
 #include "output/frame_computer.h"
 #include "output/hid_port.h"
 #include "output/keyboard_usb.h"
@@ -215,6 +218,7 @@ void Player::retry_lost_boxes()
 Player::~Player()
 {
     frame_timer_.stop();
+    stop_live();
     // The writers' threads end before the writers and the boxes go.
     stop_output_threads();
     compute_.reset();
@@ -254,6 +258,30 @@ int Player::prepare(const QString &project, QString *message)
                        .arg(layout_path_);
         return kPlayerNoLayout;
     }
+    return kPlayerOk;
+}
+
+int Player::prepare_live(const QString &effect, const QString &audio_file, QString *message)
+{
+    settings_folder_ = player_settings_folder();
+    layout_path_ = settings_folder_ + QStringLiteral("/BoxInformatin.ini");
+    const fx::EffectDecl *e = fx::find_effect(effect.toStdString());
+    if (!e || !e->live) {
+        QStringList names;
+        for (const fx::EffectDecl &d : fx::effect_library())
+            if (d.live)
+                names << QString::fromStdString(d.id);
+        *message = QStringLiteral("no live effect called \"%1\": the live effects are %2")
+                       .arg(effect, names.join(QStringLiteral(", ")));
+        return kPlayerBadLive;
+    }
+    if (read_layout_status(layout_path_) == 0) {
+        *message = QStringLiteral("no controller layout is stored in %1: set up the boxes in the editor first")
+                       .arg(layout_path_);
+        return kPlayerNoLayout;
+    }
+    live_effect_ = e;
+    audio_file_ = audio_file;
     return kPlayerOk;
 }
 
@@ -316,7 +344,7 @@ int Player::load(QString *message, bool keep_boxes)
     // Everything from the files again: the editor may have changed the
     // layout or the project while it had the boxes. A file that cannot be
     // read leaves everything as it is.
-    if (started_once_ && !read_current(message))
+    if (started_once_ && !live() && !read_current(message))
         return kPlayerBadProject;
     const int old_rows = rows_;
     FrameComputer::Route old_routes[kMaxRows];
@@ -429,6 +457,12 @@ int Player::load(QString *message, bool keep_boxes)
                                                present.join(QStringLiteral(", ")),
                                                keyboard ? QStringLiteral(" and the keyboard") : QString());
 
+    if (live()) {
+        // No project: the live effect drives every row built.
+        played_rows_ = r;
+        return kPlayerOk;
+    }
+
     // The project into those rows, as the editor opens a file.
     QStringList problems;
     const std::vector<int> loaded = apply_project(project_data_, data_, &problems);
@@ -473,6 +507,12 @@ int Player::load(QString *message, bool keep_boxes)
 
 QString Player::describe() const
 {
+    if (live())
+        return QStringLiteral("live: %1 on %2 row%3 of %4, following %5")
+            .arg(QString::fromStdString(live_effect_->name))
+            .arg(played_rows_)
+            .arg(played_rows_ == 1 ? QString() : QStringLiteral("s"))
+            .arg(boxes_text_, QString::fromStdString(sound_source_name(audio_file_.toStdString())));
     return QStringLiteral("playing %1 (%2 row%3) on %4")
         .arg(QDir::toNativeSeparators(project_))
         .arg(played_rows_)
@@ -496,6 +536,8 @@ void Player::play()
 void Player::start_output(bool keep_boxes)
 {
     QString message;
+    // The live loop sends through the writers load() may replace.
+    stop_live();
     const int status = load(&message, keep_boxes);
     if (keep_boxes && status == kPlayerBadProject) {
         // Nothing was touched: what plays goes on.
@@ -524,12 +566,71 @@ void Player::start_output(bool keep_boxes)
         emit finished(status);
         return;
     }
+    if (live() && !start_live(&message)) {
+        // No sound yet (a desktop whose sound server starts after the
+        // player, say): the boxes go back, and the sound is looked for now
+        // and then, as lost boxes are.
+        frame_timer_.stop();
+        editor_backstop_.stop();
+        close_boxes();
+        report("waiting", Priority::Warning, message + QStringLiteral(" Trying again every %1 s.").arg(kBoxRetryMs / 1000));
+        paused_ = true;
+        QTimer::singleShot(kBoxRetryMs, this, [this] {
+            if (paused_ && !editor_watch_.isActive())
+                play();
+        });
+        return;
+    }
     started_once_ = true;
     paused_ = false;
     report("playing", Priority::Info, describe());
-    play_clock_.start();
-    frame_timer_.start();
+    if (!live()) {
+        play_clock_.start();
+        frame_timer_.start();
+    }
     editor_backstop_.start();
+}
+
+bool Player::start_live(QString *message)
+{
+    std::vector<LiveRunner::Row> rows;
+    for (int r = 0; r < rows_; ++r) {
+        int type = 0;
+        {
+            ReadLock lock(project_data_.guard());
+            type = project_data_.model().rows[r].type;
+        }
+        rows.push_back({r, live_effect_->spatial ? fx::LedLayout{} : fx::led_layout(type)});
+    }
+    if (live_effect_->spatial) {
+        // Without the editor's device area, the devices stand side by side
+        // in the order of their rows, left to right.
+        std::vector<fx::PlacedDevice> placed;
+        for (int r = 0; r < rows_; ++r) {
+            ReadLock lock(project_data_.guard());
+            placed.push_back({r, project_data_.model().rows[r].type, float(r) * 120.f, 0.f, 100.f, 100.f, 0});
+        }
+        fx::RigCanvas canvas;
+        canvas.place(placed);
+        for (LiveRunner::Row &row : rows)
+            row.layout = canvas.row_layout(row.row);
+    }
+    live_ = std::make_unique<LiveRunner>(*compute_);
+    std::string why;
+    if (!live_->start(make_sound_source(audio_file_.toStdString()), *live_effect_, fx::default_values(*live_effect_), rows,
+                      &why)) {
+        live_.reset();
+        *message = QString::fromStdString(why);
+        return false;
+    }
+    return true;
+}
+
+void Player::stop_live()
+{
+    if (live_)
+        live_->stop();
+    live_.reset();
 }
 
 void Player::reload()
@@ -541,13 +642,15 @@ void Player::reload()
     }
     if (!compute_)
         return;
-    say(QStringLiteral("reading the layout and %1 again").arg(project_));
+    say(live() ? QStringLiteral("reading the layout again") : QStringLiteral("reading the layout and %1 again").arg(project_));
     frame_timer_.stop();
     start_output(true);
 }
 
 void Player::tick()
 {
+    if (live())
+        return;  // the live loop sends
     // The editor's own catch-up, so the effect keeps the editor's speed.
     play_clock_.run_due([this] { frame(); });
 }
@@ -634,6 +737,7 @@ void Player::release(qint64 editor_pid)
         return;
     }
     frame_timer_.stop();
+    stop_live();
     editor_backstop_.stop();
     paused_ = true;
     forget_lost_boxes();
@@ -658,6 +762,7 @@ void Player::stop()
 {
     stop_clock_.start();
     frame_timer_.stop();
+    stop_live();
     editor_watch_.stop();
     editor_backstop_.stop();
     forget_lost_boxes();
@@ -724,7 +829,12 @@ int run_player(const PlayerOptions &options)
         return status;
     };
     QString message;
-    const int prepared = player.prepare(project, &message);
+    // A live effect given, or named in the settings when no project was
+    // given, runs instead of a project.
+    const QString live =
+        !options.live.isEmpty() || !options.project.isEmpty() ? options.live : stored_player_live(player_settings_folder());
+    const int prepared = live.isEmpty() ? player.prepare(project, &message)
+                                        : player.prepare_live(live, options.audio_file, &message);
     if (prepared != kPlayerOk)
         return fail(prepared, message);
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/effect.h"
 #include "output/frame_computer.h"
 #include "output/reports.h"
 #include "player/player_settings.h"
@@ -24,6 +25,7 @@
 
 namespace hd {
 
+class LiveRunner;
 class TimelineEditor;
 
 // Exit status of `halodraft --play`; usage errors are 2 like the editor's.
@@ -35,12 +37,17 @@ enum PlayerStatus : int {
     kPlayerNothingToPlay = 6,   // no row of the file is on the stored layout
     kPlayerAlreadyRunning = 7,  // another player of this user runs
     kPlayerPortBusy = 8,        // the hand-over port is taken
+    kPlayerBadLive = 9,         // --live names no effect that follows the sound
 };
 
 struct PlayerOptions {
     QString project;  // empty: [Player] project= of application.ini
     bool virtual_boxes = false;
     QString virtual_list;
+    // A live effect to run from the sound instead of a project; empty:
+    // [Player] live= of application.ini when no project was given.
+    QString live;
+    QString audio_file;  // the sound to follow; empty: the desktop's
 };
 
 // Where the editor's release arrives: 5489, or HALODRAFT_COMPANION_PORT when
@@ -63,6 +70,11 @@ public:
     // Checks the layout and reads the file. On failure returns the status and
     // says why in `message`.
     int prepare(const QString &project, QString *message);
+    // Instead of a project: the live effect `effect` (id or name) on every
+    // row of the layout, following `audio_file` or, when empty, the
+    // desktop's sound. Checks the layout and the effect like prepare().
+    int prepare_live(const QString &effect, const QString &audio_file, QString *message);
+    bool live() const { return live_effect_ != nullptr; }
     // The project is read through a copy kept in the cache folder: when the
     // file is later gone or damaged, the copy of the last good read plays.
     // Empty: no copy is kept (tests of the plain path).
@@ -117,6 +129,10 @@ private:
 
     void tick();
     void frame();
+    // Live mode: starts the effect on the rows built; false with `message`
+    // when the sound cannot start.
+    bool start_live(QString *message);
+    void stop_live();
     // A box that stopped answering is opened again every few seconds, by
     // its own writer between frames, until frames reach it again.
     void box_lost(int box);
@@ -145,6 +161,9 @@ private:
     ProjectData data_;
     std::unique_ptr<FrameComputer> compute_;
     std::unique_ptr<TimelineEditor> editor_;
+    const fx::EffectDecl *live_effect_ = nullptr;
+    QString audio_file_;
+    std::unique_ptr<LiveRunner> live_;
     // A thread per writer, as in the editor: a box's USB writes wait in the
     // kernel, so boxes on threads of their own are written side by side, and
     // a box whose writes hang holds up no other. The threads are the

@@ -98,7 +98,10 @@ QString player_settings_folder()
     return user_settings_folder();
 }
 
-QString stored_player_project(const QString &settings_folder)
+namespace {
+
+// The last value of `key` in [Player], unquoted; empty when there is none.
+QString stored_value(const QString &settings_folder, const QString &key)
 {
     QStringList lines;
     if (!read_lines(ini_path(settings_folder), &lines))
@@ -110,10 +113,22 @@ QString stored_player_project(const QString &settings_folder)
             in_group = line.trimmed().compare(kGroup, Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (in_group && key_of(line) == kKey)
+        if (in_group && key_of(line) == key)
             value = unquote(line.mid(line.indexOf(QLatin1Char('=')) + 1));
     }
-    return expand_home(value);
+    return value;
+}
+
+}  // namespace
+
+QString stored_player_project(const QString &settings_folder)
+{
+    return expand_home(stored_value(settings_folder, kKey));
+}
+
+QString stored_player_live(const QString &settings_folder)
+{
+    return stored_value(settings_folder, QStringLiteral("live"));
 }
 
 bool store_player_project(const QString &settings_folder, const QString &project, QString *error)

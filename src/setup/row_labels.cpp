@@ -298,12 +298,18 @@ void RowLabels::mousePressEvent(QMouseEvent *e)
     emit rows_chosen(chosen_rows());  // the current row alone
 }
 
-std::vector<int> RowLabels::chosen_rows() const
+std::vector<int> RowLabels::picked_rows() const
 {
     std::vector<int> out;
     for (int r = 0; r < kMaxRows; ++r)
         if (chosen_[r] && labels_[r])
             out.push_back(r);
+    return out;
+}
+
+std::vector<int> RowLabels::chosen_rows() const
+{
+    std::vector<int> out = picked_rows();
     if (out.empty() && selected_ >= 0 && selected_ < kMaxRows && labels_[selected_])
         out.push_back(selected_);
     return out;

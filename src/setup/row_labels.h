@@ -50,6 +50,8 @@ public:
     // The rows chosen for an effect: those Ctrl- and Shift-clicked, in
     // order, or else the current row alone.
     std::vector<int> chosen_rows() const;
+    // Only those Ctrl- and Shift-clicked; empty when none is.
+    std::vector<int> picked_rows() const;
     void clear_chosen();
 
 public slots:

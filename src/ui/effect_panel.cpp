@@ -159,6 +159,7 @@ EffectPanel::EffectPanel(TimelineEditor &editor, PreviewRelay *relay, QWidget *p
         previewed_rows_ = checked_rows();
         forget_preview();
         refresh_room();
+        emit settings_changed();
     });
     connect(apply_, &QPushButton::clicked, this, &EffectPanel::apply);
     connect(all_rows, &QPushButton::clicked, this, [this] {
@@ -212,6 +213,7 @@ void EffectPanel::check_rows(const std::vector<int> &rows)
     previewed_rows_ = checked_rows();
     forget_preview();
     refresh_room();
+    emit settings_changed();
 }
 
 const fx::LedLayout *EffectPanel::layout_of(int row) const
@@ -285,6 +287,8 @@ bool EffectPanel::choose(const QString &name)
     }
     frame_ = 0;
     forget_preview();
+    refresh_room();
+    emit settings_changed();
     return true;
 }
 
@@ -466,10 +470,16 @@ fx::Rgb8 EffectPanel::palette_color() const
 
 void EffectPanel::refresh_room()
 {
+    refresh_apply();
     const std::vector<int> rows = checked_rows();
     if (rows.empty()) {
         room_->setText(tr("choose a row below"));
         apply_->setEnabled(false);
+        return;
+    }
+    if (chosen_ && chosen_->live) {
+        room_->setText(tr("follows the sound live; nothing is written"));
+        apply_->setEnabled(true);
         return;
     }
     int fits = std::numeric_limits<int>::max();
@@ -518,6 +528,23 @@ void EffectPanel::values_changed()
 {
     forget_preview();
     refresh_thumbnails();
+    emit settings_changed();
+}
+
+void EffectPanel::set_live_running(bool on)
+{
+    live_running_ = on;
+    refresh_apply();
+}
+
+void EffectPanel::refresh_apply()
+{
+    const bool live = chosen_ && chosen_->live;
+    apply_->setText(live ? (live_running_ ? tr("Live &on") : tr("Go &live")) : tr("&Apply"));
+    apply_->setToolTip(live ? tr("Run this effect from the sound on the checked rows, instead of the timeline (the "
+                                 "Live toggle beside Play)")
+                            : tr("Write the effect into the checked rows at the playhead (Alt+A)"));
+    length_->setEnabled(!live);
 }
 
 void EffectPanel::forget_preview()
@@ -553,8 +580,8 @@ void EffectPanel::preview_tick()
     frame_ = (frame_ + 1) % length;
     if (frame_ % kThumbEvery == 0)
         refresh_thumbnails();
-    // While the timeline plays, the pictures show what plays.
-    if (editor_.playing() || !relay_)
+    // While the timeline plays or a live effect runs, the pictures show that.
+    if (editor_.playing() || live_running_ || !relay_)
         return;
     const bool keeps = std::size_t(frame_) < preview_kept_.size();
     const bool kept = keeps && preview_kept_[std::size_t(frame_)];
@@ -588,6 +615,10 @@ void EffectPanel::apply()
 {
     if (!chosen_)
         return;
+    if (chosen_->live) {
+        emit live_requested();
+        return;
+    }
     const auto outcome = editor_.apply_effect(*chosen_, values_, length_frames(), checked_rows(), canvas_);
     if (outcome)
         said_->setText(tr("%1 written: %2 blocks%3.")

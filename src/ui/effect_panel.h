@@ -58,11 +58,18 @@ public:
     int length_frames() const;
     // Frames the preview has shown since it last started.
     int preview_frames() const { return preview_frames_; }
+    // While a live effect runs the pictures show it: no preview meanwhile.
+    void set_live_running(bool on);
 
 signals:
     // The preview stopped (the panel closed): the pictures may show the
     // timeline again.
     void preview_ended();
+    // A live effect is chosen and its button ("Go live") pressed: run it
+    // on the checked rows with the values shown.
+    void live_requested();
+    // The chosen effect, its values or the checked rows changed.
+    void settings_changed();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -83,6 +90,9 @@ private:
     void forget_preview();
     void preview_tick();
     void apply();
+    // The apply button and the length follow what the chosen effect does:
+    // written into the timeline, or run live.
+    void refresh_apply();
     fx::Rgb8 palette_color() const;
     // The layout a row renders with: its place on the canvas for a spatial
     // effect, else its device's own; null when there is none.
@@ -105,6 +115,7 @@ private:
     QTimer tick_;
     int frame_ = 0;
     int preview_frames_ = 0;
+    bool live_running_ = false;
     // Preview buffers, made once: one frame of the largest device.
     std::vector<fx::Rgb8> frame_buf_;
     std::vector<int> r_, g_, b_;

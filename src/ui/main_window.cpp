@@ -287,9 +287,10 @@ void MainWindow::relayout()
     palette_area_->setGeometry(w - right_w, kStripHeight + 10, right_w, top_h - 10);
     ruler_area_->setGeometry(180, strip_y, w - 182, 35);
     play_->move(2, strip_y);
+    live_button_->move(kLiveX, strip_y);
     if (auto *caption = findChild<QLabel *>(QStringLiteral("addtextlbl")))
-        caption->move(39, strip_y);
-    block_time_->move(113, strip_y);
+        caption->move(kCaptionX, strip_y);
+    block_time_->move(kBlockTimeX, strip_y);
     label_area_->setGeometry(0, rows_y, 180, rows_h);
     timeline_area_->setGeometry(180, rows_y + 1, w - 182, rows_h);
     fit_timeline_scrolling();

@@ -27,6 +27,7 @@
 #include "storage/app_paths.h"
 #include "setup/setup_model.h"
 #include "effects/rig_canvas.h"
+#include "live/live_runner.h"
 #include "timeline/model.h"
 #include "timeline/project.h"
 
@@ -50,6 +51,7 @@ class TimeBar;
 class TimeRuler;
 class EditorBackdrop;
 class EffectPanel;
+class LiveRunner;
 class HelpView;
 class BusyOverlay;
 class PaletteWidget;
@@ -234,6 +236,18 @@ public slots:
     void refresh_rig();
     // Turns a row's small picture a quarter clockwise, and keeps it so.
     void turn_picture(int row);
+    // Live mode (the Live toggle beside Play): a live effect follows the
+    // sound on the chosen rows instead of the timeline. go_live starts (or
+    // changes) it; false, with the reason in the status line, when the
+    // sound cannot start. Play stops it, and so does stop_live, after which
+    // the devices show the timeline again.
+    bool go_live(const fx::EffectDecl &effect, const fx::ParamValues &values, const std::vector<int> &rows);
+    void stop_live();
+    bool live() const;
+    QPushButton *live_button() const { return live_button_; }
+    // The sound live effects follow: a file (--audio-file), or, when empty,
+    // what the desktop plays.
+    void set_audio_file(const QString &path) { audio_file_ = path; }
     // The About box while it is open.
     QMessageBox *about_box() const;
     // The projects opened or saved last, newest first.
@@ -369,6 +383,17 @@ private:
     fx::RigCanvas rig_;
     int picture_turn_[kMaxRows] = {};  // degrees clockwise, with the positions
     QPushButton *play_ = nullptr;
+    QPushButton *live_button_ = nullptr;
+    std::unique_ptr<LiveRunner> live_;
+    const fx::EffectDecl *live_effect_ = nullptr;  // the last one run
+    fx::ParamValues live_values_;
+    QString audio_file_;
+    // The Live toggle: on with the effect panel's live effect (or the last
+    // one run, or Spectrum bars) on the chosen rows (or all), off again.
+    void toggle_live();
+    // The effect panel's settings changed: a running live effect follows.
+    void follow_panel_live();
+    std::vector<LiveRunner::Row> live_rows(const fx::EffectDecl &effect, const std::vector<int> &rows);
     QComboBox *block_time_ = nullptr;
     QLabel *overlay_ = nullptr;
     QLabel *shields_[2] = {};

@@ -380,13 +380,27 @@ void MainWindow::build_buttons()
     set_play_picture(QStringLiteral("Images/Play.png"));
     connect(play_, &QPushButton::clicked, this, &MainWindow::change_startimg);
 
-    auto *timeline_label = plain_label("addtextlbl", QStringLiteral("Timeline"), QRect(39, 590, 74, 25), this);
+    // Live beside Play: a live effect follows the sound instead of the
+    // timeline while it is down. The caption and the block length move
+    // along to make room, within the row names' column.
+    live_button_ = new QPushButton(tr("Live"), this);
+    live_button_->setObjectName(QStringLiteral("btn_live"));
+    live_button_->setCheckable(true);
+    live_button_->setFocusPolicy(Qt::NoFocus);
+    live_button_->setGeometry(kLiveX, 590, kLiveWidth, 25);
+    live_button_->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(60,0,0);color:white;border:none;"
+                                               "font:bold 11px \"Arial\";}"
+                                               "QPushButton:checked{background-color:rgb(220,30,30);}"));
+    connect(live_button_, &QPushButton::clicked, this, &MainWindow::toggle_live);
+
+    auto *timeline_label =
+        plain_label("addtextlbl", QStringLiteral("Timeline"), QRect(kCaptionX, 590, kCaptionWidth, 25), this);
     timeline_label->setAlignment(Qt::AlignCenter);
     timeline_label->setStyleSheet(QStringLiteral("background-color:rgb(100,0,0);color:white"));
 
     block_time_ = new QComboBox(this);
     block_time_->setObjectName(QStringLiteral("blocktime"));
-    block_time_->setGeometry(113, 590, 65, 25);
+    block_time_->setGeometry(kBlockTimeX, 590, kBlockTimeWidth, 25);
     block_time_->setEditable(false);
     block_time_->setFocusPolicy(Qt::NoFocus);
     block_time_->addItems({QStringLiteral("0.04(s)"), QStringLiteral("0.2(s)"), QStringLiteral("0.4(s)"),

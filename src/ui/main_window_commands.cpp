@@ -33,6 +33,9 @@ void MainWindow::set_play_picture(const QString &picture)
 
 void MainWindow::change_startimg()
 {
+    // Play takes the devices back from a live effect.
+    if (live())
+        stop_live();
     TimelineEditor &ed = timebar_->editor();
     if (!ed.playing() && ed.has_content()) {
         send_synccommand();
@@ -302,10 +305,22 @@ void MainWindow::show_effect_panel()
         effect_panel_ = new EffectPanel(timebar_->editor(), timebar_->compute()->preview_relay(), this);
         effect_panel_->set_canvas(&rig_);
         // Once the preview stops, the pictures and devices show the timeline again.
-        connect(effect_panel_, &EffectPanel::preview_ended, timebar_, &TimeBar::resend_frame);
+        connect(effect_panel_, &EffectPanel::preview_ended, this, [this] {
+            // A live effect keeps the devices; the timeline waits.
+            if (!live())
+                timebar_->resend_frame();
+        });
         // Rows Ctrl- and Shift-clicked on their labels are the rows written into.
         connect(row_labels_, &RowLabels::rows_chosen, effect_panel_, &EffectPanel::check_rows);
         new RigAim(device_panel_, effect_panel_, rig_);
+        // A live effect runs from the panel ("Go live"), and a running one
+        // follows the panel's values and rows.
+        connect(effect_panel_, &EffectPanel::live_requested, this, [this] {
+            if (const fx::EffectDecl *e = effect_panel_->chosen())
+                go_live(*e, effect_panel_->values(), effect_panel_->checked_rows());
+        });
+        connect(effect_panel_, &EffectPanel::settings_changed, this, &MainWindow::follow_panel_live);
+        effect_panel_->set_live_running(live());
     }
     refresh_rig();
     std::vector<std::pair<int, QString>> rows;

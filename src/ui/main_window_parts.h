@@ -19,7 +19,13 @@ inline QString scroll_style(const char *background)
         .arg(QLatin1String(background));
 }
 
-constexpr int kDevicePanelWidth = 800;  // the device area's content, without sideways scrolling
+constexpr int kDevicePanelWidth = 800;
+
+// The transport line under the left panel: Play, Live, the "Timeline"
+// caption and the block length, within the row names' 180 px.
+constexpr int kLiveX = 39, kLiveWidth = 34;
+constexpr int kCaptionX = kLiveX + kLiveWidth + 2, kCaptionWidth = 54;
+constexpr int kBlockTimeX = kCaptionX + kCaptionWidth, kBlockTimeWidth = 178 - kBlockTimeX;  // the device area's content, without sideways scrolling
 
 // The window: its size at start (the layout of the fixed window it once
 // was), the smallest size it takes (a 1366 x 768 screen with a panel and a

@@ -74,6 +74,9 @@ void MainWindow::apply_tooltips()
     apply(kEffectTips);
     apply(kFunctionTips);
     play_->setToolTip(tr("Play the effect on the boxes, or stop it (Space)"));
+    live_button_->setToolTip(tr("Live: the lights follow the sound the desktop plays, with the live effect chosen in "
+                                "the Effects panel (Spectrum bars at first), on the rows chosen on their names or "
+                                "all rows. Again, or Play, to stop"));
     block_time_->setToolTip(tr("Length of the blocks painted or generated from now on"));
     menu_->min_button()->setToolTip(tr("Minimise"));
     menu_->close_button()->setToolTip(tr("Close HaloDraft; unsaved changes are asked about (Ctrl+Q)"));
