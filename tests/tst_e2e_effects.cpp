@@ -18,6 +18,7 @@
 #include "effects/effect.h"
 #include "effects/effect_blocks.h"
 #include "editor_session.h"
+#include "sound_fixture.h"
 
 using namespace hd;
 using x_session::EditorSession;
@@ -108,6 +109,23 @@ QSet<QByteArray> port_payloads(const QString &capture, qint64 from, int port, in
         out.insert(QByteArray::fromHex(parts[3]).mid(5, 3 * leds));
     }
     return out;
+}
+
+// The LED payload of the newest such report; empty when there is none.
+QByteArray last_payload(const QString &capture, qint64 from, int port, int leds)
+{
+    QByteArray last;
+    QFile f(capture);
+    if (!f.open(QIODevice::ReadOnly))
+        return last;
+    f.seek(from);
+    const QByteArray prefix = QByteArray("003252") + QByteArray::number(port + 1, 16).rightJustified(2, '0') + "24";
+    while (!f.atEnd()) {
+        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+        if (parts.size() == 4 && parts[1] == "box0" && parts[2] == "out" && parts[3].startsWith(prefix))
+            last = QByteArray::fromHex(parts[3]).mid(5, 3 * leds);
+    }
+    return last;
 }
 
 // The capture's time (ms) of the first report to box 0, port `port`, from
@@ -317,6 +335,50 @@ private slots:
         QVERIFY2(when[0] < when[1] && when[1] < when[2],
                  qPrintable(QString("first lit reports at %1 %2 %3 ms").arg(when[0]).arg(when[1]).arg(when[2])));
         session.keys(main, {"space"});
+    }
+
+    // Live from a sound file: the panel's Go live runs Beat pulse on the
+    // current fan, which flashes the colour list's colours on the clicks;
+    // Play takes the fan back for the (empty) timeline, which leaves it dark.
+    void live_follows_a_sound_file_until_play()
+    {
+        if (session.process().state() != QProcess::NotRunning) {
+            session.process().kill();
+            session.process().waitForFinished();
+        }
+        const QString live = home.path() + "/live";
+        QVERIFY(QDir().mkpath(live));
+        const QString wav = live + "/clicks.wav";
+        QVERIFY(test::write_wav(wav, test::click_train(44100, 20.0, 120.0, 0.25), 44100));
+        session.start(live, "[0]\ndevice4=17\nname4=Orbix Quad\n[Controllerbox]\nstatus=1\n", {"--audio-file", wav});
+        if (QTest::currentTestFailed())
+            return;
+        const XWindow main = session.main_window();
+        session.keys(main, {"ctrl+e"});
+        XWindow panel;
+        QTRY_VERIFY_WITH_TIMEOUT(!(panel = session.window_named("Effects")).id.isEmpty(), 20000);
+        session.type(panel, "Beat pu");
+        const qint64 before = QFileInfo(session.capture()).size();
+        session.keys(panel, {"alt+g"});
+
+        const fx::EffectDecl *pulse = fx::find_effect("beat_pulse");
+        QVERIFY(pulse && pulse->live);
+        const std::vector<fx::Rgb8> &colors = pulse->params[0].colors;
+        QVERIFY(colors.size() >= 2);
+        // Each click flashes the next colour at full brightness on all 54 LEDs.
+        const auto all_leds = [](fx::Rgb8 c) {
+            QByteArray out;
+            for (int i = 0; i < 54; ++i)
+                out.append(char(c.g)).append(char(c.r)).append(char(c.b));
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(port_payloads(session.capture(), before, 4, 54).contains(all_leds(colors[0])) &&
+                                     port_payloads(session.capture(), before, 4, 54).contains(all_leds(colors[1])),
+                                 20000);
+
+        session.keys(panel, {"Escape"});
+        session.keys(main, {"space"});
+        QTRY_COMPARE_WITH_TIMEOUT(last_payload(session.capture(), before, 4, 54), QByteArray(3 * 54, '\0'), 10000);
     }
 };
 

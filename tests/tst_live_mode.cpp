@@ -116,12 +116,12 @@ private slots:
         QVERIFY(panel->choose("beat_pulse"));
         auto *go = panel->findChild<QPushButton *>("effectapply");
         QVERIFY(go);
-        QCOMPARE(go->text(), QString("Go &live"));
+        QCOMPARE(go->text(), QString("&Go live"));
         QVERIFY(go->isEnabled());
         vbox::reset();
         QTest::mouseClick(go, Qt::LeftButton);
         QVERIFY(w.live());
-        QCOMPARE(go->text(), QString("Live &on"));
+        QCOMPARE(go->text(), QString("Li&ve on"));
         QVERIFY2(w.statusBar()->currentMessage().contains("Beat pulse on 1 row"),
                  qPrintable(w.statusBar()->currentMessage()));
         // The checked row (the current one, port 0) flashes; port 1 is not

@@ -540,7 +540,7 @@ void EffectPanel::set_live_running(bool on)
 void EffectPanel::refresh_apply()
 {
     const bool live = chosen_ && chosen_->live;
-    apply_->setText(live ? (live_running_ ? tr("Live &on") : tr("Go &live")) : tr("&Apply"));
+    apply_->setText(live ? (live_running_ ? tr("Li&ve on") : tr("&Go live")) : tr("&Apply"));
     apply_->setToolTip(live ? tr("Run this effect from the sound on the checked rows, instead of the timeline (the "
                                  "Live toggle beside Play)")
                             : tr("Write the effect into the checked rows at the playhead (Alt+A)"));

@@ -408,8 +408,8 @@ void MainWindow::build_buttons()
     block_time_->setCurrentIndex(5);
     connect(block_time_, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::send_block_value);
     block_time_->setStyleSheet(
-        QStringLiteral("QComboBox{background-color:black;color:white;font:12px \"Arial\";border:none;}"
-                       "QComboBox::drop-down{border:none;}"
+        QStringLiteral("QComboBox{background-color:black;color:white;font:12px \"Arial\";border:none;padding-left:3px;}"
+                       "QComboBox::drop-down{border:none;width:12px;}"
                        "QComboBox::down-arrow{image:url(%1);}"
                        "QComboBox QAbstractItemView{background-color:black;color:white;selection-background-color:rgb(120,0,0);}")
             .arg(image_path(QStringLiteral("Images/Switch1.png"))));

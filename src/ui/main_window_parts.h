@@ -23,8 +23,8 @@ constexpr int kDevicePanelWidth = 800;
 
 // The transport line under the left panel: Play, Live, the "Timeline"
 // caption and the block length, within the row names' 180 px.
-constexpr int kLiveX = 39, kLiveWidth = 34;
-constexpr int kCaptionX = kLiveX + kLiveWidth + 2, kCaptionWidth = 54;
+constexpr int kLiveX = 39, kLiveWidth = 32;
+constexpr int kCaptionX = kLiveX + kLiveWidth + 2, kCaptionWidth = 52;
 constexpr int kBlockTimeX = kCaptionX + kCaptionWidth, kBlockTimeWidth = 178 - kBlockTimeX;  // the device area's content, without sideways scrolling
 
 // The window: its size at start (the layout of the fixed window it once
