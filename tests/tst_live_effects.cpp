@@ -168,6 +168,18 @@ private slots:
         c = live("spectrum_bars", strip, only_band(0, 1.0f));
         QVERIFY(brightness(c.front()) > 200);
         QCOMPARE(brightness(c.back()), 0);
+        // A memory module stands up: the low notes at its bottom.
+        const LedLayout &memory = led_layout(15);
+        int bottom = 0, top = 0;
+        for (int i = 1; i < memory.count(); ++i) {
+            if (memory.leds[std::size_t(i)].y > memory.leds[std::size_t(bottom)].y)
+                bottom = i;
+            if (memory.leds[std::size_t(i)].y < memory.leds[std::size_t(top)].y)
+                top = i;
+        }
+        c = live("spectrum_bars", memory, only_band(0, 1.0f));
+        QVERIFY(brightness(c[std::size_t(bottom)]) > 200);
+        QCOMPARE(brightness(c[std::size_t(top)]), 0);
     }
 
     void bass_glow_follows_the_low_bands_only()

@@ -47,47 +47,70 @@ namespace {
 double gain(const RenderInput &in) { return std::exp2((in.number("sensitivity") - 50) / 25.0); }
 double louder(const RenderInput &in, double v) { return clamp01(v * gain(in)); }
 
-// A device is a column of bars when it has height to show them in (panels,
-// radiators, memory modules standing up); a strip or a ring shows each
-// band as a brightness instead.
-bool has_height(const LedLayout &l) { return l.shape == LedLayout::Shape::Grid && l.height >= 0.15f; }
-
 // Where an LED lies along its device, 0 .. 1: round a ring clockwise from
-// 12 o'clock, otherwise from the leftmost LED's centre (0) to the
-// rightmost's (1), so the end columns show the end bands.
+// 12 o'clock; otherwise along the device's longer side, from the leftmost
+// LED's centre (0) to the rightmost's (1), or for a device standing up
+// (a memory module) from the bottom LED's to the top one's.
 class Along {
 public:
     explicit Along(const LedLayout &l) : ring_(l.shape == LedLayout::Shape::Ring)
     {
+        double seen[kFewestColumns] = {};
         for (const LedPoint &p : l.leds) {
             left_ = std::min(left_, double(p.x));
             right_ = std::max(right_, double(p.x));
+            top_ = std::min(top_, double(p.y));
+            bottom_ = std::max(bottom_, double(p.y));
+            bool known = false;
+            for (int k = 0; k < columns_ && !known; ++k)
+                known = std::abs(seen[k] - double(p.x)) < 1e-3;
+            if (!known && columns_ < kFewestColumns)
+                seen[columns_++] = double(p.x);
         }
+        upright_ = bottom_ - top_ > right_ - left_;
     }
     double operator()(const LedPoint &p) const
     {
         if (ring_)
             return double(p.angle) / 360.0;
+        if (upright_)
+            return bottom_ > top_ ? clamp01((bottom_ - double(p.y)) / (bottom_ - top_)) : 0.0;
+        return across(p);
+    }
+    // From the leftmost LED's centre (0) to the rightmost's (1).
+    double across(const LedPoint &p) const
+    {
         return right_ > left_ ? clamp01((double(p.x) - left_) / (right_ - left_)) : 0.0;
+    }
+    // Enough columns side by side, each with height, for bars (a panel;
+    // a memory module's two edges are not).
+    bool has_columns(const LedLayout &l) const
+    {
+        return l.shape == LedLayout::Shape::Grid && columns_ >= kFewestColumns && bottom_ > top_;
     }
 
 private:
+    static constexpr int kFewestColumns = 3;
+    int columns_ = 0;
     bool ring_;
-    double left_ = 1e9, right_ = -1e9;
+    bool upright_ = false;
+    double left_ = 1e9, right_ = -1e9, top_ = 1e9, bottom_ = -1e9;
 };
 
 // One band per column from the lowest notes on the left; each bar rises
 // from the bottom as high as its band is loud, coloured from the list's
-// first colour at the bottom to its last at the top.
+// first colour at the bottom to its last at the top. A device without
+// columns (a strip, a memory module, a ring) spreads the bands along its
+// length, each LED as bright as its band is loud.
 void live_spectrum_bars(const RenderInput &in, const AudioFrame &sound, int, Rgb8 *out)
 {
     const LedLayout &l = in.layout();
     const std::vector<Rgb8> &colors = in.colors("colors");
-    const bool bars = has_height(l);
     const Along along(l);
+    const bool bars = along.has_columns(l);
     for (int i = 0; i < l.count(); ++i) {
         const LedPoint &p = l.leds[std::size_t(i)];
-        const double v = louder(in, band_at(sound, float(along(p) * (kBands - 1))));
+        const double v = louder(in, band_at(sound, float((bars ? along.across(p) : along(p)) * (kBands - 1))));
         if (bars) {
             // The LED's height above the bottom edge, as a share of the device.
             const double up = clamp01(1.0 - double(p.y) / double(l.height));
