@@ -44,6 +44,27 @@ inline std::vector<Block> blocks_of(int row)
     }
 }
 
+// Writes a completed controller layout with an Orbix Quad (type 17) on
+// every place, on kind-4 boxes moved by `box_offset`.
+inline void write_orbix_layout(const QString &layout, const std::vector<Place> &where, int box_offset = 0)
+{
+    using namespace hd;
+    const int type = 17;
+    BoxRecord boxes[kMaxBoxes];
+    for (const Place &p : where) {
+        BoxRecord &b = boxes[p.box + box_offset];
+        b.box_kind = 4;
+        b.port_code[p.port] = type;
+        b.port_index[p.port] = 1;
+        const std::vector<int> &offered = device_list(4);
+        for (std::size_t k = 0; k < offered.size(); ++k)
+            if (offered[k] == type)
+                b.port_index[p.port] = int(k) + 1;
+        b.port_name[p.port] = device_name(type);
+    }
+    write_layout(layout, boxes, int(where.size()));
+}
+
 // Builds the project in a project of its own, saves it to `project` and
 // writes a completed layout with the same devices to `layout`. `box_offset` moves every device to another box
 // number (for a layout that no box answers); `where` replaces places().
@@ -83,19 +104,7 @@ inline bool write_project(const QString &project, const QString &layout, int box
     }
     QString error;
     const bool saved = save_project(built, project, &error);
-    BoxRecord boxes[kMaxBoxes];
-    for (const Place &p : where) {
-        BoxRecord &b = boxes[p.box + box_offset];
-        b.box_kind = 4;
-        b.port_code[p.port] = type;
-        b.port_index[p.port] = 1;
-        const std::vector<int> &offered = device_list(4);
-        for (std::size_t k = 0; k < offered.size(); ++k)
-            if (offered[k] == type)
-                b.port_index[p.port] = int(k) + 1;
-        b.port_name[p.port] = device_name(type);
-    }
-    write_layout(layout, boxes, int(where.size()));
+    write_orbix_layout(layout, where, box_offset);
     return saved;
 }
 
