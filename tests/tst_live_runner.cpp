@@ -52,6 +52,28 @@ fx::ParamValues values_of(const char *id, std::initializer_list<std::pair<const 
     return v;
 }
 
+// Sound that arrives all at once on the first look, as after a stall:
+// several analysis frames complete together.
+class BurstSource : public audio::AudioSource {
+public:
+    explicit BurstSource(std::vector<float> samples) : samples_(std::move(samples)) {}
+    bool start() override { return true; }
+    void stop() override {}
+    int sample_rate() const override { return kRate; }
+    int take(float *out, int max) override
+    {
+        const int n = std::min(max, int(samples_.size() - given_));
+        std::copy(samples_.begin() + long(given_), samples_.begin() + long(given_) + n, out);
+        given_ += std::size_t(n);
+        return n;
+    }
+    std::string why() const override { return {}; }
+
+private:
+    std::vector<float> samples_;
+    std::size_t given_ = 0;
+};
+
 }  // namespace
 
 class TstLiveRunner : public QObject {
@@ -126,6 +148,25 @@ private slots:
         live.stop();
         for (const vbox::Transfer &t : vbox::transfers())
             QVERIFY(t.device != "keyboard");
+    }
+
+    // A click and then two frames of silence taken in one look: the beat
+    // still flashes at full brightness, not already fading.
+    void a_beat_among_frames_taken_together_flashes_in_full()
+    {
+        FrameComputer compute(project);
+        compute.set_row_route(0, 0, 0, 4);
+        LiveRunner live(compute);
+        std::string why;
+        std::vector<float> sound = click_train(kRate, 0.6, 60.0, 0.45);
+        QVERIFY(live.start(std::make_unique<BurstSource>(sound), *fx::find_effect("beat_pulse"),
+                           values_of("beat_pulse", {{"decay", 8}}, {{255, 255, 255}}), fan_row(), &why));
+        QTRY_VERIFY_WITH_TIMEOUT(live.last_sound().beats == 1, 10000);
+        live.stop();
+        int brightest = 0;
+        for (const Shown &s : shown_on_port0())
+            brightest = std::max(brightest, brightness(s));
+        QCOMPARE(brightest, 255);
     }
 
     void a_sound_that_cannot_start_starts_nothing()

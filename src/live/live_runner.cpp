@@ -106,6 +106,10 @@ void LiveRunner::loop()
         const auto now = Clock::now();
         if (analyser_->latest(sound)) {
             silent = false;
+            // Frames that completed together are shown as one: a beat in
+            // any of them starts its flash now, not a frame into its fade.
+            if (sound.beat)
+                sound.frames_since_beat = 0;
             send(sound);
             last_sent = now;
         } else if (now - last_sent >= std::chrono::milliseconds(silent ? 1000 / 25 : kSilenceAfterMs)) {
