@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/single_instance.h"
 #include "player_fixture.h"
 #include "private_pulse.h"
 #include "sound_fixture.h"
@@ -358,6 +359,42 @@ private slots:
                 to_port.push_back(s.bytes);
         QVERIFY(!to_port.empty());
         QVERIFY2(dark(to_port.back()), to_port.back().toHex().constData());
+    }
+
+    // The editor takes the boxes from a live player as from one playing a
+    // project: the live effect stops before the boxes are let go, and once
+    // the editor has ended the player greets the boxes and follows the
+    // sound again.
+    void hands_the_boxes_to_the_editor_and_takes_them_back()
+    {
+        World w;
+        const QString wav = w.dir.filePath("clicks.wav");
+        QVERIFY(hd::test::write_wav(wav, hd::test::click_train(kRate, kSeconds, kBpm, kBeatMs / 2000.0), kRate));
+        auto player = w.start({"--live", "beat_pulse", "--virtual=0", "--audio-file", wav});
+        QProcess &p = *player;
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY2(wait_for([&w] { return !flashes(read_capture(w.capture), 0).empty(); }, 20000), said(p).constData());
+
+        // The editor's lock, as a starting editor holds it.
+        qputenv("XDG_RUNTIME_DIR", w.run.toLocal8Bit());
+        auto editor_lock = std::make_unique<hd::SingleInstance>("halodraft");
+        QVERIFY(editor_lock->acquire());
+        QVERIFY2(wait_for([&p] { return said(p).contains("the editor took the boxes"); }, 10000), said(p).constData());
+        const qint64 released = file_size(w.capture);
+
+        editor_lock.reset();
+        QVERIFY2(wait_for([&p] { return said(p).contains("taking the boxes back"); }, 10000), said(p).constData());
+        QVERIFY2(wait_for([&w, released] { return !flashes(read_capture(w.capture, released), 0).empty(); }, 20000),
+                 said(p).constData());
+        // Nothing went to the boxes between the release and the greeting
+        // that opens them again.
+        const std::vector<Sent> after = read_capture(w.capture, released, true);
+        QVERIFY(!after.empty());
+        QCOMPARE(quint8(after.front().bytes[1]), quint8(0xFE));
+        QVERIFY2(said(p).count("live: Beat pulse") >= 2, said(p).constData());
+        const QString ended = terminate_player(p);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        qunsetenv("XDG_RUNTIME_DIR");
     }
 };
 
