@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -337,6 +338,36 @@ private slots:
         }
         // Kept in memory or not, the box answers every report.
         QCOMPARE(vbox::stats(0).accepted, written);
+    }
+
+    // Each transfer carries the steady-clock instant it was made, the one
+    // its milliseconds are counted from, in reused ring slots too.
+    void transfers_carry_their_steady_clock_instant()
+    {
+        using Clock = std::chrono::steady_clock;
+        using std::chrono::milliseconds;
+        qputenv("HALODRAFT_VIRTUAL_MEMORY", "2");
+        const Clock::time_point configure_from = Clock::now();
+        vbox::configure("0", nullptr, nullptr);
+        const Clock::time_point configure_to = Clock::now();
+        HidHandle *h = open_box(0);
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;
+        for (int n = 0; n < 3; ++n) {
+            const auto r = color_report(n, std::uint8_t(n));
+            const Clock::time_point from = Clock::now();
+            QCOMPARE(hid().write(h, r.data(), r.size()), 193);
+            spans.emplace_back(from, Clock::now());
+        }
+        const auto kept = vbox::transfers();
+        QCOMPARE(int(kept.size()), 2);
+        for (int k = 0; k < 2; ++k) {
+            const vbox::Transfer &t = kept[std::size_t(k)];
+            const auto &span = spans[std::size_t(k + 1)];
+            QCOMPARE(int(t.bytes[3]), k + 2);  // the port byte: the write it records
+            QVERIFY(t.at >= span.first && t.at <= span.second);
+            QVERIFY(t.ms >= std::chrono::duration_cast<milliseconds>(t.at - configure_to).count());
+            QVERIFY(t.ms <= std::chrono::duration_cast<milliseconds>(t.at - configure_from).count());
+        }
     }
 
     void reset_forgets_everything()

@@ -176,11 +176,12 @@ Simulator &ready()
 // Caller holds the mutex.
 void record_locked(Simulator &s, const char *device, bool out, const std::uint8_t *bytes, std::size_t length)
 {
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.start).count();
+    const auto now = std::chrono::steady_clock::now();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - s.start).count();
     if (s.capture) {
         Transfer t;
         t.ms = ms;
+        t.at = now;
         t.device = device;
         t.out = out;
         t.bytes.assign(bytes, bytes + length);
@@ -202,6 +203,7 @@ void record_locked(Simulator &s, const char *device, bool out, const std::uint8_
         s.memory_first = (s.memory_first + 1) % s.memory.size();
     }
     slot->ms = ms;
+    slot->at = now;
     slot->device = device;
     slot->out = out;
     slot->bytes.assign(bytes, bytes + length);

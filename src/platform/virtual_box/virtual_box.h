@@ -54,6 +54,7 @@
 // Thread-safe: any number of threads may write to any boxes at once.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,9 @@ namespace hd::vbox {
 
 struct Transfer {
     long long ms = 0;     // since the simulator was (re)configured
+    // The same instant on the steady clock, for measurements finer than a
+    // millisecond (how long a sound takes to reach a box).
+    std::chrono::steady_clock::time_point at{};
     std::string device;   // "box3", "keyboard"
     bool out = true;      // out: host to device
     std::vector<std::uint8_t> bytes;
