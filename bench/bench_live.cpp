@@ -15,11 +15,15 @@
 //   onset_ms       click to the end of the hop in which aubio's onset fires
 //                  (the same detector and settings as the analyser, run
 //                  over the same samples beside the live loop),
-//   frame_wait_ms  from there to the end of the analysis frame that carries
-//                  the beat (the analyser itself, run over the same samples),
-//   deliver_ms     from that frame's last fragment being handed over to the
-//                  report at the box: the live loop's 5 ms poll, the render,
-//                  the writer's wake and the USB write.
+//   fragment_wait_ms  from there to the end of the 10 ms fragment that
+//                  carries that hop: the beat goes out as soon as the
+//                  fragment is handed over, not at the end of its 40 ms
+//                  analysis frame (frame_wait_ms says how long that would
+//                  have added, from the analyser itself run over the same
+//                  samples),
+//   deliver_ms     from that fragment being handed over to the report at
+//                  the box: the live loop's 5 ms poll, the render, the
+//                  writer's wake and the USB write.
 //
 // BM_LiveRunnerCpu: the same road without widgets, FrameComputer and
 // LiveRunner with 80 rows on 16 virtual boxes following a music-like file
@@ -374,7 +378,7 @@ void BM_LiveLatency(benchmark::State &state)
             state.SkipWithError(why.c_str());
             return;
         }
-        std::vector<double> latency, last_latency, onset_ms, wait_ms, deliver_ms;
+        std::vector<double> latency, last_latency, onset_ms, fragment_ms, wait_ms, deliver_ms;
         int misses = 0, last_misses = 0, untraced = 0;
         const auto window = std::chrono::microseconds(std::llround(kWindowMs * 1000.0));
         for (std::int64_t c : clicks) {
@@ -389,9 +393,11 @@ void BM_LiveLatency(benchmark::State &state)
                 const std::int64_t hop = first_after(onsets, c, c + kRate / 2);
                 const std::int64_t frame = first_after(beats, c, c + kRate / 2);
                 if (hop >= 0 && frame >= hop) {
+                    const std::int64_t fragment = (hop + kFragment - 1) / kFragment * kFragment;
                     onset_ms.push_back(1000.0 * double(hop - c) / kRate);
+                    fragment_ms.push_back(1000.0 * double(fragment - hop) / kRate);
                     wait_ms.push_back(1000.0 * double(frame - hop) / kRate);
-                    deliver_ms.push_back(ms_between(clock.instant_of(frame), shown));
+                    deliver_ms.push_back(ms_between(clock.instant_of(fragment), shown));
                 } else {
                     ++untraced;
                 }
@@ -416,6 +422,7 @@ void BM_LiveLatency(benchmark::State &state)
         state.counters["misses"] = misses;
         state.counters["onset_ms"] = mean_of(onset_ms);
         state.counters["onset_max_ms"] = max_of(onset_ms);
+        state.counters["fragment_wait_ms"] = mean_of(fragment_ms);
         state.counters["frame_wait_ms"] = mean_of(wait_ms);
         state.counters["deliver_ms"] = mean_of(deliver_ms);
         state.counters["deliver_max_ms"] = max_of(deliver_ms);

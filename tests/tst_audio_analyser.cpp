@@ -269,6 +269,46 @@ private slots:
         QCOMPARE(frames[std::size_t(click_frames[2])].bpm, 0.0f);
     }
 
+    // A beat is told as soon as it is heard, before its frame is complete:
+    // fed a hop at a time, each click is told once, early, with the count
+    // the completed frame then carries, and at most a frame before it.
+    void a_beat_is_told_before_its_frame_ends()
+    {
+        const int rate = 48000;
+        std::vector<long> at;
+        const std::vector<float> s = clicks(rate, every(0.31, 0.5, 3.9), 4.0, &at);
+        AudioAnalyser a(rate);
+        const int hop = 256;
+        std::vector<long> told_at;    // samples fed when a beat was told
+        std::vector<int> told_beats;  // and its count
+        std::vector<int> frame_beats; // counts of the completed frames with a beat
+        std::vector<long> frame_at;   // samples fed when those completed
+        for (long fed = 0; fed < long(s.size()); fed += hop) {
+            a.feed(s.data() + fed, int(std::min<long>(hop, long(s.size()) - fed)));
+            AudioFrame f;
+            while (a.next(f))
+                if (f.beat) {
+                    frame_beats.push_back(f.beats);
+                    frame_at.push_back(fed + hop);
+                }
+            if (a.early_beat(f)) {
+                QVERIFY(f.beat);
+                QCOMPARE(f.frames_since_beat, 0);
+                told_beats.push_back(f.beats);
+                told_at.push_back(fed + hop);
+                QVERIFY(!a.early_beat(f));  // told once
+            }
+        }
+        QCOMPARE(int(at.size()), 8);
+        QCOMPARE(told_beats.size(), at.size());
+        QCOMPARE(told_beats, frame_beats);
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            QVERIFY(told_at[k] > at[k]);
+            QVERIFY2(told_at[k] <= frame_at[k] && frame_at[k] - told_at[k] <= a.frame_samples(),
+                     qPrintable(QString("click %1 told at %2, its frame at %3").arg(k).arg(told_at[k]).arg(frame_at[k])));
+        }
+    }
+
     // The same sound cut differently gives the very same frames.
     void chunks_do_not_matter()
     {

@@ -273,6 +273,8 @@ void AudioAnalyser::finish_frame()
 
     frame_sum_sq_ = 0.0;
     frame_onsets_ = 0;
+    told_onsets_ = 0;
+    last_ = f;
     push(f);
 }
 
@@ -298,6 +300,18 @@ bool AudioAnalyser::next(AudioFrame &out)
     out = queue_[std::size_t(queue_head_)];
     queue_head_ = (queue_head_ + 1) % kQueued;
     --queue_size_;
+    return true;
+}
+
+bool AudioAnalyser::early_beat(AudioFrame &out)
+{
+    if (frame_onsets_ <= told_onsets_)
+        return false;
+    told_onsets_ = frame_onsets_;
+    out = last_;
+    out.beat = true;
+    out.beats = beats_ + frame_onsets_;
+    out.frames_since_beat = 0;
     return true;
 }
 

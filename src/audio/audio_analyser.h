@@ -41,6 +41,14 @@ public:
     // False when no frame completed since the last read.
     bool latest(AudioFrame &out);
 
+    // A beat found in the frame still being gathered, not told before: the
+    // last completed frame's level and bands with this beat counted
+    // (`beat` set, `beats` one on, `frames_since_beat` 0), so that it can
+    // be shown as soon as it is heard rather than at the frame's end. The
+    // frame, once complete, still carries the beat. False when there is
+    // none new.
+    bool early_beat(AudioFrame &out);
+
     int sample_rate() const { return sample_rate_; }
     // sample_rate / 25, rounded.
     int frame_samples() const { return frame_samples_; }
@@ -65,6 +73,8 @@ private:
     int frame_fill_ = 0;
     double frame_sum_sq_ = 0.0;
     int frame_onsets_ = 0;
+    int told_onsets_ = 0;  // of frame_onsets_, told by early_beat
+    AudioFrame last_{};    // the last completed frame
     // Fill of aubio's hop buffer.
     int hop_fill_ = 0;
     // What carries over from frame to frame.

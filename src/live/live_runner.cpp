@@ -94,6 +94,7 @@ void LiveRunner::loop()
     auto next = Clock::now();
     auto last_sent = next;
     bool silent = false;
+    int told_beats = 0;  // beats sent before their frame completed
     audio::AudioFrame sound;
     while (!stopping_.load()) {
         for (;;) {
@@ -104,13 +105,33 @@ void LiveRunner::loop()
                 break;
         }
         const auto now = Clock::now();
+        bool sent = false;
         if (analyser_->latest(sound)) {
             silent = false;
-            // Frames that completed together are shown as one: a beat in
-            // any of them starts its flash now, not a frame into its fade.
-            if (sound.beat)
+            if (sound.beat && sound.beats <= told_beats) {
+                // Shown already, as soon as it was heard: the flash goes on.
+                sound.beat = false;
+                sound.frames_since_beat = std::max(sound.frames_since_beat, 1);
+            } else if (sound.beat) {
+                // Frames that completed together are shown as one: a beat
+                // in any of them starts its flash now, not a frame into
+                // its fade.
                 sound.frames_since_beat = 0;
+            }
             send(sound);
+            sent = true;
+        }
+        audio::AudioFrame early;
+        if (analyser_->early_beat(early)) {
+            // A beat in the frame still being gathered goes out now: the
+            // frame's end may be up to a frame away.
+            silent = false;
+            told_beats = early.beats;
+            sound = early;
+            send(sound);
+            sent = true;
+        }
+        if (sent) {
             last_sent = now;
         } else if (now - last_sent >= std::chrono::milliseconds(silent ? 1000 / 25 : kSilenceAfterMs)) {
             // No sound came: a quiet frame, the beats fading on from the last.

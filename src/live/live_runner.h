@@ -4,8 +4,9 @@
 // second) and, as each analysis frame completes, renders the effect into
 // every row and posts one kLiveRow command per row to the row's writer
 // (FrameComputer's), which shows it at once. Frames follow the sound, not a
-// clock of their own, so a beat reaches the devices as soon as its frame is
-// analysed; when the sound stops coming, frames go on from silence.
+// clock of their own; a beat heard in the frame still being gathered goes
+// out at once, without waiting for the frame's end. When the sound stops
+// coming, frames go on from silence.
 //
 // The rows' routes are read under the project guard, never held while
 // anything is sent. Nothing is allocated per frame.
