@@ -45,7 +45,6 @@ namespace {
 // Sensitivity 0 .. 100 scales what the sound shows by 1/4 .. 4, 50 leaving
 // it as the analysis measured it.
 double gain(const RenderInput &in) { return std::exp2((in.number("sensitivity") - 50) / 25.0); }
-double louder(const RenderInput &in, double v) { return clamp01(v * gain(in)); }
 
 // Where an LED lies along its device, 0 .. 1: round a ring clockwise from
 // 12 o'clock; otherwise along the device's longer side, from the leftmost
@@ -108,9 +107,10 @@ void live_spectrum_bars(const RenderInput &in, const AudioFrame &sound, int, Rgb
     const std::vector<Rgb8> &colors = in.colors("colors");
     const Along along(l);
     const bool bars = along.has_columns(l);
+    const double g = gain(in);
     for (int i = 0; i < l.count(); ++i) {
         const LedPoint &p = l.leds[std::size_t(i)];
-        const double v = louder(in, band_at(sound, float((bars ? along.across(p) : along(p)) * (kBands - 1))));
+        const double v = clamp01(g * band_at(sound, float((bars ? along.across(p) : along(p)) * (kBands - 1))));
         if (bars) {
             // The LED's height above the bottom edge, as a share of the device.
             const double up = clamp01(1.0 - double(p.y) / double(l.height));
@@ -127,7 +127,7 @@ void live_level_ring(const RenderInput &in, const AudioFrame &sound, int, Rgb8 *
 {
     const LedLayout &l = in.layout();
     const std::vector<Rgb8> &colors = in.colors("colors");
-    const double v = louder(in, sound.level);
+    const double v = clamp01(gain(in) * sound.level);
     const bool back = in.number("direction") == 1;
     const Along along(l);
     for (int i = 0; i < l.count(); ++i) {
@@ -164,7 +164,7 @@ void live_bass_glow(const RenderInput &in, const AudioFrame &sound, int, Rgb8 *o
     for (int b = 0; b < kBassBands; ++b)
         bass += sound.bands[b];
     const double floor = decl::percent(in, "floor");
-    const double v = floor + (1.0 - floor) * louder(in, bass / kBassBands);
+    const double v = floor + (1.0 - floor) * clamp01(gain(in) * bass / kBassBands);
     std::fill(out, out + l.count(), scale(in.color("color"), v));
 }
 
@@ -175,11 +175,12 @@ void live_rig_spectrum(const RenderInput &in, const AudioFrame &sound, int, Rgb8
     const LedLayout &l = in.layout();
     const std::vector<Rgb8> &colors = in.colors("colors");
     const bool back = in.number("direction") == 1;
+    const double g = gain(in);
     for (int i = 0; i < l.count(); ++i) {
         double t = l.width > 0.f ? clamp01(double(l.leds[std::size_t(i)].x) / double(l.width)) : 0.0;
         if (back)
             t = 1.0 - t;
-        const double v = louder(in, band_at(sound, float(t * (kBands - 1))));
+        const double v = clamp01(g * band_at(sound, float(t * (kBands - 1))));
         out[i] = scale(palette(colors, t, false), v);
     }
 }
