@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QTcpServer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -150,6 +151,14 @@ inline std::vector<QByteArray> reports_to(const std::vector<Sent> &all, const st
 }
 
 inline qint64 file_size(const QString &path) { return QFile(path).size(); }
+
+// A port nobody listens on now (the kernel's choice), for one player.
+inline quint16 free_port()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
 
 // A player's environment: no display, its own runtime, settings, home and
 // temp folders, the capture file and its own hand-over port.

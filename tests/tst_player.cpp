@@ -32,14 +32,6 @@ using namespace player_fixture;
 
 namespace {
 
-// A port nobody listens on now (the kernel's choice), for one player.
-quint16 free_port()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // One user's world: private runtime, config, temp and home folders.
 struct World {
     QTemporaryDir dir;

@@ -48,13 +48,6 @@ const std::vector<Place> &two_fans()
     return p;
 }
 
-quint16 free_port()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // One user's world: private runtime, settings, temp and home folders, the
 // stored layout of two fans, and no sound server unless a test names one.
 struct World {
