@@ -141,6 +141,18 @@ private slots:
         QCOMPARE(w.timebar()->editor().undo().depth(), 0);
     }
 
+    void without_a_device_row_live_says_what_it_needs()
+    {
+        MainWindow w;  // no layout stored: no rows
+        show(w);
+        QCOMPARE(w.row_count(), 0);
+        QTest::mouseClick(w.live_button(), Qt::LeftButton);
+        QVERIFY(!w.live());
+        QVERIFY(!w.live_button()->isChecked());
+        QVERIFY2(w.statusBar()->currentMessage().contains("needs a device row"),
+                 qPrintable(w.statusBar()->currentMessage()));
+    }
+
     void a_sound_that_cannot_start_says_why()
     {
         world.store_quads({{0, 0, "Orbix Quad"}});

@@ -45,6 +45,11 @@ bool MainWindow::go_live(const fx::EffectDecl &effect, const fx::ParamValues &va
             chosen.push_back(r);
     const std::vector<LiveRunner::Row> live_rows_now = live_rows(effect, chosen);
     const QString name = QString::fromStdString(effect.name);
+    if (live_rows_now.empty()) {
+        live_button_->setChecked(live());
+        statusBar()->showMessage(tr("Live needs a device row: set up the controller boxes first."), 15000);
+        return false;
+    }
     if (live()) {
         live_->change(effect, values, live_rows_now);
     } else {
