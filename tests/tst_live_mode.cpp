@@ -93,6 +93,15 @@ private slots:
                                      lit(reports_to_port(1).back()),
                                  10000);
 
+        // Live again stops it and the fans go dark; once more starts it.
+        QTest::mouseClick(live, Qt::LeftButton);
+        QVERIFY(!w.live());
+        QVERIFY(!live->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!lit(reports_to_port(0).back()) && !lit(reports_to_port(1).back()), 5000);
+        QTest::mouseClick(live, Qt::LeftButton);
+        QVERIFY(w.live());
+        QTRY_VERIFY_WITH_TIMEOUT(lit(reports_to_port(0).back()), 10000);
+
         // Play takes the boxes back for the timeline (empty here: dark).
         QTest::mouseClick(w.play_button(), Qt::LeftButton);
         QVERIFY(!w.live());
@@ -132,12 +141,13 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(flashed(), 10000);
         QVERIFY(reports_to_port(1).empty());
-        // Closing the panel leaves live running, with nothing of the
-        // timeline sent in between.
+        // Closing the panel leaves live running.
         panel->close();
         QVERIFY(w.live());
-        QTest::mouseClick(w.live_button(), Qt::LeftButton);
+        // Going back to the set-up takes the rows down, and live with them.
+        w.set_device();
         QVERIFY(!w.live());
+        QVERIFY(!w.live_button()->isChecked());
         QCOMPARE(w.timebar()->editor().undo().depth(), 0);
     }
 

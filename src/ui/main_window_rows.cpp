@@ -180,6 +180,9 @@ void MainWindow::wire_row(EditFan *fan)
 
 void MainWindow::set_device()
 {
+    // The rows are taken down for the set-up: a live effect ends with them.
+    if (live())
+        stop_live();
     overlay_->show();
     overlay_->raise();
     controller_view_->show();
