@@ -7,9 +7,21 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <type_traits>
+
 namespace hd::audio {
 
 namespace {
+
+// The sample format a new stream is made with: the type of pa_stream_new's
+// third parameter.
+template <typename F>
+struct ThirdParameter;
+template <typename R, typename A, typename B, typename C, typename... Rest>
+struct ThirdParameter<R (*)(A, B, C, Rest...)> {
+    using type = std::remove_cv_t<std::remove_pointer_t<C>>;
+};
+using StreamFormat = ThirdParameter<decltype(&pa_stream_new)>::type;
 
 // Errors that mean nobody answered at all, as opposed to a server that
 // answered and refused.
@@ -74,24 +86,24 @@ bool PulseCapture::start()
         },
         this);
 
-    int error = 0;
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            error = context_error(context_);
-            break;
+    // The loop locked, until the state reads ready (0), turns bad (the
+    // context's error) or the deadline passes.
+    const auto wait_ready = [this](const auto &ready, const auto &bad) {
+        for (;;) {
+            if (ready())
+                return 0;
+            if (bad())
+                return context_error(context_);
+            if (timed_out_)
+                return int(PA_ERR_TIMEOUT);
+            pa_threaded_mainloop_wait(loop_);
         }
-        if (timed_out_) {
-            error = PA_ERR_TIMEOUT;
-            break;
-        }
-        pa_threaded_mainloop_wait(loop_);
-    }
+    };
+    int error = wait_ready([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
+                           [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });
     if (!error) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(kRate), 1};
-        stream_ = pa_stream_new(context_, "Desktop sound for the lights", &spec, nullptr);
+        const StreamFormat format{PA_SAMPLE_FLOAT32LE, std::uint32_t(kRate), 1};
+        stream_ = pa_stream_new(context_, "Desktop sound for the lights", &format, nullptr);
         if (!stream_)
             error = context_error(context_);
     }
@@ -110,20 +122,9 @@ bool PulseCapture::start()
         if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
             error = context_error(context_);
     }
-    while (!error) {
-        const pa_stream_state_t state = pa_stream_get_state(stream_);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            error = context_error(context_);
-            break;
-        }
-        if (timed_out_) {
-            error = PA_ERR_TIMEOUT;
-            break;
-        }
-        pa_threaded_mainloop_wait(loop_);
-    }
+    if (!error)
+        error = wait_ready([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
+                           [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
     pa_threaded_mainloop_get_api(loop_)->time_free(deadline);
     running_ = !error;
     pa_threaded_mainloop_unlock(loop_);
