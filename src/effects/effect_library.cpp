@@ -22,14 +22,7 @@ namespace hd::fx {
 
 namespace {
 
-using decl::choice;
-using decl::color;
-using decl::color_list;
-using decl::hex;
-using decl::number;
-using decl::percent;
-using decl::speed;
-using decl::speed_of;
+using namespace decl;
 
 // ---------------------------------------------------------------------------
 // Small arithmetic
@@ -772,16 +765,7 @@ std::vector<EffectDecl> build_library()
     using K = ParamKind;
     std::vector<EffectDecl> v;
     auto add_effect = [&](const char *id, const char *name, const char *help, bool random, std::vector<ParamDecl> params,
-                          RenderFn render) {
-        EffectDecl e;
-        e.id = id;
-        e.name = name;
-        e.help = help;
-        e.random = random;
-        e.params = std::move(params);
-        e.render = render;
-        v.push_back(std::move(e));
-    };
+                          RenderFn render) { v.push_back(effect(id, name, help, random, std::move(params), render)); };
 
     add_effect("static", "Static", "One colour on every LED.", false,
                {color("color", "Colour", 0x00a0ff, "The colour."),

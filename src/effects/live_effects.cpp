@@ -200,13 +200,8 @@ void add_live_effects(std::vector<EffectDecl> &into)
     using K = ParamKind;
     auto add_effect = [&](const char *id, const char *name, const char *help, bool spatial, std::vector<ParamDecl> params,
                           LiveFn live, RenderFn demo) {
-        EffectDecl e;
-        e.id = id;
-        e.name = name;
-        e.help = help;
-        e.params = std::move(params);
+        EffectDecl e = effect(id, name, help, false, std::move(params), demo);
         e.live = live;
-        e.render = demo;
         e.spatial = spatial;
         into.push_back(std::move(e));
     };

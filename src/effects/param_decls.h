@@ -57,6 +57,21 @@ inline ParamDecl choice(const char *id, const char *name, ParamKind kind, std::v
     return p;
 }
 
+// An effect's declaration, as every kind of effect starts it; the rig's and
+// the sound's then mark themselves.
+inline EffectDecl effect(const char *id, const char *name, const char *help, bool random, std::vector<ParamDecl> params,
+                         RenderFn render)
+{
+    EffectDecl e;
+    e.id = id;
+    e.name = name;
+    e.help = help;
+    e.random = random;
+    e.params = std::move(params);
+    e.render = render;
+    return e;
+}
+
 // Reading them back while rendering: a speed is never below 1 (renders
 // divide by it), a percentage is a fraction 0..1.
 inline int speed_of(const RenderInput &in) { return std::max(1, in.number("speed")); }

@@ -27,14 +27,7 @@ namespace hd::fx {
 
 namespace {
 
-using decl::choice;
-using decl::color;
-using decl::color_list;
-using decl::hex;
-using decl::number;
-using decl::percent;
-using decl::speed;
-using decl::speed_of;
+using namespace decl;
 
 // ---------------------------------------------------------------------------
 // Small arithmetic
@@ -420,13 +413,7 @@ void add_spatial_effects(std::vector<EffectDecl> &into)
     using K = ParamKind;
     auto add_effect = [&](const char *id, const char *name, const char *help, bool random, std::vector<ParamDecl> params,
                           RenderFn render) {
-        EffectDecl e;
-        e.id = id;
-        e.name = name;
-        e.help = help;
-        e.random = random;
-        e.params = std::move(params);
-        e.render = render;
+        EffectDecl e = effect(id, name, help, random, std::move(params), render);
         e.spatial = true;
         into.push_back(std::move(e));
     };
