@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,46 @@ inline QProcessEnvironment player_environment(const QString &run, const QString 
     e.insert("HALODRAFT_CAPTURE", capture);
     e.insert("HALODRAFT_COMPANION_PORT", QString::number(port));
     return e;
+}
+
+// One user's world for a player run: private runtime (its owner's alone),
+// settings, temp and home folders, a capture file, the stored layout's
+// path and a free hand-over port.
+struct PlayerHome {
+    QTemporaryDir dir;
+    QString run, config, tmp, capture, layout;
+    quint16 port = 0;
+    PlayerHome()
+    {
+        run = dir.filePath("run");
+        config = dir.filePath("config");
+        tmp = dir.filePath("tmp");
+        for (const QString &d : {run, config + "/Vk/HaloDraft", tmp})
+            QDir().mkpath(d);
+        QFile(run).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        capture = dir.filePath("capture.txt");
+        layout = config + "/Vk/HaloDraft/BoxInformatin.ini";
+        port = free_port();
+    }
+    // The player's environment in this world: no virtual boxes, faults or
+    // journal of the test's own.
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e = player_environment(run, config, dir.path(), tmp, capture, port);
+        for (const char *name : {"HALODRAFT_VIRTUAL_BOXES", "HALODRAFT_VIRTUAL_FAULTS", "JOURNAL_STREAM"})
+            e.remove(QString::fromLatin1(name));
+        e.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        return e;
+    }
+};
+
+// Everything the process said on its standard output so far (with both
+// streams merged, all it said), collected without blocking.
+inline QByteArray said(QProcess &p)
+{
+    const QByteArray log = p.property("said").toByteArray() + p.readAllStandardOutput();
+    p.setProperty("said", log);
+    return log;
 }
 
 }  // namespace player_fixture

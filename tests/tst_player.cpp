@@ -32,32 +32,12 @@ using namespace player_fixture;
 
 namespace {
 
-// One user's world: private runtime, config, temp and home folders.
-struct World {
-    QTemporaryDir dir;
-    QString run, config, tmp, capture, project, layout;
-    quint16 port = 0;
-    World()
-    {
-        run = dir.filePath("run");
-        config = dir.filePath("config");
-        tmp = dir.filePath("tmp");
-        QDir().mkpath(run);
-        QFile(run).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(config + "/Vk/HaloDraft");
-        QDir().mkpath(tmp);
-        capture = dir.filePath("capture.txt");
-        project = dir.filePath("effect.db");
-        layout = config + "/Vk/HaloDraft/BoxInformatin.ini";
-        port = free_port();
-    }
+// One user's world, with the project file the player plays.
+struct World : PlayerHome {
+    QString project = dir.filePath("effect.db");
     QProcessEnvironment env() const
     {
-        QProcessEnvironment e = player_environment(run, config, dir.path(), tmp, capture, port);
-        e.remove("HALODRAFT_VIRTUAL_BOXES");
-        e.remove("HALODRAFT_VIRTUAL_FAULTS");
-        e.remove("JOURNAL_STREAM");
-        e.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        QProcessEnvironment e = PlayerHome::env();
         // Editors and players of one test share this clock.
         e.insert("HALODRAFT_CAPTURE_CLOCK", "monotonic");
         return e;
@@ -74,14 +54,6 @@ struct World {
         return p;
     }
 };
-
-// Everything the process said on stdout so far, collected without blocking.
-QByteArray said(QProcess &p)
-{
-    const QByteArray log = p.property("said").toByteArray() + p.readAllStandardOutput();
-    p.setProperty("said", log);
-    return log;
-}
 
 // The (box device, wire port) pairs the project drives.
 std::set<std::pair<std::string, int>> driven_ports()

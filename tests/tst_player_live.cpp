@@ -48,24 +48,13 @@ const std::vector<Place> &two_fans()
     return p;
 }
 
-// One user's world: private runtime, settings, temp and home folders, the
-// stored layout of two fans, and no sound server unless a test names one.
-struct World {
-    QTemporaryDir dir;
-    QString run, config, tmp, capture, layout, no_sound;
-    quint16 port = 0;
+// One user's world with the stored layout of two fans, and no sound server
+// unless a test names one.
+struct World : PlayerHome {
+    QString no_sound = dir.filePath("no-sound");
     World()
     {
-        run = dir.filePath("run");
-        config = dir.filePath("config");
-        tmp = dir.filePath("tmp");
-        no_sound = dir.filePath("no-sound");
-        for (const QString &d : {run, config + "/Vk/HaloDraft", tmp, no_sound})
-            QDir().mkpath(d);
-        QFile(run).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        capture = dir.filePath("capture.txt");
-        layout = config + "/Vk/HaloDraft/BoxInformatin.ini";
-        port = free_port();
+        QDir().mkpath(no_sound);
         write_orbix_layout(layout, two_fans());
         // No autospawn: a player without a server must not start one.
         QFile conf(no_sound + "/client.conf");
@@ -79,11 +68,9 @@ struct World {
     // The player with these arguments; `pulse_server` replaces the missing one.
     std::unique_ptr<QProcess> start(const QStringList &args, const QString &pulse_server = QString()) const
     {
-        QProcessEnvironment e = player_environment(run, config, dir.path(), tmp, capture, port);
-        for (const char *name : {"HALODRAFT_VIRTUAL_BOXES", "HALODRAFT_VIRTUAL_FAULTS", "JOURNAL_STREAM", "PULSE_SINK",
-                                 "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"})
+        QProcessEnvironment e = env();
+        for (const char *name : {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"})
             e.remove(QString::fromLatin1(name));
-        e.insert("XDG_CACHE_HOME", dir.filePath("cache"));
         e.insert("PULSE_SERVER", pulse_server.isEmpty() ? missing_server() : pulse_server);
         e.insert("PULSE_CLIENTCONFIG", no_sound + "/client.conf");
         e.insert("PULSE_RUNTIME_PATH", no_sound);
@@ -95,14 +82,6 @@ struct World {
         return p;
     }
 };
-
-// Everything the process said so far, collected without blocking.
-QByteArray said(QProcess &p)
-{
-    const QByteArray log = p.property("said").toByteArray() + p.readAllStandardOutput();
-    p.setProperty("said", log);
-    return log;
-}
 
 // Polls `done` until it holds or `ms` pass, keeping the event loop turning.
 template <class Done>
