@@ -11,8 +11,7 @@ add_executable(tst_e2e_effects tst_e2e_effects.cpp editor_session.h x_session.h)
 # Links the editor's code for the effect library, to know the blocks the
 # panel must have written.
 # It writes the sound files it plays with libsndfile.
-pkg_check_modules(TST_E2E_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-target_link_libraries(tst_e2e_effects PRIVATE halodraft_core Qt5::Sql Qt5::Test PkgConfig::TST_E2E_SNDFILE)
+target_link_libraries(tst_e2e_effects PRIVATE halodraft_core Qt5::Sql Qt5::Test PkgConfig::TEST_SNDFILE)
 set_target_properties(tst_e2e_effects PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_compile_definitions(tst_e2e_effects PRIVATE HALODRAFT_BINARY="$<TARGET_FILE:halodraft>")
 add_dependencies(tst_e2e_effects halodraft)

@@ -41,8 +41,7 @@ inline bool write_wav(const QString &path, const std::vector<float> &samples, in
     if (!f)
         return false;
     const sf_count_t n = sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
-    sf_close(f);
-    return n == sf_count_t(samples.size());
+    return sf_close(f) == 0 && n == sf_count_t(samples.size());
 }
 
 }  // namespace hd::test

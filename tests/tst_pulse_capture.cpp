@@ -10,11 +10,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <sndfile.h>
 #include <vector>
 
 #include "audio/pulse_capture.h"
 #include "private_pulse.h"
+#include "sound_fixture.h"
 
 using hd::audio::PulseCapture;
 using hd::test::PrivatePulse;
@@ -34,19 +34,11 @@ struct Segment {
 // A mono 16-bit WAV of the segments one after the other, the tones at -6 dBFS.
 bool write_wav(const QString &path, const std::vector<Segment> &segments)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
     std::vector<float> samples;
     for (const Segment &s : segments)
         for (int i = 0; i < int(s.seconds * kRate); ++i)
             samples.push_back(s.hz > 0 ? float(0.5 * std::sin(2 * M_PI * s.hz * i / kRate)) : 0.0f);
-    const bool written = sf_writef_float(f, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
-    return sf_close(f) == 0 && written;
+    return hd::test::write_wav(path, samples, kRate);
 }
 
 // Takes everything the capture hands over, polling until `enough` says so
