@@ -38,30 +38,24 @@
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <thread>
 
-#include "app/globals.h"
-#include "app/resources.h"
 #include "audio/audio_analyser.h"
 #include "audio/audio_source.h"
 #include "audio/wav_source.h"
 #include "effects/effect.h"
 #include "effects/led_layout.h"
 #include "effects/rig_canvas.h"
+#include "full_window.h"
 #include "live/live_runner.h"
 #include "live_sound.h"
 #include "output/box_writer.h"
@@ -71,11 +65,11 @@
 #include "output/preview_relay.h"
 #include "output/reports.h"
 #include "platform/virtual_box/virtual_box.h"
-#include "storage/app_paths.h"
 #include "timeline/time_bar.h"
 #include "ui/main_window.h"
 
 using namespace hd;
+using namespace hd::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -83,29 +77,9 @@ namespace {
 constexpr const char *kSixteenBoxes = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
 constexpr int kFanType = 17;  // "Orbix Quad", 54 LEDs
 
-double thread_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double process_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 double ms_between(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-int play_seconds()
-{
-    return qEnvironmentVariableIsSet("HD_BENCH_PLAY_SECONDS") ? qEnvironmentVariableIntValue("HD_BENCH_PLAY_SECONDS")
-                                                              : 10;
 }
 
 // ---------------------------------------------------------------------------
@@ -478,16 +452,14 @@ void BM_LiveRunnerCpu(benchmark::State &state)
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
         const int frames0 = live.frames();
-        const Clock::time_point wall0 = Clock::now();
-        const double cpu0 = process_cpu_seconds();
+        CpuStretch cpu;
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double cpu = process_cpu_seconds() - cpu0;
-        const double elapsed = ms_between(wall0, Clock::now()) / 1000.0;
+        cpu.end();
         const int frames = live.frames() - frames0;
         live.stop();
-        state.SetIterationTime(elapsed);
-        state.counters["process_cpu_pct"] = 100.0 * cpu / elapsed;
-        state.counters["frames_per_s"] = double(frames) / elapsed;
+        state.SetIterationTime(cpu.seconds);
+        state.counters["process_cpu_pct"] = cpu.process_pct;
+        state.counters["frames_per_s"] = double(frames) / cpu.seconds;
         state.counters["beats"] = double(live.last_sound().beats);
     }
 }
@@ -495,51 +467,6 @@ BENCHMARK(BM_LiveRunnerCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Uni
 
 // ---------------------------------------------------------------------------
 // The editor
-
-void run_events_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Every port of boxes 0..15 holds a 54-LED fan.
-void store_full_layout(const QString &folder)
-{
-    QDir().mkpath(folder);
-    QSettings s(folder + QStringLiteral("/BoxInformatin.ini"), QSettings::IniFormat);
-    for (int box = 0; box < 16; ++box)
-        for (int port = 0; port < kPorts; ++port) {
-            s.setValue(QStringLiteral("/%1/device%2").arg(box).arg(port), kFanType);
-            s.setValue(QStringLiteral("/%1/name%2").arg(box).arg(port), QStringLiteral("Orbix Quad"));
-        }
-    s.setValue(QStringLiteral("/Controllerbox/status"), 1);
-}
-
-// The main window on 16 virtual boxes whose 80 ports all hold a fan, in a
-// home of its own; `window` is null when the set-up did not build 80 rows.
-struct FullWindow {
-    QTemporaryDir home;
-    AppPaths paths;
-    std::unique_ptr<MainWindow> window;
-    FullWindow()
-    {
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        store_full_layout(home.path() + QStringLiteral("/Vk/HaloDraft"));
-        dpi_factor = 1.0;
-        // A long run keeps no transfers, as the player measurement.
-        qputenv("HALODRAFT_VIRTUAL_MEMORY", "0");
-        vbox::configure(kSixteenBoxes, "", nullptr);
-        use_virtual_boxes();
-        paths.settings_folder = home.path() + QStringLiteral("/Vk/HaloDraft");
-        paths.controller_settings_path = paths.settings_folder + QStringLiteral("/BoxInformatin.ini");
-        window = std::make_unique<MainWindow>(paths);
-        if (window->row_count() != kMaxRows)
-            window.reset();
-    }
-    ~FullWindow() { qunsetenv("HALODRAFT_VIRTUAL_MEMORY"); }
-};
 
 // Counts the paint events the widgets get (all of them, and the fan
 // pictures' own), to tell how much of the GUI thread's time is repainting.
@@ -565,7 +492,8 @@ void BM_LiveEditorCpu(benchmark::State &state)
         state.SkipWithError("cannot write the sound file");
         return;
     }
-    FullWindow full;
+    // A long run: the virtual boxes keep no transfers, as the player's measurement.
+    FullWindow full(true);
     if (!full.window) {
         state.SkipWithError("the set-up did not build 80 rows");
         return;
@@ -586,12 +514,10 @@ void BM_LiveEditorCpu(benchmark::State &state)
         const int drains0 = w.timebar()->compute()->preview_relay()->drains_posted();
         PaintCount paints;
         qApp->installEventFilter(&paints);
-        QElapsedTimer wall;
-        wall.start();
-        const double gui0 = thread_cpu_seconds(), all0 = process_cpu_seconds();
+        CpuStretch cpu;
         run_events_for(seconds * 1000);
-        const double gui = thread_cpu_seconds() - gui0, all = process_cpu_seconds() - all0;
-        const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
+        cpu.end();
+        const double elapsed = cpu.seconds;
         const int reports = vbox::stats(0).accepted - reports0;
         qApp->removeEventFilter(&paints);
         const int drains = w.timebar()->compute()->preview_relay()->drains_posted() - drains0;
@@ -602,8 +528,8 @@ void BM_LiveEditorCpu(benchmark::State &state)
             return;
         }
         state.SetIterationTime(elapsed);
-        state.counters["process_cpu_pct"] = 100.0 * all / elapsed;
-        state.counters["gui_cpu_pct"] = 100.0 * gui / elapsed;
+        state.counters["process_cpu_pct"] = cpu.process_pct;
+        state.counters["gui_cpu_pct"] = cpu.gui_pct;
         state.counters["frames_per_s"] = double(reports) / kPorts / elapsed;
         state.counters["drains_per_s"] = double(drains) / elapsed;
         state.counters["paints_per_s"] = double(paints.all) / elapsed;
@@ -615,15 +541,4 @@ BENCHMARK(BM_LiveEditorCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Uni
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The pictures of the build tree (bench/.. holds Images/).
-    resource_base = find_resource_base(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return hd::bench::run_gui_benchmarks(argc, argv); }

@@ -4,6 +4,6 @@
 hd_bench(bench_preview bench_preview.cpp)
 target_link_libraries(bench_preview PRIVATE halodraft_gui)
 add_dependencies(bench_preview images)
-hd_bench(bench_playback_gui bench_playback_gui.cpp)
+hd_bench(bench_playback_gui bench_playback_gui.cpp full_window.h)
 target_link_libraries(bench_playback_gui PRIVATE halodraft_gui)
 add_dependencies(bench_playback_gui images)

@@ -3,7 +3,7 @@
 # show where in the sound its onset fires.
 pkg_check_modules(BENCH_AUBIO IMPORTED_TARGET aubio)
 if(BENCH_AUBIO_FOUND)
-  hd_bench(bench_live bench_live.cpp live_sound.h)
+  hd_bench(bench_live bench_live.cpp live_sound.h full_window.h)
   target_link_libraries(bench_live PRIVATE halodraft_gui PkgConfig::BENCH_AUBIO)
   add_dependencies(bench_live images)
 endif()
