@@ -551,15 +551,7 @@ void Player::start_output(bool keep_boxes)
             // being replaced may read again; look again now and then, not at
             // the pace of the editor watch, since each look reads the whole
             // project again.
-            frame_timer_.stop();
-            editor_backstop_.stop();
-            close_boxes();
-            report("waiting", Priority::Warning, message + QStringLiteral(": trying again every %1 s").arg(kBoxRetryMs / 1000));
-            paused_ = true;
-            QTimer::singleShot(kBoxRetryMs, this, [this] {
-                if (paused_ && !editor_watch_.isActive())
-                    play();
-            });
+            wait_and_retry(message + QStringLiteral(": trying again every %1 s").arg(kBoxRetryMs / 1000));
             return;
         }
         report("failed", Priority::Error, message);
@@ -570,15 +562,7 @@ void Player::start_output(bool keep_boxes)
         // No sound yet (a desktop whose sound server starts after the
         // player, say): the boxes go back, and the sound is looked for now
         // and then, as lost boxes are.
-        frame_timer_.stop();
-        editor_backstop_.stop();
-        close_boxes();
-        report("waiting", Priority::Warning, message + QStringLiteral(" Trying again every %1 s.").arg(kBoxRetryMs / 1000));
-        paused_ = true;
-        QTimer::singleShot(kBoxRetryMs, this, [this] {
-            if (paused_ && !editor_watch_.isActive())
-                play();
-        });
+        wait_and_retry(message + QStringLiteral(" Trying again every %1 s.").arg(kBoxRetryMs / 1000));
         return;
     }
     started_once_ = true;
@@ -589,6 +573,19 @@ void Player::start_output(bool keep_boxes)
         frame_timer_.start();
     }
     editor_backstop_.start();
+}
+
+void Player::wait_and_retry(const QString &line)
+{
+    frame_timer_.stop();
+    editor_backstop_.stop();
+    close_boxes();
+    report("waiting", Priority::Warning, line);
+    paused_ = true;
+    QTimer::singleShot(kBoxRetryMs, this, [this] {
+        if (paused_ && !editor_watch_.isActive())
+            play();
+    });
 }
 
 bool Player::start_live(QString *message)

@@ -132,6 +132,10 @@ private:
     // Live mode: starts the effect on the rows built; false with `message`
     // when the sound cannot start.
     bool start_live(QString *message);
+    // The boxes go back and, `line` said, everything is tried again a
+    // little later (boxes that may come back, a sound server that may
+    // start).
+    void wait_and_retry(const QString &line);
     void stop_live();
     // A box that stopped answering is opened again every few seconds, by
     // its own writer between frames, until frames reach it again.
