@@ -93,10 +93,10 @@ QList<SavedBlock> expected_blocks(const fx::EffectDecl &e, const fx::ParamValues
 }
 
 // The LED payloads (green, red, blue per LED) of the 54-LED reports to box
-// 0, port `port`, in the capture from byte `from` on.
-QSet<QByteArray> port_payloads(const QString &capture, qint64 from, int port, int leds)
+// 0, port `port`, in the capture from byte `from` on, in order.
+QList<QByteArray> port_payload_list(const QString &capture, qint64 from, int port, int leds)
 {
-    QSet<QByteArray> out;
+    QList<QByteArray> out;
     QFile f(capture);
     if (!f.open(QIODevice::ReadOnly))
         return out;
@@ -104,28 +104,23 @@ QSet<QByteArray> port_payloads(const QString &capture, qint64 from, int port, in
     const QByteArray prefix = QByteArray("003252") + QByteArray::number(port + 1, 16).rightJustified(2, '0') + "24";
     while (!f.atEnd()) {
         const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
-        if (parts.size() != 4 || parts[1] != "box0" || parts[2] != "out" || !parts[3].startsWith(prefix))
-            continue;
-        out.insert(QByteArray::fromHex(parts[3]).mid(5, 3 * leds));
+        if (parts.size() == 4 && parts[1] == "box0" && parts[2] == "out" && parts[3].startsWith(prefix))
+            out.append(QByteArray::fromHex(parts[3]).mid(5, 3 * leds));
     }
     return out;
+}
+
+QSet<QByteArray> port_payloads(const QString &capture, qint64 from, int port, int leds)
+{
+    const QList<QByteArray> all = port_payload_list(capture, from, port, leds);
+    return QSet<QByteArray>(all.begin(), all.end());
 }
 
 // The LED payload of the newest such report; empty when there is none.
 QByteArray last_payload(const QString &capture, qint64 from, int port, int leds)
 {
-    QByteArray last;
-    QFile f(capture);
-    if (!f.open(QIODevice::ReadOnly))
-        return last;
-    f.seek(from);
-    const QByteArray prefix = QByteArray("003252") + QByteArray::number(port + 1, 16).rightJustified(2, '0') + "24";
-    while (!f.atEnd()) {
-        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
-        if (parts.size() == 4 && parts[1] == "box0" && parts[2] == "out" && parts[3].startsWith(prefix))
-            last = QByteArray::fromHex(parts[3]).mid(5, 3 * leds);
-    }
-    return last;
+    const QList<QByteArray> all = port_payload_list(capture, from, port, leds);
+    return all.isEmpty() ? QByteArray() : all.last();
 }
 
 // The capture's time (ms) of the first report to box 0, port `port`, from
