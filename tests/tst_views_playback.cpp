@@ -226,12 +226,16 @@ private slots:
 
         std::mt19937 random(unsigned(type * 1000 + side));
         std::uniform_int_distribution<int> level(0, 255);
-        for (int round = 0; round < 3; ++round) {
+        // Each picture is made over the one before: the last round, all
+        // dark, must leave nothing of the colors before it.
+        for (int round = 0; round < 4; ++round) {
             std::vector<Rgb> leds(std::size_t(picture.led_count()));
             for (Rgb &c : leds)
                 c = {level(random), level(random), level(random)};
             if (round == 0)
                 leds.assign(leds.size(), Rgb{255, 255, 255});
+            if (round == 3)
+                leds.assign(leds.size(), Rgb{});
             const QImage composed = picture.compose(leds.data(), int(leds.size()));
             const QImage painted = painted_plan(*v, leds, ratio);
             QCOMPARE(composed.size(), painted.size());

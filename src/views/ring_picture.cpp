@@ -116,17 +116,60 @@ void RingPicture::build(const RingShape &shape, int side, int pen, int type, qre
         }
     }
 
+    // A pixel is solid for LED k when k alone reaches it, at full weight,
+    // and the fixed part there is opaque black: it shows k's color as is.
+    std::vector<std::uint8_t> reached(std::size_t(base_.sizeInBytes() / 4), 0);
+    for (const Weights &w : found)
+        for (const auto &entry : w)
+            reached[entry.first] = std::uint8_t(std::min(2, reached[entry.first] + 1));
+    const auto *fixed = reinterpret_cast<const QRgb *>(base_.constBits());
+    auto solid = [&](const std::pair<std::uint32_t, std::uint8_t> &entry) {
+        return entry.second == 255 && reached[entry.first] == 1 && fixed[entry.first] == qRgba(0, 0, 0, 255);
+    };
+
     first_.assign(std::size_t(leds) + 1, 0);
+    first_translucent_.assign(std::size_t(leds), 0);
+    first_run_.assign(std::size_t(leds) + 1, 0);
     pixel_.clear();
     weight_.clear();
+    run_start_.clear();
+    run_length_.clear();
+    edge_pixels_.clear();
+    solid_pixels_ = 0;
     for (int k = 0; k < leds; ++k) {
+        Weights &w = found[std::size_t(k)];
+        std::sort(w.begin(), w.end());
         first_[std::size_t(k)] = int(pixel_.size());
-        for (const auto &[pixel, weight] : found[std::size_t(k)]) {
-            pixel_.push_back(pixel);
-            weight_.push_back(weight);
+        first_run_[std::size_t(k)] = int(run_start_.size());
+        // Edges over opaque pixels first, then those over the translucent rim.
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            if (translucent)
+                first_translucent_[std::size_t(k)] = int(pixel_.size());
+            for (const auto &entry : w)
+                if (!solid(entry) && (qAlpha(fixed[entry.first]) < 255) == bool(translucent)) {
+                    pixel_.push_back(entry.first);
+                    weight_.push_back(entry.second);
+                }
+        }
+        for (const auto &entry : w) {
+            if (!solid(entry))
+                continue;
+            ++solid_pixels_;
+            if (int(run_start_.size()) > first_run_[std::size_t(k)] &&
+                run_start_.back() + run_length_.back() == entry.first)
+                ++run_length_.back();
+            else {
+                run_start_.push_back(entry.first);
+                run_length_.push_back(1);
+            }
         }
     }
     first_[std::size_t(leds)] = int(pixel_.size());
+    first_run_[std::size_t(leds)] = int(run_start_.size());
+    edge_pixels_ = pixel_;
+    std::sort(edge_pixels_.begin(), edge_pixels_.end());
+    edge_pixels_.erase(std::unique(edge_pixels_.begin(), edge_pixels_.end()), edge_pixels_.end());
+    frame_fresh_ = false;
 }
 
 const QImage &RingPicture::compose(const Rgb *leds, int count)
@@ -134,18 +177,48 @@ const QImage &RingPicture::compose(const Rgb *leds, int count)
     if (frame_.size() != base_.size() || frame_.format() != base_.format()) {
         frame_ = QImage(base_.size(), base_.format());
         frame_.setDevicePixelRatio(base_.devicePixelRatio());
+        frame_fresh_ = false;
     }
     if (base_.isNull())
         return frame_;
-    std::memcpy(frame_.bits(), base_.constBits(), std::size_t(base_.sizeInBytes()));
+    if (!frame_fresh_) {
+        std::memcpy(frame_.bits(), base_.constBits(), std::size_t(base_.sizeInBytes()));
+        frame_fresh_ = true;
+    }
     auto *px = reinterpret_cast<QRgb *>(frame_.bits());
+    const auto *fixed = reinterpret_cast<const QRgb *>(base_.constBits());
+    for (std::uint32_t i : edge_pixels_)
+        px[i] = fixed[i];
     const int n = std::min(count, led_count());
-    for (int k = 0; k < n; ++k) {
-        const int r = level(leds[k].r), g = level(leds[k].g), b = level(leds[k].b);
+    for (int k = 0; k < led_count(); ++k) {
+        const Rgb c = k < n ? leds[k] : Rgb{};
+        const int r = level(c.r), g = level(c.g), b = level(c.b);
+        const QRgb shown = qRgba(r, g, b, 255);
+        for (int run = first_run_[std::size_t(k)]; run < first_run_[std::size_t(k) + 1]; ++run)
+            std::fill_n(px + run_start_[std::size_t(run)], run_length_[std::size_t(run)], shown);
         if ((r | g | b) == 0)
-            continue;  // black adds nothing
+            continue;  // black adds nothing to an edge
+        // Over opaque pixels every channel adds the color times the weight
+        // (rounded as weight / 255) and stops at 255; red and blue share
+        // one word, as Qt's own blending does it.
+        const std::uint32_t rb = std::uint32_t(r << 16 | b), gg = std::uint32_t(g);
+        const int translucent = first_translucent_[std::size_t(k)];
+        for (int e = first_[std::size_t(k)]; e < translucent; ++e) {
+            QRgb &p = px[pixel_[std::size_t(e)]];
+            const std::uint32_t w = weight_[std::size_t(e)];
+            std::uint32_t t = rb * w + 0x00800080u;
+            t = ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            std::uint32_t u = gg * w + 0x80u;
+            u = ((u + (u >> 8)) >> 8) & 0xffu;
+            std::uint32_t sum_rb = (p & 0x00ff00ffu) + t;
+            std::uint32_t sum_g = ((p >> 8) & 0xffu) + u;
+            const std::uint32_t over = sum_rb & 0x01000100u;
+            sum_rb = (sum_rb | (over - (over >> 8))) & 0x00ff00ffu;
+            sum_g = sum_g > 255u ? 255u : sum_g;
+            p = 0xff000000u | sum_rb | sum_g << 8;
+        }
         const int end = first_[std::size_t(k) + 1];
-        for (int e = first_[std::size_t(k)]; e < end; ++e) {
+        for (int e = translucent; e < end; ++e) {
             QRgb &p = px[pixel_[std::size_t(e)]];
             const int w = weight_[std::size_t(e)];
             const int a = qAlpha(p);

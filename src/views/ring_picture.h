@@ -10,6 +10,11 @@
 // at a time lit in red, green and blue (one weight map per channel), keeps
 // the weights, and afterwards makes each frame by adding weighted colors to
 // the fixed part: no paths, no antialiasing, no allocation.
+//
+// Most weighted pixels lie inside one LED's sector, where the fixed part is
+// opaque black and the LED's color shows as it is: those are kept as runs
+// and filled. Only the sectors' edges are added up, and pixels no LED
+// reaches are written once, not per frame.
 #pragma once
 
 #include <QImage>
@@ -41,7 +46,7 @@ public:
     // LEDs the plan draws (highest LED index + 1).
     int led_count() const { return int(first_.empty() ? 0 : first_.size() - 1); }
     // Pixels with a weight, summed over all LEDs.
-    int weighted_pixels() const { return int(pixel_.size()); }
+    int weighted_pixels() const { return int(pixel_.size()) + solid_pixels_; }
 
 private:
     bool built_ = false;
@@ -50,11 +55,21 @@ private:
     qreal ratio_ = 1.0;
     QImage base_;   // every LED black
     QImage frame_;  // the last composed picture
+    bool frame_fresh_ = false;  // frame_ holds base_ wherever no LED reaches
     // LED k owns entries first_[k] .. first_[k + 1] - 1: a pixel index and
     // the weight (0..255) its color is added with.
     std::vector<int> first_;
+    std::vector<int> first_translucent_;  // LED k's entries over the translucent rim
     std::vector<std::uint32_t> pixel_;
     std::vector<std::uint8_t> weight_;
+    // LED k's solid runs first_run_[k] .. first_run_[k + 1] - 1: pixels only
+    // it reaches, at full weight, over opaque black; they show its color.
+    std::vector<int> first_run_;
+    std::vector<std::uint32_t> run_start_;
+    std::vector<std::uint32_t> run_length_;
+    int solid_pixels_ = 0;
+    // The pixels of pixel_, each once: set back to the fixed part per frame.
+    std::vector<std::uint32_t> edge_pixels_;
 };
 
 }  // namespace hd
