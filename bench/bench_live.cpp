@@ -468,17 +468,18 @@ BENCHMARK(BM_LiveRunnerCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Uni
 // ---------------------------------------------------------------------------
 // The editor
 
-// Counts the paint events the widgets get (all of them, and the fan
-// pictures' own), to tell how much of the GUI thread's time is repainting.
+// Counts the paint events the widgets get (all of them, and the device
+// panel's, which paints the small pictures), to tell how much of the GUI
+// thread's time is repainting.
 class PaintCount : public QObject {
 public:
-    long long all = 0, rings = 0;
+    long long all = 0, panel = 0;
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::Paint) {
             ++all;
-            if (o->inherits("hd::RingView"))
-                ++rings;
+            if (o->inherits("hd::DevicePanel"))
+                ++panel;
         }
         return false;
     }
@@ -533,7 +534,7 @@ void BM_LiveEditorCpu(benchmark::State &state)
         state.counters["frames_per_s"] = double(reports) / kPorts / elapsed;
         state.counters["drains_per_s"] = double(drains) / elapsed;
         state.counters["paints_per_s"] = double(paints.all) / elapsed;
-        state.counters["ring_paints_per_s"] = double(paints.rings) / elapsed;
+        state.counters["panel_paints_per_s"] = double(paints.panel) / elapsed;
     }
     run_events_for(100);
 }

@@ -3,6 +3,8 @@
 // colors on screen), the ring views' cached drawing against the painted
 // plan, and the main window handing each row to its own picture only.
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 #include <QSettings>
 #include <QtTest>
 #include <memory>
@@ -113,6 +115,44 @@ QSet<QRgb> shown_at(QWidget *view, int led)
     }
     return out;
 }
+
+// Where a view stands on the device panel.
+QRect place_on_panel(const RingView *view)
+{
+    const QWidget *host = view->parentWidget();
+    return QRect(host->mapToParent(view->pos()), view->size());
+}
+
+// The window's backing store as it stands: what the screen was given, with
+// nothing painted again for the asking.
+QImage window_image(QWidget &w)
+{
+    return w.windowHandle()->screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The colors one LED of a picture shows in the window.
+QSet<QRgb> shown_on_screen(QWidget &w, RingView *view, int led)
+{
+    const QImage img = window_image(w);
+    QSet<QRgb> out;
+    for (const QPoint &p : pixels_of_led(*view, led))
+        out.insert(img.pixel(view->mapTo(&w, p)));
+    return out;
+}
+
+// The region a widget was asked to paint, summed.
+struct PaintedRegion : QObject {
+    QRegion region;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent *>(e)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -286,8 +326,92 @@ private slots:
     }
 
     // In the editor, a drained row reaches its own row's picture, repaints
-    // that one alone, and does not go LED by LED through the timeline.
+    // that one alone, and does not go LED by LED through the timeline. The
+    // device panel paints the small pictures; their views and hosts are
+    // never painted on their own.
     void the_main_window_hands_each_row_to_its_own_picture()
+    {
+        two_fans_at_home();
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        // Far apart, so that one repainted picture cannot touch the other.
+        w.row_widget(0)->move(10, 10);
+        w.row_widget(1)->move(400, 250);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        RingView *first = w.row_widget(0)->ring_view(), *second = w.row_widget(1)->ring_view();
+        QCOMPARE(first->row(), 0);
+        QCOMPARE(second->row(), 1);
+        PaintedRegion panel;
+        PaintCounter view_paints, host_paints;
+        w.device_panel()->installEventFilter(&panel);
+        for (QWidget *x : {static_cast<QWidget *>(first), static_cast<QWidget *>(second)}) {
+            x->installEventFilter(&view_paints);
+            x->parentWidget()->installEventFilter(&host_paints);
+        }
+        int per_led = 0;
+        QObject::connect(w.timebar(), &TimeBar::send_rgb, [&per_led] { ++per_led; });
+
+        PreviewRelay *relay = w.timebar()->compute()->preview_relay();
+        SentRow(Rgb{0, 0, 255}).publish(*relay, 1);
+        drain_and_repaint();
+        QCOMPARE(panel.paints, 1);
+        QVERIFY(panel.region.intersects(place_on_panel(second)));
+        QVERIFY(!panel.region.intersects(place_on_panel(first)));
+        QCOMPARE(view_paints.paints, 0);
+        QCOMPARE(host_paints.paints, 0);
+        QCOMPARE(per_led, 0);
+        for (int led : {0, 17, 53}) {
+            QCOMPARE(second->led_color(1, led).b, 255);
+            QCOMPARE(first->led_color(0, led).b, 0);
+        }
+        w.device_panel()->removeEventFilter(&panel);
+        QCOMPARE(shown_on_screen(w, second, 53), QSet<QRgb>{qRgb(0, 0, 255)});
+        QCOMPARE(shown_on_screen(w, first, 53), QSet<QRgb>{qRgb(0, 0, 0)});
+    }
+
+    // What the window really shows (its backing store, not a fresh render):
+    // a lit picture moved across the panel shows at its new place and
+    // leaves the panel's grey at the old one; enlarged, it paints itself;
+    // small again, the panel paints it where it stands.
+    void a_moved_or_enlarged_picture_shows_where_it_stands()
+    {
+        two_fans_at_home();
+        MainWindow w;
+        QCOMPARE(w.row_count(), 2);
+        EditFan *host = w.row_widget(1);
+        host->move(400, 250);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SentRow(Rgb{0, 255, 0}).publish(*w.timebar()->compute()->preview_relay(), 1);
+        drain_and_repaint();
+        RingView *view = host->ring_view();
+        QVERIFY(host->picture_on_panel());
+        QCOMPARE(shown_on_screen(w, view, 53), QSet<QRgb>{qRgb(0, 255, 0)});
+
+        const QRect old_place = place_on_panel(view);
+        host->move(120, 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown_on_screen(w, view, 53), QSet<QRgb>{qRgb(0, 255, 0)});
+        const QImage screen = window_image(w);
+        const QPoint old_centre = w.device_panel()->mapTo(&w, old_place.center());
+        QCOMPARE(QColor(screen.pixel(old_centre)), QColor(60, 60, 60));
+
+        host->enlarge();
+        QCoreApplication::processEvents();
+        QVERIFY(!host->picture_on_panel());
+        QVERIFY(host->updatesEnabled());
+        QCOMPARE(shown_on_screen(w, view, 53), QSet<QRgb>{qRgb(0, 255, 0)});
+        host->shrink();
+        host->move(300, 300);
+        QCoreApplication::processEvents();
+        QVERIFY(host->picture_on_panel());
+        QCOMPARE(shown_on_screen(w, view, 53), QSet<QRgb>{qRgb(0, 255, 0)});
+    }
+
+private:
+    void two_fans_at_home()
     {
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
@@ -304,37 +428,6 @@ private slots:
         }
         vbox::configure("0", "", nullptr);
         use_virtual_boxes();
-        MainWindow w;
-        QCOMPARE(w.row_count(), 2);
-        // Far apart, so that one repainted picture cannot touch the other.
-        w.row_widget(0)->move(10, 10);
-        w.row_widget(1)->move(400, 250);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCoreApplication::processEvents();
-        RingView *first = w.row_widget(0)->ring_view(), *second = w.row_widget(1)->ring_view();
-        QCOMPARE(first->row(), 0);
-        QCOMPARE(second->row(), 1);
-        PaintCounter first_paints, second_paints;
-        first->installEventFilter(&first_paints);
-        second->installEventFilter(&second_paints);
-        int per_led = 0;
-        QObject::connect(w.timebar(), &TimeBar::send_rgb, [&per_led] { ++per_led; });
-
-        PreviewRelay *relay = w.timebar()->compute()->preview_relay();
-        SentRow(Rgb{0, 0, 255}).publish(*relay, 1);
-        drain_and_repaint();
-        QCOMPARE(second_paints.paints, 1);
-        QCOMPARE(first_paints.paints, 0);
-        QCOMPARE(per_led, 0);
-        for (int led : {0, 17, 53}) {
-            QCOMPARE(second->led_color(1, led).b, 255);
-            QCOMPARE(first->led_color(0, led).b, 0);
-        }
-        first->removeEventFilter(&first_paints);
-        second->removeEventFilter(&second_paints);
-        QCOMPARE(shown_at(second, 53), QSet<QRgb>{qRgb(0, 0, 255)});
-        QCOMPARE(shown_at(first, 53), QSet<QRgb>{qRgb(0, 0, 0)});
     }
 };
 

@@ -22,6 +22,7 @@
 #include "ui/background_play_dialog.h"
 #include "ui/help_view.h"
 #include "ui/title_strip.h"
+#include "views/device_panel.h"
 #include "views/edit_fan.h"
 #include "ui/main_window_parts.h"
 
@@ -102,7 +103,7 @@ void MainWindow::build_panels()
     // window shows less than a line.
     device_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     device_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    device_panel_ = new QWidget;
+    device_panel_ = new DevicePanel;
     device_panel_->setObjectName(QStringLiteral("deviceareawidget"));
     // An opaque fill, not a style sheet: the pictures on it repaint every
     // frame while playing, and an opaque panel keeps the window's own

@@ -9,6 +9,7 @@
 
 #include "devices/catalogue.h"
 #include "views/aqua_mem.h"
+#include "views/device_panel.h"
 #include "views/keyboard_view.h"
 #include "views/ring_view.h"
 #include "views/panel_view.h"
@@ -199,6 +200,34 @@ QRect EditFan::drawing_rect() const
     return ring_ ? v->geometry().adjusted(5, 5, -5, -5) : v->geometry();
 }
 
+void EditFan::settle_painting()
+{
+    const bool on_panel = ring_ && !enlarged_ && qobject_cast<DevicePanel *>(parentWidget());
+    if (on_panel == on_panel_)
+        return;
+    on_panel_ = on_panel;
+    setUpdatesEnabled(!on_panel);
+    if (on_panel && parentWidget())
+        parentWidget()->update(geometry());
+}
+
+void EditFan::paint_picture(QPainter &p)
+{
+    if (!ring_)
+        return;
+    p.save();
+    p.translate(ring_->pos());
+    ring_->paint_picture(p);
+    p.restore();
+}
+
+bool EditFan::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange)
+        settle_painting();
+    return QWidget::event(e);
+}
+
 void EditFan::contextMenuEvent(QContextMenuEvent *e)
 {
     if (enlarged_) {
@@ -231,6 +260,7 @@ void EditFan::shrink(int view_size)
         mode_label_->show();
         mode_label_->raise();
     }
+    settle_painting();
 }
 
 void EditFan::enlarge()
@@ -244,6 +274,7 @@ void EditFan::enlarge()
     // While editing the whole view must take the mouse.
     if (mode_label_)
         mode_label_->hide();
+    settle_painting();
 }
 
 void EditFan::fill_all()

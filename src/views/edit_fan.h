@@ -11,6 +11,7 @@
 #include "timeline/project.h"
 
 class QLabel;
+class QPainter;
 
 namespace hd {
 
@@ -79,6 +80,13 @@ public:
     // Where the view draws the device, in the host's coordinates.
     QRect drawing_rect() const;
 
+    // Whether the device panel paints this host's picture (views/device_panel.h):
+    // a small ring picture on a DevicePanel. The host then takes no updates,
+    // so Qt skips it, its view and its label when the panel repaints.
+    bool picture_on_panel() const { return on_panel_; }
+    // Paints the view's picture into `p`, whose origin is the host's top left.
+    void paint_picture(QPainter &p);
+
     // Playback: the colors sent for a whole row, `count` LEDs from LED 0,
     // handed to the view, which takes them when `row` is the one it shows.
     // The view repaints once, and only if a color changed; true then.
@@ -112,8 +120,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
+    // Hands the picture to the panel or takes it back, as the host's size
+    // and parent say.
+    void settle_painting();
     const Project *project_;
     void apply_layout(const HostLayout &layout, bool enlarged);
     void wire_ring(RingView *view);
@@ -140,6 +152,7 @@ private:
     QSize panel_;
     bool selected_ = false;
     bool enlarged_ = false;
+    bool on_panel_ = false;
 
     // Drag state, in the parent's coordinates.
     QPoint press_point_;

@@ -29,7 +29,7 @@ void RingView::set_route(int box, int port, int kind, int type)
     kind_ = kind;
     type_ = type;
     playback_seen_ = false;  // a new drawing: cached again once playback repaints it
-    update();
+    repaint_picture();
 }
 
 void RingView::set_side(int side, int pen)
@@ -38,7 +38,7 @@ void RingView::set_side(int side, int pen)
     pen_ = pen;
     playback_seen_ = false;  // a new drawing: cached again once playback repaints it
     resize(ring_widget_side(side_), ring_widget_side(side_));
-    update();
+    repaint_picture();
 }
 
 RingView::RowEntry *RingView::entry(int row)
@@ -85,7 +85,7 @@ void RingView::set_play_color(int r, int g, int b, int led, int row)
     playback_seen_ = true;
     // A frame delivers every LED in turn; one repaint per frame is enough.
     if (led == rule.repaint_led)
-        update();
+        repaint_picture();
 }
 
 bool RingView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count)
@@ -104,7 +104,7 @@ bool RingView::set_play_row(int row, const std::uint8_t *r, const std::uint8_t *
     }
     if (changed) {
         playback_seen_ = true;
-        update();
+        repaint_picture();
     }
     return changed;
 }
@@ -135,7 +135,7 @@ void RingView::fill_all()
         emit_leds(-1);
     }
     block_edit_active = 1;
-    update();
+    repaint_picture();
 }
 
 void RingView::stroke_at(QPoint pos, Stroke stroke)
@@ -155,7 +155,7 @@ void RingView::stroke_at(QPoint pos, Stroke stroke)
         }
     }
     block_edit_active = 1;
-    update();
+    repaint_picture();
 }
 
 void RingView::mousePressEvent(QMouseEvent *e)
@@ -187,17 +187,23 @@ void RingView::set_turn(int degrees)
     if (degrees == turn_)
         return;
     turn_ = degrees;
-    update();
+    repaint_picture();
 }
 
 void RingView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paint_picture(p);
+}
+
+void RingView::paint_picture(QPainter &p)
 {
     const RowEntry *e = entry(row_);
     // A row never worked on shows all dark.
     const std::vector<Rgb> &shown = e && !e->leds.empty() ? e->leds : blank_;
     const Rgb *leds = e ? shown.data() : nullptr;
     const int count = e ? int(shown.size()) : 0;
-    QPainter p(this);
+    p.save();
     if (turn_ != 0) {
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(turn_);
@@ -209,29 +215,43 @@ void RingView::paintEvent(QPaintEvent *)
     // view that is only edited or looked at never earns back.
     if (!playback_seen_) {
         paint_ring_plan(p, shape_, side_, pen_, type_, leds, count);
-        return;
+    } else {
+        const qreal ratio = devicePixelRatioF();
+        if (!picture_->matches(shape_, side_, pen_, type_, ratio))
+            picture_->build(shape_, side_, pen_, type_, ratio);
+        p.drawImage(QPoint(0, 0), picture_->compose(leds, count));
     }
-    const qreal ratio = devicePixelRatioF();
-    if (!picture_->matches(shape_, side_, pen_, type_, ratio))
-        picture_->build(shape_, side_, pen_, type_, ratio);
-    p.drawImage(QPoint(0, 0), picture_->compose(leds, count));
+    p.restore();
+}
+
+void RingView::repaint_picture()
+{
+    // A small picture on the device panel is painted by the panel, and its
+    // host takes no updates (views/device_panel.h): the panel repaints the
+    // view's place instead.
+    QWidget *host = parentWidget();
+    QWidget *panel = host ? host->parentWidget() : nullptr;
+    if (panel && !host->updatesEnabled() && panel->updatesEnabled())
+        panel->update(QRect(host->mapToParent(pos()), size()));
+    else
+        update();
 }
 
 void RingView::setRGB(int r, int g, int b)
 {
     if (RowEntry *e = entry(row_))
         e->current = {r, g, b};
-    update();
+    repaint_picture();
 }
 
-void RingView::set_rgb_map(int) { update(); }
+void RingView::set_rgb_map(int) { repaint_picture(); }
 
 void RingView::blacken(int row)
 {
     if (RowEntry *e = entry(row))
         for (int k = 0; k < shape_.leds; ++k)
             e->leds[std::size_t(k)] = Rgb{};
-    update();
+    repaint_picture();
 }
 
 void RingView::save_map() { blacken(row_); }
@@ -241,7 +261,7 @@ void RingView::save_editmap(int, int row) { blacken(row); }
 void RingView::set_fan_color(int block, int)
 {
     block_ = block;
-    update();
+    repaint_picture();
 }
 
 void RingView::receive_id(int block, int) { block_ = block; }

@@ -13,6 +13,8 @@
 #include "timeline/model.h"
 #include "devices/ring_geometry.h"
 
+class QPainter;
+
 namespace hd {
 
 class RingPicture;
@@ -58,6 +60,9 @@ public:
     bool set_play_row(int row, const std::uint8_t *r, const std::uint8_t *g, const std::uint8_t *b, int count);
     // The palette's apply-to-all: every LED takes the current color.
     void fill_all();
+    // Paints the picture into `p`, whose origin is the view's top left;
+    // the device panel paints small pictures this way.
+    void paint_picture(QPainter &p);
 
 signals:
     void sendnewblock(int r, int g, int b, int led, int type);
@@ -95,6 +100,8 @@ private:
     void stroke_at(QPoint pos, Stroke stroke);
     void emit_leds(int echo_led);
     void blacken(int row);
+    // Repaints the picture wherever it is shown.
+    void repaint_picture();
 
     RingShape shape_;
     std::vector<Rgb> blank_;  // a row's LEDs, all dark
