@@ -23,6 +23,7 @@
 #include "views/ring_view.h"
 #include "views/vane360.h"
 #include "paint_counter.h"
+#include "window_world.h"
 
 using namespace hd;
 
@@ -159,12 +160,13 @@ struct PaintedRegion : QObject {
 class TstViewsPlayback : public QObject {
     Q_OBJECT
     Project project;  // the views read their colors here
-    QTemporaryDir home;
+    window_world::WindowWorld world;
 
 private slots:
     void initTestCase()
     {
         resource_base = QStringLiteral(HALODRAFT_BUILD_DIR "/");
+        QVERIFY(world.set_up());
         dpi_factor = 1.0;
     }
 
@@ -413,21 +415,8 @@ private slots:
 private:
     void two_fans_at_home()
     {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        const QString folder = home.path() + "/Vk/HaloDraft";
-        QDir().mkpath(folder);
-        {
-            QSettings s(folder + "/BoxInformatin.ini", QSettings::IniFormat);
-            s.setValue("/0/device0", 17);
-            s.setValue("/0/name0", "Orbix Quad");
-            s.setValue("/0/device1", 17);
-            s.setValue("/0/name1", "Orbix Quad");
-            s.setValue("/Controllerbox/status", 1);
-        }
-        vbox::configure("0", "", nullptr);
-        use_virtual_boxes();
+        world.reset();
+        world.store_quads({{0, 0, "Orbix Quad"}, {0, 1, "Orbix Quad"}});
     }
 };
 
