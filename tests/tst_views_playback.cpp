@@ -371,6 +371,13 @@ private slots:
         w.device_panel()->removeEventFilter(&panel);
         QCOMPARE(shown_on_screen(w, second, 53), QSet<QRgb>{qRgb(0, 0, 255)});
         QCOMPARE(shown_on_screen(w, first, 53), QSet<QRgb>{qRgb(0, 0, 0)});
+
+        // The two fans share one cached drawing; each still shows its own row.
+        SentRow(Rgb{255, 0, 0}).publish(*relay, 0);
+        SentRow(Rgb{0, 255, 0}).publish(*relay, 1);
+        drain_and_repaint();
+        QCOMPARE(shown_on_screen(w, first, 53), QSet<QRgb>{qRgb(255, 0, 0)});
+        QCOMPARE(shown_on_screen(w, second, 53), QSet<QRgb>{qRgb(0, 255, 0)});
     }
 
     // What the window really shows (its backing store, not a fresh render):

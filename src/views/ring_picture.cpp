@@ -57,6 +57,21 @@ void paint_ring_plan(QPainter &p, const RingShape &shape, int side, int pen, int
     }
 }
 
+std::shared_ptr<RingPicture> RingPicture::shared(const RingShape &shape, int side, int pen, int type, qreal pixel_ratio)
+{
+    static std::vector<std::weak_ptr<RingPicture>> made;
+    made.erase(std::remove_if(made.begin(), made.end(), [](const auto &w) { return w.expired(); }), made.end());
+    for (const std::weak_ptr<RingPicture> &w : made) {
+        std::shared_ptr<RingPicture> p = w.lock();
+        if (p && p->matches(shape, side, pen, type, pixel_ratio))
+            return p;
+    }
+    auto p = std::make_shared<RingPicture>();
+    p->build(shape, side, pen, type, pixel_ratio);
+    made.push_back(p);
+    return p;
+}
+
 bool RingPicture::matches(const RingShape &shape, int side, int pen, int type, qreal pixel_ratio) const
 {
     return built_ && shape.member == shape_.member && shape.leds == shape_.leds && shape.scale == shape_.scale &&

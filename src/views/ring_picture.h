@@ -19,6 +19,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "timeline/model.h"
@@ -34,6 +35,12 @@ void paint_ring_plan(QPainter &p, const RingShape &shape, int side, int pen, int
 
 class RingPicture {
 public:
+    // The picture of this drawing that every view showing it shares (GUI
+    // thread only): 80 fans of one kind keep one set of weights and compose
+    // in one frame, which then stay in the processor's cache. Made on first
+    // use; gone when no view holds it.
+    static std::shared_ptr<RingPicture> shared(const RingShape &shape, int side, int pen, int type, qreal pixel_ratio);
+
     // Whether the weights were made for this drawing.
     bool matches(const RingShape &shape, int side, int pen, int type, qreal pixel_ratio) const;
     // Makes the fixed part and the weights; the image is the widget's size

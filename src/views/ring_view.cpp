@@ -10,7 +10,7 @@
 namespace hd {
 
 RingView::RingView(const RingShape &shape, int side, QWidget *parent)
-    : QWidget(parent), shape_(shape), side_(side), picture_(std::make_unique<RingPicture>())
+    : QWidget(parent), shape_(shape), side_(side)
 {
     // A view shows one row at a time: a row's LEDs are allocated when the
     // view first works on that row, not for all 80 rows up front.
@@ -217,8 +217,8 @@ void RingView::paint_picture(QPainter &p)
         paint_ring_plan(p, shape_, side_, pen_, type_, leds, count);
     } else {
         const qreal ratio = devicePixelRatioF();
-        if (!picture_->matches(shape_, side_, pen_, type_, ratio))
-            picture_->build(shape_, side_, pen_, type_, ratio);
+        if (!picture_ || !picture_->matches(shape_, side_, pen_, type_, ratio))
+            picture_ = RingPicture::shared(shape_, side_, pen_, type_, ratio);
         p.drawImage(QPoint(0, 0), picture_->compose(leds, count));
     }
     p.restore();

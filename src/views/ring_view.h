@@ -113,7 +113,7 @@ private:
     int box_ = 0, port_ = 0, kind_ = 0, type_ = 0;
     std::array<RowEntry, kMaxRows> table_;
     std::vector<std::uint8_t> selected_;
-    std::unique_ptr<RingPicture> picture_;
+    std::shared_ptr<RingPicture> picture_;  // shared by the views of the same drawing
     bool playback_seen_ = false;  // playback colors arrived since the drawing last changed
     bool left_held_ = false;
     bool right_pressed_ = false;
