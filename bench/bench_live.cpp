@@ -22,7 +22,7 @@
 //                  have added, from the analyser itself run over the same
 //                  samples),
 //   deliver_ms     from that fragment being handed over to the report at
-//                  the box: the live loop's 5 ms poll, the render, the
+//                  the box: the live loop waking for it, the render, the
 //                  writer's wake and the USB write.
 //
 // BM_LiveRunnerCpu: the same road without widgets, FrameComputer and
@@ -151,6 +151,12 @@ public:
         return n;
     }
     std::string why() const override { return {}; }
+    // As the sound server wakes its client: when the next fragment is due.
+    void wait_for_sound(Clock::time_point until) override
+    {
+        const std::int64_t next = (delivered_ + kFragment) / kFragment;
+        std::this_thread::sleep_until(std::min(until, started_ + std::chrono::milliseconds(10 * next)));
+    }
 
     // When `sample` sounded: read after start(), on the thread that started.
     Clock::time_point instant_of(std::int64_t sample) const

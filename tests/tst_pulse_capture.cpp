@@ -256,6 +256,27 @@ private slots:
         QVERIFY(!witness.failed());
     }
 
+    // Whoever waits for sound is woken as each fragment arrives, long
+    // before the deadline it gave, and then finds samples to take.
+    void wakes_its_reader_as_sound_arrives()
+    {
+        PrivatePulse pulse;
+        HD_REQUIRE_PULSE(pulse);
+        PulseCapture capture;
+        QVERIFY2(capture.start(), capture.why().c_str());
+        QVERIFY(pulse.play(tone_));
+        QVERIFY(heard_loud(listen(capture, 10000, heard_loud)));
+        std::vector<float> buffer(4800);
+        for (int round = 0; round < 10; ++round) {
+            drain(capture);
+            QElapsedTimer waited;
+            waited.start();
+            capture.wait_for_sound(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+            QVERIFY2(waited.elapsed() < 1000, qPrintable(QString("round %1 waited %2 ms").arg(round).arg(waited.elapsed())));
+            QVERIFY(capture.take(buffer.data(), int(buffer.size())) > 0);
+        }
+    }
+
     // The output suspended (as when the session loses the seat): no sound
     // comes any more, and stopping still returns (a read that waits for
     // sound would wait for ever).
@@ -285,6 +306,11 @@ private slots:
         QVERIFY(!capture.failed());
         pulse.kill();
         QTRY_VERIFY_WITH_TIMEOUT(capture.failed(), 10000);
+        // No more sound will come: a wait for it returns at once.
+        QElapsedTimer waited;
+        waited.start();
+        capture.wait_for_sound(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        QVERIFY(waited.elapsed() < 1000);
         QVERIFY2(QString::fromStdString(capture.why()).startsWith("The sound server stopped sending sound"),
                  capture.why().c_str());
         QVERIFY(!capture.start());

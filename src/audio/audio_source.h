@@ -1,10 +1,12 @@
 // Where sound comes from: the desktop's own output (captured from the sound
 // server) or a WAV file played in real time. A source hands over mono float
 // samples at its own rate; whoever analyses takes what has arrived, from any
-// one thread, without waiting.
+// one thread, without waiting, and may wait for more.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace hd::audio {
 
@@ -23,6 +25,10 @@ public:
     virtual int take(float *out, int max) = 0;
     // The reason of the last failure, in words for the user.
     virtual std::string why() const = 0;
+    // Returns when new samples may have arrived, at `until` at the latest.
+    // A source that is told when sound comes (the sound server) returns
+    // then; the others sleep until `until`.
+    virtual void wait_for_sound(std::chrono::steady_clock::time_point until) { std::this_thread::sleep_until(until); }
 };
 
 }  // namespace hd::audio

@@ -157,6 +157,12 @@ void PulseCapture::stop()
 
 int PulseCapture::take(float *out, int max) { return ring_.take(out, max); }
 
+void PulseCapture::wait_for_sound(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(arrival_mutex_);
+    arrival_.wait_until(lock, until, [this] { return ring_.waiting() || failed(); });
+}
+
 std::string PulseCapture::why() const
 {
     std::lock_guard<std::mutex> lock(why_mutex_);
@@ -187,7 +193,11 @@ void PulseCapture::lost(int error)
     if (failed_.load(std::memory_order_acquire))
         return;
     set_why("The sound server stopped sending sound: " + std::string(pa_strerror(error)) + ".");
-    failed_.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(arrival_mutex_);
+        failed_.store(true, std::memory_order_release);
+    }
+    arrival_.notify_all();
 }
 
 void PulseCapture::on_context_state(pa_context *context, void *self)
@@ -218,6 +228,12 @@ void PulseCapture::on_read(pa_stream *stream, std::size_t, void *self)
             me->ring_.put(static_cast<const float *>(data), int(bytes / sizeof(float)));
         pa_stream_drop(stream);
     }
+    // Taken under the waiter's lock: it checked the ring either before the
+    // put, and is woken now, or after it.
+    {
+        std::lock_guard<std::mutex> lock(me->arrival_mutex_);
+    }
+    me->arrival_.notify_one();
 }
 
 }  // namespace hd::audio

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,8 @@ public:
     int sample_rate() const override { return kRate; }
     int take(float *out, int max) override;
     std::string why() const override;
+    // Returns as soon as a fragment arrives (or the capture failed).
+    void wait_for_sound(std::chrono::steady_clock::time_point until) override;
     // The server went away or dropped the recording while capturing; no
     // more samples come and why() says what happened.
     bool failed() const { return failed_.load(std::memory_order_acquire); }
@@ -63,6 +66,9 @@ private:
     bool running_ = false;
     bool timed_out_ = false;
     std::atomic<bool> failed_{false};
+    // Rung by the loop's thread after each fragment it put in the ring.
+    std::mutex arrival_mutex_;
+    std::condition_variable arrival_;
     mutable std::mutex why_mutex_;
     std::string why_;
 };

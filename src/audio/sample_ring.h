@@ -19,6 +19,8 @@ public:
     int take(float *out, int max);
     // Reader side: forgets everything waiting.
     void clear();
+    // Whether samples wait to be taken.
+    bool waiting() const { return written_.load(std::memory_order_acquire) != read_.load(std::memory_order_relaxed); }
     int capacity() const { return int(buffer_.size()); }
 
 private:

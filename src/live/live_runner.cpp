@@ -90,7 +90,7 @@ audio::AudioFrame LiveRunner::last_sound() const
 void LiveRunner::loop()
 {
     using Clock = std::chrono::steady_clock;
-    const auto poll = std::chrono::milliseconds(kPollMs);
+    const auto poll = std::chrono::milliseconds(kWaitMs);
     auto next = Clock::now();
     auto last_sent = next;
     bool silent = false;
@@ -148,7 +148,9 @@ void LiveRunner::loop()
         next += poll;
         if (next < now)
             next = now + poll;  // fell behind (a loaded machine): no burst of catch-up looks
-        std::this_thread::sleep_until(next);
+        source_->wait_for_sound(next);
+        if (Clock::now() < next)
+            next = Clock::now();  // woken by sound: the next wait runs from here
     }
 }
 

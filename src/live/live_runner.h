@@ -64,8 +64,9 @@ public:
     // With no sound for this long, a frame of silence is sent, so lights
     // fade out instead of freezing on the last beat.
     static constexpr int kSilenceAfterMs = 80;
-    // How often the loop looks for new sound.
-    static constexpr int kPollMs = 5;
+    // The longest the loop waits for sound before it looks again (the
+    // desktop's capture wakes it as each 10 ms fragment arrives).
+    static constexpr int kWaitMs = 10;
 
 private:
     void loop();
