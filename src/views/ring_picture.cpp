@@ -16,6 +16,27 @@ namespace {
 
 int level(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// Four pixels at a time (GCC's and Clang's portable vectors).
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+// An opaque pixel `fixed` plus the color (red and blue in `rb`, green in
+// `gg`) times `w` / 255, each channel rounded and stopping at 255; red and
+// blue share one word, as Qt's own blending does it. For one pixel or four.
+template <typename V>
+V add_weighted(V fixed, V w, std::uint32_t rb, std::uint32_t gg)
+{
+    V t = rb * w + 0x00800080u;
+    t = ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    V u = gg * w + 0x80u;
+    u = ((u + (u >> 8)) >> 8) & 0xffu;
+    V sum_rb = (fixed & 0x00ff00ffu) + t;
+    V sum_g = ((fixed >> 8) & 0xffu) + u;
+    const V over_rb = sum_rb & 0x01000100u, over_g = sum_g & 0x100u;
+    sum_rb = (sum_rb | (over_rb - (over_rb >> 8))) & 0x00ff00ffu;
+    sum_g = (sum_g | (over_g - (over_g >> 8))) & 0xffu;
+    return 0xff000000u | sum_rb | sum_g << 8;
+}
+
 }  // namespace
 
 void paint_ring_plan(QPainter &p, const RingShape &shape, int side, int pen, int type, const Rgb *leds, int count)
@@ -145,6 +166,10 @@ void RingPicture::build(const RingShape &shape, int side, int pen, int type, qre
     first_.assign(std::size_t(leds) + 1, 0);
     first_translucent_.assign(std::size_t(leds), 0);
     first_run_.assign(std::size_t(leds) + 1, 0);
+    first_single_.assign(std::size_t(leds) + 1, 0);
+    single_pixel_.clear();
+    single_fixed_.clear();
+    single_weight_.clear();
     pixel_.clear();
     weight_.clear();
     run_start_.clear();
@@ -156,15 +181,27 @@ void RingPicture::build(const RingShape &shape, int side, int pen, int type, qre
         std::sort(w.begin(), w.end());
         first_[std::size_t(k)] = int(pixel_.size());
         first_run_[std::size_t(k)] = int(run_start_.size());
-        // Edges over opaque pixels first, then those over the translucent rim.
-        for (int translucent = 0; translucent < 2; ++translucent) {
-            if (translucent)
+        first_single_[std::size_t(k)] = int(single_pixel_.size());
+        // Edges that k alone reaches over opaque pixels; then those shared
+        // with another LED over opaque pixels, then those over the
+        // translucent rim.
+        for (int pass = 0; pass < 3; ++pass) {
+            if (pass == 2)
                 first_translucent_[std::size_t(k)] = int(pixel_.size());
-            for (const auto &entry : w)
-                if (!solid(entry) && (qAlpha(fixed[entry.first]) < 255) == bool(translucent)) {
+            for (const auto &entry : w) {
+                if (solid(entry))
+                    continue;
+                const bool opaque = qAlpha(fixed[entry.first]) == 255;
+                const bool alone = opaque && reached[entry.first] == 1;
+                if (pass == 0 && alone) {
+                    single_pixel_.push_back(entry.first);
+                    single_fixed_.push_back(fixed[entry.first]);
+                    single_weight_.push_back(entry.second);
+                } else if ((pass == 1 && opaque && !alone) || (pass == 2 && !opaque)) {
                     pixel_.push_back(entry.first);
                     weight_.push_back(entry.second);
                 }
+            }
         }
         for (const auto &entry : w) {
             if (!solid(entry))
@@ -181,6 +218,8 @@ void RingPicture::build(const RingShape &shape, int side, int pen, int type, qre
     }
     first_[std::size_t(leds)] = int(pixel_.size());
     first_run_[std::size_t(leds)] = int(run_start_.size());
+    first_single_[std::size_t(leds)] = int(single_pixel_.size());
+    single_scratch_.assign(single_pixel_.size() + 4, 0);
     edge_pixels_ = pixel_;
     std::sort(edge_pixels_.begin(), edge_pixels_.end());
     edge_pixels_.erase(std::unique(edge_pixels_.begin(), edge_pixels_.end()), edge_pixels_.end());
@@ -211,29 +250,31 @@ const QImage &RingPicture::compose(const Rgb *leds, int count)
         const QRgb shown = qRgba(r, g, b, 255);
         for (int run = first_run_[std::size_t(k)]; run < first_run_[std::size_t(k) + 1]; ++run)
             std::fill_n(px + run_start_[std::size_t(run)], run_length_[std::size_t(run)], shown);
-        if ((r | g | b) == 0)
-            continue;  // black adds nothing to an edge
-        // Over opaque pixels every channel adds the color times the weight
-        // (rounded as weight / 255) and stops at 255; red and blue share
-        // one word, as Qt's own blending does it.
         const std::uint32_t rb = std::uint32_t(r << 16 | b), gg = std::uint32_t(g);
+        // The edges k alone reaches are written whole (black too: they are
+        // never set back), four at a time into the scratch, then put in place.
+        const int from = first_single_[std::size_t(k)], to = first_single_[std::size_t(k) + 1];
+        int e = from;
+        for (; e + 4 <= to; e += 4) {
+            Lanes fixed4, w4;
+            std::memcpy(&fixed4, single_fixed_.data() + e, sizeof fixed4);
+            std::memcpy(&w4, single_weight_.data() + e, sizeof w4);
+            const Lanes out = add_weighted(fixed4, w4, rb, gg);
+            std::memcpy(single_scratch_.data() + e, &out, sizeof out);
+        }
+        for (; e < to; ++e)
+            single_scratch_[std::size_t(e)] = add_weighted(single_fixed_[std::size_t(e)], single_weight_[std::size_t(e)], rb, gg);
+        for (e = from; e < to; ++e)
+            px[single_pixel_[std::size_t(e)]] = single_scratch_[std::size_t(e)];
+        if ((r | g | b) == 0)
+            continue;  // black adds nothing to a shared edge
         const int translucent = first_translucent_[std::size_t(k)];
-        for (int e = first_[std::size_t(k)]; e < translucent; ++e) {
+        for (e = first_[std::size_t(k)]; e < translucent; ++e) {
             QRgb &p = px[pixel_[std::size_t(e)]];
-            const std::uint32_t w = weight_[std::size_t(e)];
-            std::uint32_t t = rb * w + 0x00800080u;
-            t = ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-            std::uint32_t u = gg * w + 0x80u;
-            u = ((u + (u >> 8)) >> 8) & 0xffu;
-            std::uint32_t sum_rb = (p & 0x00ff00ffu) + t;
-            std::uint32_t sum_g = ((p >> 8) & 0xffu) + u;
-            const std::uint32_t over = sum_rb & 0x01000100u;
-            sum_rb = (sum_rb | (over - (over >> 8))) & 0x00ff00ffu;
-            sum_g = sum_g > 255u ? 255u : sum_g;
-            p = 0xff000000u | sum_rb | sum_g << 8;
+            p = add_weighted(p, std::uint32_t(weight_[std::size_t(e)]), rb, gg);
         }
         const int end = first_[std::size_t(k) + 1];
-        for (int e = translucent; e < end; ++e) {
+        for (e = translucent; e < end; ++e) {
             QRgb &p = px[pixel_[std::size_t(e)]];
             const int w = weight_[std::size_t(e)];
             const int a = qAlpha(p);

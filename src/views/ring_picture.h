@@ -53,7 +53,7 @@ public:
     // LEDs the plan draws (highest LED index + 1).
     int led_count() const { return int(first_.empty() ? 0 : first_.size() - 1); }
     // Pixels with a weight, summed over all LEDs.
-    int weighted_pixels() const { return int(pixel_.size()) + solid_pixels_; }
+    int weighted_pixels() const { return int(pixel_.size() + single_pixel_.size()) + solid_pixels_; }
 
 private:
     bool built_ = false;
@@ -63,8 +63,9 @@ private:
     QImage base_;   // every LED black
     QImage frame_;  // the last composed picture
     bool frame_fresh_ = false;  // frame_ holds base_ wherever no LED reaches
-    // LED k owns entries first_[k] .. first_[k + 1] - 1: a pixel index and
-    // the weight (0..255) its color is added with.
+    // LED k's other edges first_[k] .. first_[k + 1] - 1, shared with other
+    // LEDs or over the translucent rim: a pixel index and the weight
+    // (0..255) its color is added with.
     std::vector<int> first_;
     std::vector<int> first_translucent_;  // LED k's entries over the translucent rim
     std::vector<std::uint32_t> pixel_;
@@ -75,6 +76,14 @@ private:
     std::vector<std::uint32_t> run_start_;
     std::vector<std::uint32_t> run_length_;
     int solid_pixels_ = 0;
+    // LED k's edges first_single_[k] .. first_single_[k + 1] - 1 that only k
+    // reaches, over opaque pixels: written whole each frame from the fixed
+    // part and the weight, four at a time.
+    std::vector<int> first_single_;
+    std::vector<std::uint32_t> single_pixel_;
+    std::vector<std::uint32_t> single_fixed_;
+    std::vector<std::uint32_t> single_weight_;
+    std::vector<std::uint32_t> single_scratch_;
     // The pixels of pixel_, each once: set back to the fixed part per frame.
     std::vector<std::uint32_t> edge_pixels_;
 };
