@@ -5,7 +5,9 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -533,6 +535,44 @@ private slots:
         QCOMPARE(ring.take(got.data(), 64), 2);
         QCOMPARE(got[0], 100.0f);
         QCOMPARE(got[1], 101.0f);
+    }
+
+    // A writer on its own thread laps a slow reader many times over (as the
+    // sound server does when nobody takes the sound for a second): every
+    // sample taken is one that was written, and the last take ends with the
+    // newest. Under ThreadSanitizer this also checks that a lap is no data
+    // race.
+    void a_writer_lapping_the_reader()
+    {
+        SampleRing ring(64);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            float next = 1.0f;
+            float piece[24];
+            for (int round = 0; round < 20000; ++round) {
+                for (float &x : piece)
+                    x = next++;
+                ring.put(piece, 24);
+            }
+            done.store(true);
+        });
+        std::vector<float> got(64);
+        float last = 0.0f;
+        bool written = true;
+        auto take_all = [&] {
+            const int n = ring.take(got.data(), 64);
+            for (int i = 0; i < n; ++i) {
+                const float x = got[std::size_t(i)];
+                written = written && x == std::floor(x) && x >= 1.0f && x <= 480000.0f;
+                last = std::max(last, x);
+            }
+        };
+        while (!done.load())
+            take_all();
+        writer.join();
+        take_all();
+        QVERIFY(written);
+        QCOMPARE(last, 480000.0f);
     }
 };
 

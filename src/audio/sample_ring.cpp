@@ -4,11 +4,16 @@
 
 namespace hd::audio {
 
-SampleRing::SampleRing(int capacity) : buffer_(std::size_t(std::max(1, capacity)), 0.0f) {}
+SampleRing::SampleRing(int capacity)
+    : capacity_(std::max(1, capacity)), buffer_(std::make_unique<std::atomic<float>[]>(std::size_t(capacity_)))
+{
+    for (int i = 0; i < capacity_; ++i)
+        buffer_[std::size_t(i)].store(0.0f, std::memory_order_relaxed);
+}
 
 void SampleRing::put(const float *samples, int count)
 {
-    const std::uint64_t size = buffer_.size();
+    const std::uint64_t size = std::uint64_t(capacity_);
     std::uint64_t w = written_.load(std::memory_order_relaxed);
     // More than the ring holds: only the newest part can stay.
     if (std::uint64_t(count) > size) {
@@ -17,13 +22,13 @@ void SampleRing::put(const float *samples, int count)
         count = int(size);
     }
     for (int i = 0; i < count; ++i)
-        buffer_[std::size_t((w + std::uint64_t(i)) % size)] = samples[i];
+        buffer_[std::size_t((w + std::uint64_t(i)) % size)].store(samples[i], std::memory_order_relaxed);
     written_.store(w + std::uint64_t(count), std::memory_order_release);
 }
 
 int SampleRing::take(float *out, int max)
 {
-    const std::uint64_t size = buffer_.size();
+    const std::uint64_t size = std::uint64_t(capacity_);
     const std::uint64_t w = written_.load(std::memory_order_acquire);
     std::uint64_t r = read_.load(std::memory_order_relaxed);
     // The writer went round past us: what we had not read is gone.
@@ -31,7 +36,7 @@ int SampleRing::take(float *out, int max)
         r = w - size;
     const int n = int(std::min<std::uint64_t>(w - r, std::uint64_t(std::max(0, max))));
     for (int i = 0; i < n; ++i)
-        out[i] = buffer_[std::size_t((r + std::uint64_t(i)) % size)];
+        out[i] = buffer_[std::size_t((r + std::uint64_t(i)) % size)].load(std::memory_order_relaxed);
     // A writer that went round again while we copied may have overwritten
     // the oldest of these; the count still moves on, so the next take is
     // in order.
