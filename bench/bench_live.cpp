@@ -474,19 +474,16 @@ BENCHMARK(BM_LiveRunnerCpu)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Uni
 // ---------------------------------------------------------------------------
 // The editor
 
-// Counts the paint events the widgets get (all of them, and the device
-// panel's, which paints the small pictures), to tell how much of the GUI
-// thread's time is repainting.
+// Counts the paint events of the device panel, which paints the small
+// pictures, to tell how often the GUI thread repaints them. Installed on
+// the panel alone: a filter on the whole application would itself cost the
+// GUI thread a call for every event.
 class PaintCount : public QObject {
 public:
-    long long all = 0, panel = 0;
-    bool eventFilter(QObject *o, QEvent *e) override
+    long long paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint) {
-            ++all;
-            if (o->inherits("hd::DevicePanel"))
-                ++panel;
-        }
+        paints += e->type() == QEvent::Paint;
         return false;
     }
 };
@@ -520,13 +517,13 @@ void BM_LiveEditorCpu(benchmark::State &state)
         const int reports0 = vbox::stats(0).accepted;
         const int drains0 = w.timebar()->compute()->preview_relay()->drains_posted();
         PaintCount paints;
-        qApp->installEventFilter(&paints);
+        w.device_panel()->installEventFilter(&paints);
         CpuStretch cpu;
         run_events_for(seconds * 1000);
         cpu.end();
         const double elapsed = cpu.seconds;
         const int reports = vbox::stats(0).accepted - reports0;
-        qApp->removeEventFilter(&paints);
+        w.device_panel()->removeEventFilter(&paints);
         const int drains = w.timebar()->compute()->preview_relay()->drains_posted() - drains0;
         const bool was_live = w.live();
         w.stop_live();
@@ -539,8 +536,7 @@ void BM_LiveEditorCpu(benchmark::State &state)
         state.counters["gui_cpu_pct"] = cpu.gui_pct;
         state.counters["frames_per_s"] = double(reports) / kPorts / elapsed;
         state.counters["drains_per_s"] = double(drains) / elapsed;
-        state.counters["paints_per_s"] = double(paints.all) / elapsed;
-        state.counters["panel_paints_per_s"] = double(paints.panel) / elapsed;
+        state.counters["panel_paints_per_s"] = double(paints.paints) / elapsed;
     }
     run_events_for(100);
 }
