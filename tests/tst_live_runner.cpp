@@ -4,6 +4,9 @@
 // virtual boxes' record.
 #include <QtTest>
 
+#include <atomic>
+#include <tuple>
+
 #include "audio/wav_source.h"
 #include "effects/effect.h"
 #include "live/live_runner.h"
@@ -73,6 +76,17 @@ private:
     std::vector<float> samples_;
     std::size_t given_ = 0;
 };
+
+// An effect that counts its renderings and paints each LED with its
+// device's type and its own number, so a row's colours tell which
+// rendering they came from.
+std::atomic<int> renders{0};
+void counting_live(const fx::RenderInput &in, const audio::AudioFrame &, int, fx::Rgb8 *out)
+{
+    renders.fetch_add(1);
+    for (int i = 0; i < in.layout().count(); ++i)
+        out[i] = {std::uint8_t(in.layout().type), std::uint8_t(i), 7};
+}
 
 }  // namespace
 
@@ -167,6 +181,36 @@ private slots:
         for (const Shown &s : shown_on_port0())
             brightest = std::max(brightest, brightness(s));
         QCOMPARE(brightest, 255);
+    }
+
+    // Rows of the same device take one rendering a frame between them;
+    // each row still gets its own device's colours, and a turned copy of
+    // a layout is a layout of its own.
+    void rows_of_one_device_share_a_rendering()
+    {
+        fx::EffectDecl counting;
+        counting.id = "counting";
+        counting.name = "Counting";
+        counting.live = counting_live;
+        FrameComputer compute(project);
+        LiveRunner live(compute);
+        fx::LedLayout turned = fx::led_layout(17);
+        turned.leds[0].angle += 90.f;
+        // Fans on rows 0, 2 and 3, a two-ring fan on row 1, the turned fan on row 4.
+        const std::vector<LiveRunner::Row> rows = {
+            {0, fx::led_layout(17)}, {1, fx::led_layout(4)}, {2, fx::led_layout(17)}, {3, fx::led_layout(17)}, {4, turned}};
+        renders.store(0);
+        std::string why;
+        QVERIFY(live.start(std::make_unique<BurstSource>(std::vector<float>(kRate / 2, 0.0f)), counting, {}, rows, &why));
+        QTRY_VERIFY_WITH_TIMEOUT(live.frames() >= 5, 10000);
+        std::uint8_t got[3][kReport4Leds];
+        for (const auto &[row, type, leds] : {std::tuple{0, 17, 54}, {1, 4, 18}, {2, 17, 54}, {3, 17, 54}, {4, 17, 54}}) {
+            compute.live_colors().copy(row, got, leds);
+            QCOMPARE(int(got[0][0]), type);
+            QCOMPARE(int(got[1][leds - 1]), leds - 1);
+        }
+        live.stop();
+        QCOMPARE(renders.load(), 3 * live.frames());
     }
 
     void a_sound_that_cannot_start_starts_nothing()

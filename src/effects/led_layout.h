@@ -37,6 +37,18 @@ struct LedLayout {
     int count() const { return int(leds.size()); }
 };
 
+inline bool operator==(const LedPoint &a, const LedPoint &b)
+{
+    return a.x == b.x && a.y == b.y && a.angle == b.angle && a.group == b.group && a.index == b.index &&
+           a.group_size == b.group_size;
+}
+// Same LEDs in the same places: an effect renders the same colours for both.
+inline bool operator==(const LedLayout &a, const LedLayout &b)
+{
+    return a.type == b.type && a.shape == b.shape && a.groups == b.groups && a.width == b.width &&
+           a.height == b.height && a.leds == b.leds;
+}
+
 // The layout of a device type (1..17, 20); an unknown code gives an empty
 // layout. Built once per type and kept.
 const LedLayout &led_layout(int type);

@@ -74,11 +74,30 @@ void LiveRunner::change(const fx::EffectDecl &effect, const fx::ParamValues &val
     for (const Row &r : rows)
         if (r.row >= 0 && r.row < kMaxRows && r.layout.count() > 0)
             kept.push_back(r);
+    // Each layout once per frame: the rows that share it follow the first.
+    std::vector<Row> grouped;
+    std::vector<std::uint8_t> alike;
+    std::vector<std::uint8_t> placed(kept.size(), 0);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (placed[i])
+            continue;
+        for (std::size_t j = i + 1; j < kept.size(); ++j)
+            placed[j] = !placed[j] && kept[j].layout == kept[i].layout ? 2 : placed[j];
+        grouped.push_back(std::move(kept[i]));
+        alike.push_back(0);
+        for (std::size_t j = i + 1; j < kept.size(); ++j)
+            if (placed[j] == 2) {
+                placed[j] = 1;
+                grouped.push_back(std::move(kept[j]));
+                alike.push_back(1);
+            }
+    }
     const fx::ParamValues clamped = fx::clamp_values(effect, values);
     std::lock_guard<std::mutex> lock(setting_mutex_);
     effect_ = &effect;
     values_ = clamped;
-    rows_.swap(kept);
+    rows_.swap(grouped);
+    alike_before_.swap(alike);
 }
 
 audio::AudioFrame LiveRunner::last_sound() const
@@ -161,9 +180,11 @@ void LiveRunner::send(const audio::AudioFrame &sound)
         std::lock_guard<std::mutex> lock(setting_mutex_);
         last_sound_ = sound;
         const int frame = frames_.load();
-        for (const Row &r : rows_) {
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            const Row &r = rows_[k];
             const int n = std::min(r.layout.count(), kMaxLeds);
-            effect_->live(fx::RenderInput(*effect_, r.layout, values_, 1), sound, frame, colors);
+            if (!alike_before_[k])
+                effect_->live(fx::RenderInput(*effect_, r.layout, values_, 1), sound, frame, colors);
             compute_.live_colors().put(r.row, colors, n);
         }
     }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,7 +87,11 @@ private:
     mutable std::mutex setting_mutex_;
     const fx::EffectDecl *effect_ = nullptr;
     fx::ParamValues values_;
+    // Rows whose LEDs sit alike get the same colours from an effect, which
+    // reads nothing else of a row: they are kept side by side, and
+    // alike_before_[k] says row k takes the colours rendered for row k - 1.
     std::vector<Row> rows_;
+    std::vector<std::uint8_t> alike_before_;
     audio::AudioFrame last_sound_;
 
     // The loop's scratch, sized at start.
