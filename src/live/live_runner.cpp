@@ -109,7 +109,7 @@ audio::AudioFrame LiveRunner::last_sound() const
 void LiveRunner::loop()
 {
     using Clock = std::chrono::steady_clock;
-    const auto poll = std::chrono::milliseconds(kWaitMs);
+    const auto wait = std::chrono::milliseconds(kWaitMs);
     auto next = Clock::now();
     auto last_sent = next;
     bool silent = false;
@@ -164,9 +164,9 @@ void LiveRunner::loop()
             send(sound);
             last_sent = now;
         }
-        next += poll;
+        next += wait;
         if (next < now)
-            next = now + poll;  // fell behind (a loaded machine): no burst of catch-up looks
+            next = now + wait;  // fell behind (a loaded machine): no burst of catch-up looks
         source_->wait_for_sound(next);
         if (Clock::now() < next)
             next = Clock::now();  // woken by sound: the next wait runs from here

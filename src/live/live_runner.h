@@ -1,8 +1,9 @@
 // Live mode: an effect that follows the sound, sent to chosen rows instead
 // of the timeline. A thread of its own takes what the sound source has
-// captured every few milliseconds, analyses it (AudioAnalyser, 25 frames a
-// second) and, as each analysis frame completes, renders the effect into
-// every row and posts one kLiveRow command per row to the row's writer
+// captured as it arrives (looking every 10 ms at most), analyses it
+// (AudioAnalyser, 25 frames a second) and, as each analysis frame
+// completes, renders the effect into every row (once for the rows of one
+// device) and posts one kLiveRow command per row to the row's writer
 // (FrameComputer's), which shows it at once. Frames follow the sound, not a
 // clock of their own; a beat heard in the frame still being gathered goes
 // out at once, without waiting for the frame's end. When the sound stops
