@@ -97,6 +97,12 @@ private:
     QTemporaryDir files_;
     QString tone_;  // a long steady tone, for the tests that need sound flowing
 
+    // Plays the tone into the server until `capture` hears it.
+    bool plays_the_tone_to(PrivatePulse &pulse, PulseCapture &capture)
+    {
+        return pulse.play(tone_) && heard_loud(listen(capture, 10000, heard_loud));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -229,8 +235,7 @@ private slots:
         PulseCapture witness;
         QVERIFY2(capture->start(), capture->why().c_str());
         QVERIFY2(witness.start(), witness.why().c_str());
-        QVERIFY(pulse.play(tone_));
-        QVERIFY(heard_loud(listen(*capture, 10000, heard_loud)));
+        QVERIFY(plays_the_tone_to(pulse, *capture));
 
         if (how == "destroy") {
             capture.reset();
@@ -264,8 +269,7 @@ private slots:
         HD_REQUIRE_PULSE(pulse);
         PulseCapture capture;
         QVERIFY2(capture.start(), capture.why().c_str());
-        QVERIFY(pulse.play(tone_));
-        QVERIFY(heard_loud(listen(capture, 10000, heard_loud)));
+        QVERIFY(plays_the_tone_to(pulse, capture));
         std::vector<float> buffer(4800);
         for (int round = 0; round < 10; ++round) {
             drain(capture);
@@ -286,8 +290,7 @@ private slots:
         HD_REQUIRE_PULSE(pulse);
         PulseCapture capture;
         QVERIFY2(capture.start(), capture.why().c_str());
-        QVERIFY(pulse.play(tone_));
-        QVERIFY(heard_loud(listen(capture, 10000, heard_loud)));
+        QVERIFY(plays_the_tone_to(pulse, capture));
         // Returns once the server has suspended it.
         QVERIFY(pulse.pactl({"suspend-sink", PrivatePulse::kSink, "1"}));
         capture.stop();
