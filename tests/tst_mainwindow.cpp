@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "paint_counter.h"
 #include "window_world.h"
 
 #include "app/globals.h"
@@ -663,14 +664,6 @@ private slots:
     // pictures under the ring may be drawn again, not every picture.
     void a_turn_of_the_ring_repaints_only_the_ring()
     {
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                paints += e->type() == QEvent::Paint;
-                return false;
-            }
-        };
         QWidget window;
         window.resize(800, 500);
         QWidget far(&window), under(&window);
