@@ -81,12 +81,11 @@ void LiveRunner::change(const fx::EffectDecl &effect, const fx::ParamValues &val
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (placed[i])
             continue;
-        for (std::size_t j = i + 1; j < kept.size(); ++j)
-            placed[j] = !placed[j] && kept[j].layout == kept[i].layout ? 2 : placed[j];
+        const std::size_t first = grouped.size();
         grouped.push_back(std::move(kept[i]));
         alike.push_back(0);
         for (std::size_t j = i + 1; j < kept.size(); ++j)
-            if (placed[j] == 2) {
+            if (!placed[j] && kept[j].layout == grouped[first].layout) {
                 placed[j] = 1;
                 grouped.push_back(std::move(kept[j]));
                 alike.push_back(1);

@@ -215,17 +215,8 @@ void EditFan::paint_picture(QPainter &p)
 {
     if (!ring_)
         return;
-    p.save();
     p.translate(ring_->pos());
     ring_->paint_picture(p);
-    p.restore();
-}
-
-bool EditFan::event(QEvent *e)
-{
-    if (e->type() == QEvent::ParentChange)
-        settle_painting();
-    return QWidget::event(e);
 }
 
 void EditFan::contextMenuEvent(QContextMenuEvent *e)

@@ -84,7 +84,8 @@ public:
     // a small ring picture on a DevicePanel. The host then takes no updates,
     // so Qt skips it, its view and its label when the panel repaints.
     bool picture_on_panel() const { return on_panel_; }
-    // Paints the view's picture into `p`, whose origin is the host's top left.
+    // Paints the view's picture into `p`, whose origin is the host's top
+    // left; leaves the painter's state changed, as RingView::paint_picture.
     void paint_picture(QPainter &p);
 
     // Playback: the colors sent for a whole row, `count` LEDs from LED 0,
@@ -120,11 +121,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
     // Hands the picture to the panel or takes it back, as the host's size
-    // and parent say.
+    // and parent say (hosts are made with their panel and never moved to
+    // another parent).
     void settle_painting();
     const Project *project_;
     void apply_layout(const HostLayout &layout, bool enlarged);

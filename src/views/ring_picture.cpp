@@ -219,7 +219,6 @@ void RingPicture::build(const RingShape &shape, int side, int pen, int type, qre
     first_[std::size_t(leds)] = int(pixel_.size());
     first_run_[std::size_t(leds)] = int(run_start_.size());
     first_single_[std::size_t(leds)] = int(single_pixel_.size());
-    single_scratch_.assign(single_pixel_.size() + 4, 0);
     edge_pixels_ = pixel_;
     std::sort(edge_pixels_.begin(), edge_pixels_.end());
     edge_pixels_.erase(std::unique(edge_pixels_.begin(), edge_pixels_.end()), edge_pixels_.end());
@@ -252,7 +251,7 @@ const QImage &RingPicture::compose(const Rgb *leds, int count)
             std::fill_n(px + run_start_[std::size_t(run)], run_length_[std::size_t(run)], shown);
         const std::uint32_t rb = std::uint32_t(r << 16 | b), gg = std::uint32_t(g);
         // The edges k alone reaches are written whole (black too: they are
-        // never set back), four at a time into the scratch, then put in place.
+        // never set back), four at a time.
         const int from = first_single_[std::size_t(k)], to = first_single_[std::size_t(k) + 1];
         int e = from;
         for (; e + 4 <= to; e += 4) {
@@ -260,12 +259,11 @@ const QImage &RingPicture::compose(const Rgb *leds, int count)
             std::memcpy(&fixed4, single_fixed_.data() + e, sizeof fixed4);
             std::memcpy(&w4, single_weight_.data() + e, sizeof w4);
             const Lanes out = add_weighted(fixed4, w4, rb, gg);
-            std::memcpy(single_scratch_.data() + e, &out, sizeof out);
+            for (int i = 0; i < 4; ++i)
+                px[single_pixel_[std::size_t(e + i)]] = out[i];
         }
         for (; e < to; ++e)
-            single_scratch_[std::size_t(e)] = add_weighted(single_fixed_[std::size_t(e)], single_weight_[std::size_t(e)], rb, gg);
-        for (e = from; e < to; ++e)
-            px[single_pixel_[std::size_t(e)]] = single_scratch_[std::size_t(e)];
+            px[single_pixel_[std::size_t(e)]] = add_weighted(single_fixed_[std::size_t(e)], single_weight_[std::size_t(e)], rb, gg);
         if ((r | g | b) == 0)
             continue;  // black adds nothing to a shared edge
         const int translucent = first_translucent_[std::size_t(k)];

@@ -83,7 +83,6 @@ private:
     std::vector<std::uint32_t> single_pixel_;
     std::vector<std::uint32_t> single_fixed_;
     std::vector<std::uint32_t> single_weight_;
-    std::vector<std::uint32_t> single_scratch_;
     // The pixels of pixel_, each once: set back to the fixed part per frame.
     std::vector<std::uint32_t> edge_pixels_;
 };

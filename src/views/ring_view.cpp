@@ -203,7 +203,6 @@ void RingView::paint_picture(QPainter &p)
     const std::vector<Rgb> &shown = e && !e->leds.empty() ? e->leds : blank_;
     const Rgb *leds = e ? shown.data() : nullptr;
     const int count = e ? int(shown.size()) : 0;
-    p.save();
     if (turn_ != 0) {
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(turn_);
@@ -221,7 +220,6 @@ void RingView::paint_picture(QPainter &p)
             picture_ = RingPicture::shared(shape_, side_, pen_, type_, ratio);
         p.drawImage(QPoint(0, 0), picture_->compose(leds, count));
     }
-    p.restore();
 }
 
 void RingView::repaint_picture()

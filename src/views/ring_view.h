@@ -61,7 +61,8 @@ public:
     // The palette's apply-to-all: every LED takes the current color.
     void fill_all();
     // Paints the picture into `p`, whose origin is the view's top left;
-    // the device panel paints small pictures this way.
+    // the device panel paints small pictures this way. Leaves the painter's
+    // transform, pen and brush changed: a caller that goes on saves first.
     void paint_picture(QPainter &p);
 
 signals:
