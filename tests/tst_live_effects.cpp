@@ -163,6 +163,9 @@ private slots:
                 QVERIFY(p.y >= panel.height * 0.5f - 1e-4f);
             }
         }
+        // Fewer columns than bands: whichever band is loud, some column shows it.
+        for (int band = 0; band < kBands; ++band)
+            QVERIFY2(lit(live("spectrum_bars", panel, only_band(band, 1.0f))) > 0, qPrintable(QString::number(band)));
         // A strip has no height for bars: a loud band brightens its part.
         const LedLayout strip = line_layout(16);
         c = live("spectrum_bars", strip, only_band(0, 1.0f));

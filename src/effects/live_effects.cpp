@@ -54,7 +54,7 @@ class Along {
 public:
     explicit Along(const LedLayout &l) : ring_(l.shape == LedLayout::Shape::Ring)
     {
-        double seen[kFewestColumns] = {};
+        double seen[kMostColumns] = {};
         for (const LedPoint &p : l.leds) {
             left_ = std::min(left_, double(p.x));
             right_ = std::max(right_, double(p.x));
@@ -63,7 +63,7 @@ public:
             bool known = false;
             for (int k = 0; k < columns_ && !known; ++k)
                 known = std::abs(seen[k] - double(p.x)) < 1e-3;
-            if (!known && columns_ < kFewestColumns)
+            if (!known && columns_ < kMostColumns)
                 seen[columns_++] = double(p.x);
         }
         upright_ = bottom_ - top_ > right_ - left_;
@@ -87,17 +87,31 @@ public:
     {
         return l.shape == LedLayout::Shape::Grid && columns_ >= kFewestColumns && bottom_ > top_;
     }
+    // Columns side by side (as many as kMostColumns).
+    int columns() const { return columns_; }
 
 private:
     static constexpr int kFewestColumns = 3;
+    static constexpr int kMostColumns = 64;
     int columns_ = 0;
     bool ring_;
     bool upright_ = false;
     double left_ = 1e9, right_ = -1e9, top_ = 1e9, bottom_ = -1e9;
 };
 
-// One band per column from the lowest notes on the left; each bar rises
-// from the bottom as high as its band is loud, coloured from the list's
+// The loudest of the bands in [from, to] (positions as band_at takes them).
+float loudest_band(const AudioFrame &sound, float from, float to)
+{
+    float v = std::max(band_at(sound, from), band_at(sound, to));
+    for (int b = std::max(0, int(std::ceil(from))); b <= std::min(kBands - 1, int(to)); ++b)
+        v = std::max(v, sound.bands[b]);
+    return v;
+}
+
+// The bands shared out over the columns from the lowest notes on the left,
+// each column showing the loudest of its share (a panel has fewer columns
+// than there are bands); each bar rises from the bottom as high as that is
+// loud, coloured from the list's
 // first colour at the bottom to its last at the top. A device without
 // columns (a strip, a memory module, a ring) spreads the bands along its
 // length, each LED as bright as its band is loud.
@@ -107,10 +121,13 @@ void live_spectrum_bars(const RenderInput &in, const AudioFrame &sound, int, Rgb
     const std::vector<Rgb8> &colors = in.colors("colors");
     const Along along(l);
     const bool bars = along.has_columns(l);
+    // Half a column's share of the bands, either side of its centre.
+    const float half = bars ? 0.5f * float(kBands - 1) / float(along.columns() - 1) : 0.0f;
     const double g = gain(in);
     for (int i = 0; i < l.count(); ++i) {
         const LedPoint &p = l.leds[std::size_t(i)];
-        const double v = clamp01(g * band_at(sound, float((bars ? along.across(p) : along(p)) * (kBands - 1))));
+        const float at = float((bars ? along.across(p) : along(p)) * (kBands - 1));
+        const double v = clamp01(g * (bars ? loudest_band(sound, at - half, at + half) : band_at(sound, at)));
         if (bars) {
             // The LED's height above the bottom edge, as a share of the device.
             const double up = clamp01(1.0 - double(p.y) / double(l.height));
